@@ -1,0 +1,11 @@
+#include "errors.h"
+
+#include "text_format.h"
+
+namespace morvek {
+
+std::string write_error_message(const std::string& path) {
+  return strprintf("\nErrore nella scrittura del file %s\n\x07", path.c_str());
+}
+
+}  // namespace morvek

@@ -1,0 +1,203 @@
+// The analyser's run state: settings, scan-wide totals, statistics tables.
+//
+// Every module takes the pieces it needs by reference; nothing here is
+// global. Counters that the BBS tradition keeps in 16 bits are held in 32
+// bits and byte sums in 64 bits, so that nothing wraps on a busy week; they
+// are printed with the same widths, so every value that fits the old widths
+// prints the same.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace morvek {
+
+inline constexpr const char program_ident[] = "Morvek v3.9i";
+
+inline constexpr int port_count = 10;         // port 0 is the keyboard
+inline constexpr int channel_count = 52;      // channels 0..51 pass the filter
+inline constexpr int pg_name_slots = 20;
+inline constexpr int excluded_call_slots = 20;
+inline constexpr int over_limit_slots = 100;
+
+// The name of a port that has no name in the configuration.
+inline constexpr const char unnamed_port[] = "  ???? ";
+
+enum class log_mode { file = 0, log = 1 };
+
+// Configuration file, first nine lines.
+struct settings {
+  std::string bbs_callsign;      // upper case
+  int32_t attempt_limit = 10;
+  bool partial_user_log = false;
+  char line_prefix = '\xff';     // a blank when partial_user_log is on
+  int32_t random_size_limit = 0;
+  std::string log_dir;           // always ends in a directory separator
+  std::string import_file;
+  std::array<std::string, port_count> port_names = {
+      unnamed_port, unnamed_port, unnamed_port, unnamed_port, unnamed_port,
+      unnamed_port, unnamed_port, unnamed_port, unnamed_port, unnamed_port};
+  std::string report_file;
+  std::array<std::string, pg_name_slots> pg_names;  // empty after the last
+  // Each name blank-padded to 6 characters; empty after the last.
+  std::array<std::string, excluded_call_slots> excluded_calls;
+  int32_t box_style = 0;
+  char box_char = '\xff';        // a blank when box_style is 1
+  log_mode user_log_mode = log_mode::file;
+  int32_t read_limit = 0;
+  int32_t written_limit = 0;
+  int32_t killed_limit = 0;
+  int32_t yapp_down_limit = 0;
+  int32_t yapp_up_limit = 0;
+  std::string config_path;       // MORVEK.CFG beside the program
+};
+
+// Command line and the dates worked out at the start of the run.
+struct run_options {
+  int32_t forced_week = 0;       // /F
+  bool weekly_mode = false;      // /T
+  bool hide_progress = false;    // /N
+  bool single_call_mode = false; // /U
+  std::string single_call;       // upper case, at most 6 characters
+  std::string first_log_name = " ";
+  std::string second_log_name = " ";
+  std::string period_word;       // "giornaliero" or "settimanale"
+  std::string yesterday_mmdd;    // "%m%d" of yesterday
+  std::string yesterday_yy;      // "%y" of yesterday
+};
+
+// Scan-wide counters.
+struct activity_totals {
+  // Message kinds '<' (0x3C) to 'Y' (0x59); other kinds have no counter.
+  static constexpr char first_kind = '<';
+  static constexpr char last_kind = 'Y';
+  std::array<int32_t, last_kind - first_kind + 1> kind_counts{};
+  std::array<int32_t, port_count> port_connections{};
+  int64_t pms_in_bytes = 0;
+  int64_t pms_out_bytes = 0;
+  int64_t fwd_in_bytes = 0;
+  int64_t fwd_out_bytes = 0;
+  int64_t written_total_bytes = 0;
+  int32_t resets = 0;
+  int32_t uploads_bin = 0;
+  int32_t uploads_txt = 0;
+  int32_t uploads_yapp = 0;
+  int32_t uploads_modem = 0;
+  int32_t downloads_bin = 0;
+  int32_t downloads_txt = 0;
+  int32_t downloads_yapp = 0;
+  int32_t downloads_modem = 0;
+  int64_t lines_counted = 0;
+
+  // The counter of a message kind, or 0 for a kind without one.
+  int32_t kind_count(char kind) const {
+    return kind >= first_kind && kind <= last_kind ? kind_counts[kind - first_kind]
+                                                   : 0;
+  }
+};
+
+// What the scan keeps between lines.
+struct scan_state {
+  std::string line_mmdd;  // "%02d%02d" of the last decoded line
+  // "%-6s %d" of the station that connected last on each channel; empty
+  // until a connection is seen there.
+  std::array<std::string, channel_count> channel_table;
+  std::string connect_call;
+  int32_t current_minute = 0;  // minute stamp of the current line
+  std::string scan_start;      // "%02d/%02d/%s ore: %02d.%02d"
+  std::string scan_end;
+};
+
+// Size and class of the current message line.
+struct message_details {
+  int32_t message_size = 0;
+  bool ack_flag = false;
+  bool bulletin_flag = false;
+  bool private_flag = false;
+};
+
+// One per (callsign, port), in order of first appearance.
+struct user_record {
+  std::string callsign;  // blank-padded to 6, case of the first event
+  int32_t port = 0;
+  int32_t connections = 0;
+  int32_t sent_count = 0;
+  int32_t received_count = 0;
+  int64_t received_bytes = 0;
+  int64_t sent_bytes = 0;
+  int32_t duplicates = 0;
+  int32_t rejected = 0;
+  int32_t held = 0;
+  int32_t written_count = 0;
+  int32_t read_count = 0;
+  int32_t killed_count = 0;
+  int64_t written_bytes = 0;
+  int32_t yapp_uploads = 0;
+  int32_t yapp_downloads = 0;
+  int32_t acks = 0;
+  int32_t bulletins = 0;
+  int32_t privates = 0;
+  int32_t last_connect = 0;     // minute stamp
+  int32_t connect_minutes = 0;  // kept within 0..99999
+};
+
+// One per (callsign, file), in order of first appearance.
+struct download_record {
+  std::string callsign;   // blank-padded to 6
+  std::string file_name;  // name and extension blank-padded to 12
+  int32_t downloads = 0;
+};
+
+// One per file, in order of first appearance.
+struct file_record {
+  std::string file_name;  // blank-padded to 12
+  int32_t downloads = 0;
+};
+
+// One per configured PG program used, in order of first use.
+struct pg_record {
+  std::string program;  // blank-padded to 8
+  int32_t uses = 0;
+};
+
+// The statistics tables filled by the scan. The lists are what the reports
+// walk; the indexes beside them belong to the table modules, which keep them
+// in step (keys are case-folded).
+struct statistics_tables {
+  std::vector<user_record> user_list;
+  std::array<std::string, over_limit_slots> over_limit_calls;  // "" = free
+  std::vector<download_record> download_list;
+  std::vector<file_record> file_list;
+  std::vector<pg_record> pg_list;
+  int32_t pg_count = 0;
+  std::vector<std::string> written_calls;
+
+  std::unordered_map<std::string, std::size_t> user_index;
+  std::unordered_map<std::string, std::size_t> download_index;
+  std::unordered_map<std::string, std::size_t> file_index;
+  std::unordered_map<std::string, std::size_t> pg_index;
+  std::unordered_map<std::string, std::size_t> over_limit_index;
+  std::unordered_map<std::string, std::size_t> written_index;
+};
+
+// State of the writers that lives for the whole run.
+struct output_state {
+  bool attempts_heading_written = false;  // heading of the attempts list
+  int32_t port_blocks_written = 0;        // port blocks of all user messages
+};
+
+// Everything the run sequence owns.
+struct run_state {
+  settings config;
+  run_options options;
+  activity_totals totals;
+  scan_state scan;
+  message_details message;
+  statistics_tables tables;
+  output_state output;
+};
+
+}  // namespace morvek

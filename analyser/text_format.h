@@ -1,0 +1,23 @@
+// printf-style formatting into strings: the report formats are C formats.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define MORVEK_PRINTF(fmt_index, first_arg) \
+  __attribute__((format(printf, fmt_index, first_arg)))
+#else
+#define MORVEK_PRINTF(fmt_index, first_arg)
+#endif
+
+namespace morvek {
+
+// Appends the formatted text to `out`.
+void appendf(std::string& out, const char* format, ...) MORVEK_PRINTF(2, 3);
+void vappendf(std::string& out, const char* format, va_list args);
+
+// The formatted text as a new string.
+std::string strprintf(const char* format, ...) MORVEK_PRINTF(1, 2);
+
+}  // namespace morvek
