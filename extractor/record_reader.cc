@@ -45,7 +45,8 @@ void record_reader::fill(std::size_t wanted) {
 
 bool record_reader::next(connection_record& out) {
   if (!layout_known_) {
-    layout_ = record_layout::time32;
+    fill(layout_probe);
+    layout_ = choose_layout(buffer_.data() + begin_, end_ - begin_);
     layout_known_ = true;
   }
   const std::size_t size = record_size(layout_);

@@ -109,6 +109,51 @@ TEST_F(RecordReader, EmptyFileAndShortTails) {
                  {sample[0], sample[1]});
 }
 
+// The same connections in 18-byte records, times past 2038 and before 1970
+// among them once the layout is known from the first record.
+TEST_F(RecordReader, EighteenByteRecords) {
+  std::vector<values> records = {{"QA1ABC", 0x25, 888710400, 600},
+                                 {"QA4R", 0xE3, int64_t{1} << 40, -1},
+                                 {"QB3Q\0XY", 0x00, -1, INT16_MIN},
+                                 {"QA1ABCD", 0xFF, INT64_MAX, INT16_MAX}};
+  for (std::size_t buffer : {18, 20, 40, 256 * 1024}) {
+    SCOPED_TRACE(buffer);
+    record_layout layout;
+    expect_records(read_all(file_of(records, record_layout::time64), buffer, &layout), records);
+    EXPECT_EQ(layout, record_layout::time64);
+  }
+}
+
+TEST_F(RecordReader, LayoutBoundaries) {
+  values first = sample[0];
+  values silent = first;
+  silent.duration = 0;
+  struct {
+    const char* name;
+    std::string bytes;
+    record_layout layout;
+    std::vector<values> records;
+  } cases[] = {
+      {"exactly 18 bytes, 18-byte layout", file_of({first}, record_layout::time64),
+       record_layout::time64, {first}},
+      {"exactly 18 bytes, 14-byte layout", file_of({first}, record_layout::time32, 4),
+       record_layout::time32, {first}},
+      {"14-byte file, first duration 0", file_of({silent, first}, record_layout::time32),
+       record_layout::time32, {silent, first}},
+      {"17 bytes", file_of({first}, record_layout::time32, 3), record_layout::time32, {first}},
+      {"18-byte record and a 5-byte tail", file_of({first}, record_layout::time64, 5),
+       record_layout::time64, {first}},
+      {"18-byte records and a 17-byte tail", file_of({first, first}, record_layout::time64, 17),
+       record_layout::time64, {first, first}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    record_layout layout;
+    expect_records(read_all(c.bytes, 64, &layout), c.records);
+    EXPECT_EQ(layout, c.layout);
+  }
+}
+
 TEST_F(RecordReader, AReadErrorIsNotTheEnd) {
   fs::create_directory(path_);
   int fd = ::open(path_.c_str(), O_RDONLY);  // reading a directory fails
