@@ -9,10 +9,21 @@ namespace {
 // The 40-character heading of one column of entries.
 constexpr char column_heading[] = "  Call   Ch Pt  Connesso   Ora   Disc.  ";
 
-// "%02d" of a value from 0 to 99.
+// "%02d" of a value from 0 to 99, from a table: an entry has eight of them.
+struct digit_pairs {
+  char text[200];
+  constexpr digit_pairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr digit_pairs pairs;
+
 char* put2(char* at, int value) {
-  at[0] = static_cast<char>('0' + value / 10);
-  at[1] = static_cast<char>('0' + value % 10);
+  at[0] = pairs.text[2 * value];
+  at[1] = pairs.text[2 * value + 1];
   return at + 2;
 }
 
@@ -87,20 +98,27 @@ void connection_table::begin() {
 void connection_table::add(const connection_record& record, local_time_cache& times) {
   ++connection_count_;
   ++row_fill_;
-  char entry[entry_width + 2];
+  if (sizeof pending_ - pending_used_ < entry_width + 2) flush();
+  char* entry = pending_ + pending_used_;
   format_entry(record, times, entry);
   if (row_fill_ > state_.columns - 1) {
     entry[entry_width] = '\n';
-    out_.write(entry, entry_width + 1);
+    pending_used_ += entry_width + 1;
     row_fill_ = 0;
   } else {
     entry[entry_width] = ' ';
     entry[entry_width + 1] = '\xB3';
-    out_.write(entry, entry_width + 2);
+    pending_used_ += entry_width + 2;
   }
 }
 
+void connection_table::flush() {
+  out_.write(pending_, pending_used_);
+  pending_used_ = 0;
+}
+
 void connection_table::finish() {
+  flush();
   std::string count = strprintf("\n\n%ld Connessioni.\n", connection_count_);
   out_.write(count.data(), count.size());
 }

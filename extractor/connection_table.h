@@ -37,8 +37,10 @@ class connection_table {
   void begin();
   // One entry, then " " and 0xB3, or a line end when it ends its row.
   void add(const connection_record& record, local_time_cache& times);
-  // The count of entries.
+  // The count of entries, and everything written out to the sink.
   void finish();
+  // Writes out what is held back, so that failures of the sink show.
+  void flush();
 
   long connection_count() const { return connection_count_; }
 
@@ -47,6 +49,9 @@ class connection_table {
   byte_sink& out_;
   long connection_count_ = 0;
   int row_fill_ = 0;  // entries already on the current row
+  // Entries are gathered here and handed to the sink in large pieces.
+  char pending_[16384];
+  std::size_t pending_used_ = 0;
 };
 
 }  // namespace zentravo

@@ -56,7 +56,7 @@ TEST(FormatEntry, AgreesWithTheFormat) {
   // The fixed-position writer against the C format itself, over every
   // channel_port byte, callsigns of every length and NUL position, and the
   // edges of every date and time field.
-  const char* calls[] = {"", "Q", "QA4R", "QA1ABC", "QA1ABCD", "QB3Q\0XY", "\x25\xE3\xB3\xFF"};
+  const char calls[][8] = {"", "Q", "QA4R", "QA1ABC", "QA1ABCD", "QB3Q\0XY", "\x25\xE3\xB3\xFF"};
   // Durations reach about 4.5 hours either way, so the first and last days
   // of the years 0 and 9999 stay inside those years.
   const int64_t times[] = {march_1,       march_1 + 86399,        946684799,  -2208988800,

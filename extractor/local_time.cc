@@ -48,9 +48,8 @@ void civil_from_days(int64_t days, int64_t& year, int& month, int& day) {
   year = year_of_era + era * 400 + (month <= 2);
 }
 
-const local_time_cache::day_slot& local_time_cache::slot_for(int64_t day) {
+const local_time_cache::day_slot& local_time_cache::learn_day(int64_t day) {
   day_slot& slot = slots_[static_cast<uint64_t>(day) % slot_count];
-  if (slot.used && slot.day == day) return slot;
   slot.used = true;
   slot.day = day;
   slot.uniform = false;
@@ -75,9 +74,15 @@ bool local_time_cache::convert(int64_t t, local_fields& out) {
   const int64_t local = t + slot.offset;
   const int64_t local_day = floor_div(local, seconds_per_day);
   const int64_t second_of_day = local - local_day * seconds_per_day;
-  int64_t year;
-  civil_from_days(local_day, year, out.month, out.day);
-  out.year = static_cast<int>(year);
+  if (local_day != last_local_day_) {
+    int64_t year;
+    civil_from_days(local_day, year, last_month_, last_day_);
+    last_year_ = static_cast<int>(year);
+    last_local_day_ = local_day;
+  }
+  out.year = last_year_;
+  out.month = last_month_;
+  out.day = last_day_;
   out.hour = static_cast<int>(second_of_day / 3600);
   out.minute = static_cast<int>(second_of_day / 60 % 60);
   out.second = static_cast<int>(second_of_day % 60);

@@ -68,10 +68,18 @@ class local_time_cache {
   };
   static constexpr int slot_count = 4;  // connection and disconnection days
 
-  const day_slot& slot_for(int64_t day);
+  const day_slot& slot_for(int64_t day) {
+    const day_slot& slot = slots_[static_cast<uint64_t>(day) % slot_count];
+    return slot.used && slot.day == day ? slot : learn_day(day);
+  }
+  const day_slot& learn_day(int64_t day);
 
   const time_zone& zone_;
   day_slot slots_[slot_count];
+  // The calendar date of the last local day converted: most entries share
+  // it with the one before.
+  int64_t last_local_day_ = INT64_MIN;
+  int last_year_ = 0, last_month_ = 0, last_day_ = 0;
 };
 
 }  // namespace zentravo

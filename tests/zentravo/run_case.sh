@@ -21,6 +21,11 @@ base=$(dirname "$cases_dir")
 work=$(mktemp -d "${TMPDIR:-/tmp}/zentravo_e2e.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# faketime preloads its library, which the sanitizer build would otherwise
+# refuse to run after.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+export ASAN_OPTIONS
+
 records= layout=14 expect_out= expect_log= log_name=STATIS.LOG stdin_file=/dev/null
 setup() { :; }
 check() { :; }
