@@ -1,5 +1,6 @@
 // The terminal side of the keyboard: no echo, no waiting, and the mode put
 // back on every way out.
+#include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -52,12 +53,17 @@ class terminal_keyboard : public keyboard {
       if (asked_ && tick == last_asked_) return false;
       asked_ = true;
       last_asked_ = tick;
-      char bytes[64];
-      ssize_t got;
-      do {
-        got = ::read(fd_, bytes, sizeof bytes);
-      } while (got < 0 && errno == EINTR);
-      if (got > 0) keys_.add(bytes, static_cast<std::size_t>(got));
+      // Asked first, so that a read never waits even if the mode was
+      // changed behind the program's back (a job stopped and continued).
+      pollfd waiting{fd_, POLLIN, 0};
+      if (::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN)) {
+        char bytes[64];
+        ssize_t got;
+        do {
+          got = ::read(fd_, bytes, sizeof bytes);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0) keys_.add(bytes, static_cast<std::size_t>(got));
+      }
     }
     return keys_.take_escape();
   }

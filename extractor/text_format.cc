@@ -6,7 +6,7 @@ namespace zentravo {
 
 namespace {
 
-void vappendf(std::string& out, const char* format, va_list args) {
+ZENTRAVO_PRINTF(2, 0) void vappendf(std::string& out, const char* format, va_list args) {
   char small[256];
   va_list copy;
   va_copy(copy, args);
