@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -125,18 +126,37 @@ TEST_F(OutputFile, WhatCannotBeCreated) {
   EXPECT_EQ(entries(), 4u);  // nothing new beside them
 }
 
+// Checked as a user that permissions bind: root, the tests' user in CI,
+// writes whatever they say, so a child process drops to an ordinary user.
 TEST_F(OutputFile, ReadOnlyFilesAndDirectoriesAreRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes whatever the permissions";
-  std::string p = path("STATIS.LOG");
+  // A read-only file in a directory open to all, and a directory that the
+  // ordinary user may not write.
+  fs::create_directory(path("open"));
+  fs::create_directory(path("locked"));
+  ::chmod(dir_.c_str(), 0755);
+  ::chmod(path("open").c_str(), 0777);
+  ::chmod(path("locked").c_str(), ::geteuid() == 0 ? 0755 : 0555);
+  std::string p = path("open/STATIS.LOG");
   put(p, "old");
   ::chmod(p.c_str(), 0444);
-  output_file read_only(4096);
-  EXPECT_FALSE(read_only.create(p, -1));
-  ::chmod(p.c_str(), 0644);
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  output_file locked(4096);
-  EXPECT_FALSE(locked.create(p, -1));
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    int failures = 0;
+    output_file read_only(4096);
+    if (read_only.create(p, -1)) failures |= 1;
+    output_file in_locked_directory(4096);
+    if (in_locked_directory.create(path("locked/NEW.LOG"), -1)) failures |= 2;
+    ::_exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read-only file, 2: the locked directory";
   EXPECT_EQ(contents(p), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("open")), {}), 1);
+  EXPECT_TRUE(fs::is_empty(path("locked")));
 }
 
 }  // namespace
