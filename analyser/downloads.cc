@@ -11,8 +11,6 @@ constexpr std::size_t extension_width = 4;  // the dot and three characters
 constexpr std::size_t key_width = 12;
 constexpr std::size_t shortest_name = 3;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 dos_file_name split_dos_path(std::string_view path_text) {
