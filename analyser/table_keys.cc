@@ -58,22 +58,26 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string user_key(std::string_view callsign, int32_t port) {
-  std::string key = folded(callsign);
-  key.push_back('\0');
-  char bytes[sizeof port];
-  std::memcpy(bytes, &port, sizeof port);
-  key.append(bytes, sizeof bytes);
+namespace {
+
+// The folded callsign, a NUL and the bytes of `number`, made in one piece:
+// for a callsign of up to 6 characters it stays in the short string buffer.
+template <typename Number>
+std::string callsign_number_key(std::string_view callsign, Number number) {
+  std::string key(callsign.size() + 1 + sizeof number, '\0');
+  for (std::size_t i = 0; i < callsign.size(); ++i) key[i] = fold_ascii(callsign[i]);
+  std::memcpy(&key[callsign.size() + 1], &number, sizeof number);
   return key;
 }
 
+}  // namespace
+
+std::string user_key(std::string_view callsign, int32_t port) {
+  return callsign_number_key(callsign, port);
+}
+
 std::string download_key(std::string_view callsign, std::size_t file_position) {
-  std::string key = folded(callsign);
-  key.push_back('\0');
-  char bytes[sizeof file_position];
-  std::memcpy(bytes, &file_position, sizeof file_position);
-  key.append(bytes, sizeof bytes);
-  return key;
+  return callsign_number_key(callsign, file_position);
 }
 
 const user_record* find_user(const statistics_tables& tables,
