@@ -27,6 +27,35 @@ std::string path_in(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A listing named STATIS.DAT in some other letter case, beside the input,
+// would be taken for the input by the next run, which looks the name up
+// ignoring case: it is refused like the input itself.
+bool mistaken_for_input(const std::string& directory, const std::string& output_name) {
+  std::string::size_type slash = output_name.rfind('/');
+  std::string base = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
+  if (!equal_ignoring_case(base, input_name)) return false;
+  std::string output_directory =
+      slash == std::string::npos ? directory
+      : slash == 0              ? std::string("/")
+                                : path_in(directory, output_name.substr(0, slash));
+  if (output_directory.empty()) output_directory = ".";
+  struct stat input_info, output_info;
+  return ::stat(directory.empty() ? "." : directory.c_str(), &input_info) == 0 &&
+         ::stat(output_directory.c_str(), &output_info) == 0 &&
+         input_info.st_dev == output_info.st_dev && input_info.st_ino == output_info.st_ino;
+}
+
 // STATIS.DAT, open for reading; closed when the run ends.
 class input_file {
  public:
@@ -98,7 +127,8 @@ int run_extractor(const std::vector<std::string>& arguments, extractor_platform&
   }
 
   output_file out;
-  if (!out.create(path_in(platform.directory, state.output_name), input.fd())) {
+  if (mistaken_for_input(platform.directory, state.output_name) ||
+      !out.create(path_in(platform.directory, state.output_name), input.fd())) {
     screen.print("Non posso creare il file di log.\n");
     return 1;
   }

@@ -222,6 +222,21 @@ TEST_F(ExtractorRun, OutputThatCannotBeCreated) {
   EXPECT_EQ(entries(), 2u);
 }
 
+TEST_F(ExtractorRun, OutputNamedLikeTheInputInOtherCaseIsRefused) {
+  // The next run would find such a listing first and read it as records.
+  put("statis.dat", bytes_of(march));
+  fs::create_directory(path("sub"));
+  for (const char* name : {"/FSTATIS.DAT", "/Fstatis.DAT", "/Fsub/../Statis.Dat"}) {
+    SCOPED_TRACE(name);
+    screen_.text_.clear();
+    EXPECT_EQ(run({"/M3", name}), 1);
+    EXPECT_EQ(screen_.text_, banner_text() + march_period + "Non posso creare il file di log.\n");
+  }
+  EXPECT_EQ(entries(), 2u);
+  EXPECT_EQ(run({"/M3", "/Fsub/STATIS.DAT"}), 0);  // another directory is fine
+  EXPECT_NE(contents("sub/STATIS.DAT").find("4 Connessioni."), std::string::npos);
+}
+
 TEST_F(ExtractorRun, WriteFailures) {
   put("STATIS.DAT", bytes_of(march));
   EXPECT_EQ(run({"/M3", "/F/dev/full"}), 1);

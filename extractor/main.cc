@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   try {
     return zentravo::run_extractor(arguments, platform);
   } catch (...) {
-    return 1;  // out of memory: nothing was put in place
+    // Out of memory: nothing was put in place.
+    screen.print("Errore allocazione memoria.\n");
+    return 1;
   }
 }
