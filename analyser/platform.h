@@ -56,6 +56,7 @@ struct file_identity {
   bool operator==(const file_identity& other) const {
     return device == other.device && inode == other.inode;
   }
+  bool operator!=(const file_identity& other) const { return !(*this == other); }
 };
 std::optional<file_identity> identity_of(const std::string& path);
 
