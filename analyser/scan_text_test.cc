@@ -32,7 +32,8 @@ struct sscanf_piece {
 };
 
 sscanf_piece sscanf_string(const std::string& text, const char* format) {
-  std::vector<char> buffer(text.size() + 2, '\0');
+  // Room for the widest directive, as the sanitizer counts it.
+  std::vector<char> buffer(text.size() + 16, '\0');
   sscanf_piece piece;
   // The format is one of the fixed ones below.
 #pragma GCC diagnostic push
