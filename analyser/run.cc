@@ -32,13 +32,23 @@ void set_yesterday(run_options& options, int64_t now) {
 #else
   tzset();
 #endif
-  std::time_t yesterday = static_cast<std::time_t>(now - 86400);
+  // The calendar day before today's local date. Going back 86400 seconds
+  // would miss it on the days the clocks change: shortly after midnight
+  // that follows a 23-hour day it lands two days back, late on a 25-hour day
+  // it stays on today.
+  std::time_t today = static_cast<std::time_t>(now);
   std::tm local{};
 #ifdef _WIN32
-  localtime_s(&local, &yesterday);
+  localtime_s(&local, &today);
 #else
-  localtime_r(&yesterday, &local);
+  localtime_r(&today, &local);
 #endif
+  local.tm_mday -= 1;
+  local.tm_hour = 12;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  std::mktime(&local);  // normalizes the date
   // "%m%d" and "%y" of strftime.
   options.yesterday_mmdd = strprintf("%02d%02d", local.tm_mon + 1, local.tm_mday);
   options.yesterday_yy = strprintf("%02d", (local.tm_year + 1900) % 100);

@@ -17,8 +17,8 @@ struct run_environment {
   std::string program_path;  // where MORVEK.CFG is looked for
 };
 
-// yesterday_mmdd ("%m%d") and yesterday_yy ("%y") of the local date one day
-// (86400 seconds) before `now`.
+// yesterday_mmdd ("%m%d") and yesterday_yy ("%y") of the local calendar day
+// before that of `now`.
 void set_yesterday(run_options& options, int64_t now);
 
 // The banner box, five lines in code page 437.

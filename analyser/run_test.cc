@@ -201,6 +201,10 @@ TEST(Run, YesterdayInLocalTime) {
       {"Europe/Rome", 1798759800, "1231", "26"},  // 2027-01-01 00:30 in Rome
       {"Europe/Rome", 1798846200, "0101", "27"},  // 2027-01-02 00:30 in Rome
       {"America/New_York", 1798763400, "1230", "26"},  // 2026-12-31 19:30 there
+      // The days the clocks change: yesterday is still the day before.
+      {"Europe/Rome", 1774823400, "0329", "26"},  // 2026-03-30 00:30, after a 23-hour day
+      {"Europe/Rome", 1774819800, "0328", "26"},  // 2026-03-29 23:30, during it
+      {"Europe/Rome", 1792967400, "1024", "26"},  // 2026-10-25 23:30, late on a 25-hour day
   };
   for (const auto& c : cases) {
     time_zone zone(c.tz);
