@@ -53,7 +53,7 @@ TEST(Settings, AGoodFile) {
   settings c;
   ASSERT_EQ(read(dir,
                  "# settings\n\nqz9zzz 12 si 5000\n/var/fbb/log\n/var/fbb/mail.in\n"
-                 "P1 P2 P3 P4 P5 P6 P7 P8 P9 P10\nrapporto.txt\nECHO CALLBOOK\nAB1C QZ9ZZZ\n"
+                 "PORT1 PORT2 PORT3 PORT4 PORT5 PORT6 PORT7 PORT8 PORT9 PORT10\nrapporto.txt\nECHO CALLBOOK\nAB1C QZ9ZZZ\n"
                  "1 log 1 2 3 4 5\n-stop-\n0 QZ9ZZZ NOT READ HERE\n",
                  c),
             "");
@@ -66,8 +66,8 @@ TEST(Settings, AGoodFile) {
   EXPECT_EQ(c.log_dir, "/var/fbb/log/");
   EXPECT_EQ(c.import_file, "/var/fbb/mail.in");
   EXPECT_EQ(c.port_names[0], "  ???? ");
-  EXPECT_EQ(c.port_names[1], "P1");
-  EXPECT_EQ(c.port_names[9], "P9");  // the tenth word has no port
+  EXPECT_EQ(c.port_names[1], "PORT1");
+  EXPECT_EQ(c.port_names[9], "PORT9");  // the tenth word has no port
   EXPECT_EQ(c.report_file, "rapporto.txt");
   EXPECT_EQ(c.pg_names[0], "ECHO");
   EXPECT_EQ(c.pg_names[1], "CALLBOOK");

@@ -51,7 +51,7 @@ namespace fs = std::filesystem;
 const fs::path fixture_root = MORVEK_FIXTURE_ROOT;
 constexpr int run_timeout_seconds = 120;
 
-struct fixture_spec {
+struct fixture_setup {
   std::string what;
   std::vector<std::string> args;
   std::string now = "2026-12-22 08:00:00";
@@ -74,7 +74,7 @@ std::vector<std::string> split_blanks(const std::string& text) {
 }
 
 // Reads fixture.txt; an empty string on success, else what is wrong.
-std::string read_fixture(const fs::path& file, fixture_spec& out) {
+std::string read_fixture(const fs::path& file, fixture_setup& out) {
   std::ifstream in(file);
   if (!in) return "cannot read " + file.string();
   std::string line;
@@ -180,10 +180,10 @@ struct run_result {
   std::string failure;  // why the run itself did not happen
 };
 
-run_result run_morvek(const fs::path& dir, const fixture_spec& spec) {
+run_result run_morvek(const fs::path& dir, const fixture_setup& setup) {
   run_result result;
-  std::vector<std::string> argv_text = {FAKETIME_PROGRAM, spec.now, (dir / "morvek").string()};
-  argv_text.insert(argv_text.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> argv_text = {FAKETIME_PROGRAM, setup.now, (dir / "morvek").string()};
+  argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -201,7 +201,7 @@ run_result run_morvek(const fs::path& dir, const fixture_spec& spec) {
     }
     env_text.push_back(entry);
   }
-  env_text.push_back("TZ=" + spec.tz);
+  env_text.push_back("TZ=" + setup.tz);
   env_text.push_back("NO_FAKE_STAT=1");
   env_text.push_back(asan);
   std::vector<char*> envp;
@@ -294,12 +294,12 @@ class fixture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(fixture, run) {
   const fs::path source = fixture_root / GetParam();
-  fixture_spec spec;
-  std::string problem = read_fixture(source / "fixture.txt", spec);
+  fixture_setup setup;
+  std::string problem = read_fixture(source / "fixture.txt", setup);
   ASSERT_TRUE(problem.empty()) << problem;
   ASSERT_TRUE(fs::exists(FAKETIME_PROGRAM))
       << "faketime is needed for the end-to-end tests (Debian package faketime)";
-  RecordProperty("what", spec.what);
+  RecordProperty("what", setup.what);
 
   temporary_directory scratch;
   ASSERT_FALSE(scratch.path().empty()) << "no temporary directory";
@@ -309,15 +309,15 @@ TEST_P(fixture, run) {
     fs::copy(source / "bbs", work, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::copy_file(MORVEK_BINARY, work / "morvek");
 
-  for (const auto& [path, time] : spec.mtimes) {
+  for (const auto& [path, time] : setup.mtimes) {
     std::time_t when = 0;
-    ASSERT_TRUE(local_to_calendar(time, spec.tz, when)) << "bad mtime time: " << time;
+    ASSERT_TRUE(local_to_calendar(time, setup.tz, when)) << "bad mtime time: " << time;
     struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (work / path).c_str(), times, 0), 0)
         << "cannot set the time of " << path << ": " << std::strerror(errno);
   }
 
-  run_result result = run_morvek(work, spec);
+  run_result result = run_morvek(work, setup);
   ASSERT_TRUE(result.failure.empty()) << result.failure << "\nstdout: " << visible(result.out)
                                       << "\nstderr: " << result.err;
   bool ok = true;
@@ -325,9 +325,9 @@ TEST_P(fixture, run) {
     ok = false;
     ADD_FAILURE() << "morvek wrote to standard error:\n" << result.err;
   }
-  if (result.exit_code != spec.exit_code) {
+  if (result.exit_code != setup.exit_code) {
     ok = false;
-    ADD_FAILURE() << "exit code " << result.exit_code << ", expected " << spec.exit_code
+    ADD_FAILURE() << "exit code " << result.exit_code << ", expected " << setup.exit_code
                   << "\nstdout: " << visible(result.out);
   }
   if (fs::exists(source / "stdout")) {
@@ -354,7 +354,7 @@ TEST_P(fixture, run) {
       }
     }
   }
-  for (const std::string& path : spec.absent) {
+  for (const std::string& path : setup.absent) {
     if (fs::exists(fs::symlink_status(work / path))) {
       ok = false;
       ADD_FAILURE() << path << ": exists after the run, should not";
