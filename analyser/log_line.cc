@@ -208,25 +208,30 @@ void log_line_handler::dispatch_long_code(const log_fields& fields, std::string_
   activity_totals& totals = state_.totals;
   char second = fields.code[1];
   char third = fields.code[2];
+  // The counter of the code, and whether it is a download of a file.
   int32_t* counter = nullptr;
   bool download = false;
+  auto counts = [&](int32_t& which, bool is_download) {
+    counter = &which;
+    download = is_download;
+  };
   switch (second) {
     case 'B':
-      if (third == 'G') counter = &totals.downloads_bin, download = true;
-      if (third == 'P') counter = &totals.uploads_bin;
+      if (third == 'G') counts(totals.downloads_bin, true);
+      if (third == 'P') counts(totals.uploads_bin, false);
       break;
     case 'G':
-      counter = &totals.downloads_txt, download = true;
+      counts(totals.downloads_txt, true);
       break;
     case 'P':
-      counter = &totals.uploads_txt;
+      counts(totals.uploads_txt, false);
       break;
     case 'X':
-      if (third == '1' || third == 'G') counter = &totals.downloads_modem, download = true;
-      if (third == 'P') counter = &totals.uploads_modem;
+      if (third == '1' || third == 'G') counts(totals.downloads_modem, true);
+      if (third == 'P') counts(totals.uploads_modem, false);
       break;
     case 'Z':
-      counter = &totals.downloads_modem, download = true;
+      counts(totals.downloads_modem, true);
       break;
     default:
       break;
