@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "ascii_case.h"
 #include "downloads.h"
@@ -32,7 +33,40 @@ void append_two_digits(std::string& out, int32_t value) {
 
 }  // namespace
 
+namespace {
+
+inline int digit_at(const char* text, std::size_t i) { return text[i] - '0'; }
+
+// The shape of nearly every line the BBS writes: twelve digits (date, time,
+// seconds, channel) and the code right after them. Read directly, it gives
+// what the general scanning gives, without its steps.
+bool decode_common_line(std::string_view line, log_fields& fields) {
+  constexpr std::size_t digits = 12;
+  if (line.size() <= digits || is_scan_space(line[digits])) return false;
+  const char* text = line.data();
+  for (std::size_t i = 0; i < digits; ++i)
+    if (!is_digit(text[i])) return false;
+  fields.month = digit_at(text, 0) * 10 + digit_at(text, 1);
+  fields.day = digit_at(text, 2) * 10 + digit_at(text, 3);
+  fields.hour = digit_at(text, 4) * 10 + digit_at(text, 5);
+  fields.minute = digit_at(text, 6) * 10 + digit_at(text, 7);
+  fields.channel = digit_at(text, 10) * 10 + digit_at(text, 11);
+  std::size_t end = digits + 1;
+  while (end < line.size() && !is_scan_space(text[end])) ++end;
+  fields.code = line.substr(digits, end - digits);
+  fields.rest = line.substr(end);
+  return true;
+}
+
+}  // namespace
+
 bool decode_log_line(std::string_view line, log_fields& fields) {
+  // The text ends at its first NUL, as a C string would.
+  const void* nul = std::memchr(line.data(), '\0', line.size());
+  if (nul != nullptr)
+    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+  if (decode_common_line(line, fields)) return true;
+
   text_scanner scan(line);
   std::string_view skipped;
   if (!scan.integer(fields.month, 2) || !scan.integer(fields.day, 2) ||
@@ -53,7 +87,7 @@ int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute) {
 
 void table_events::update_user_stats(std::string_view entry, char kind, int32_t size) {
   morvek::update_user_stats(state_.tables, state_.config, state_.message,
-                            state_.scan.current_minute, entry, kind, size);
+                            state_.scan.current_minute, entry, kind, size, user_entries_);
 }
 
 void table_events::record_download(std::string_view rest, std::string_view entry) {

@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "console.h"
 #include "state.h"
+#include "user_stats.h"
 
 namespace morvek {
 
@@ -46,6 +47,7 @@ class table_events final : public scan_events {
 
  private:
   run_state& state_;
+  user_entry_cache user_entries_;
 };
 
 class log_line_handler {

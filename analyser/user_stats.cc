@@ -1,5 +1,7 @@
 #include "user_stats.h"
 
+#include <cstring>
+
 #include "table_keys.h"
 
 namespace morvek {
@@ -75,18 +77,43 @@ void check_attempt_limit(statistics_tables& tables, const settings& config,
   // exactly the slots in use.
   const std::size_t used = tables.over_limit_index.size();
   if (used >= tables.over_limit_calls.size()) return;
-  auto inserted = tables.over_limit_index.emplace(folded(record.callsign), used);
+  // try_emplace makes no node for a callsign already held, which is every
+  // later event of a station over the limit.
+  auto inserted = tables.over_limit_index.try_emplace(folded(record.callsign), used);
   if (inserted.second) tables.over_limit_calls[used] = record.callsign;
 }
 
 }  // namespace
 
-void update_user_stats(statistics_tables& tables, const settings& config,
-                       const message_details& message, int32_t current_minute,
-                       std::string_view entry, char kind, int32_t size) {
+namespace {
+
+void count_event(statistics_tables& tables, const settings& config,
+                 const message_details& message, int32_t current_minute,
+                 user_record& record, char kind, int32_t size) {
+  if (kind == 'b') {
+    account_connection_time(record, current_minute);
+    return;
+  }
+  if (kind == 'c') {
+    ++record.connections;
+    if (record.last_connect < current_minute) record.last_connect = current_minute;
+  }
+  add_event(record, message, kind, size);
+  check_attempt_limit(tables, config, record);
+}
+
+void update_user_stats_at(statistics_tables& tables, const settings& config,
+                          const message_details& message, int32_t current_minute,
+                          std::string_view entry, char kind, int32_t size,
+                          user_entry_cache* cache) {
+  if (!is_counted_kind(kind)) return;
+  std::size_t position;
+  if (cache != nullptr && cache->find(entry, position)) {
+    count_event(tables, config, message, current_minute, tables.user_list[position], kind, size);
+    return;
+  }
   station_entry station;
   if (!scan_station_entry(entry, station)) return;
-  if (!is_counted_kind(kind)) return;
 
   std::string key = user_key(station.callsign, station.port);
   auto found = tables.user_index.find(key);
@@ -101,20 +128,56 @@ void update_user_stats(statistics_tables& tables, const settings& config,
     record.last_connect = current_minute > 0 ? current_minute : 0;
     tables.user_list.push_back(std::move(record));
     tables.user_index.emplace(std::move(key), tables.user_list.size() - 1);
+    if (cache != nullptr) cache->remember(entry, tables.user_list.size() - 1);
     return;
   }
+  if (cache != nullptr) cache->remember(entry, found->second);
+  count_event(tables, config, message, current_minute, tables.user_list[found->second], kind,
+              size);
+}
 
-  user_record& record = tables.user_list[found->second];
-  if (kind == 'b') {
-    account_connection_time(record, current_minute);
-    return;
-  }
-  if (kind == 'c') {
-    ++record.connections;
-    if (record.last_connect < current_minute) record.last_connect = current_minute;
-  }
-  add_event(record, message, kind, size);
-  check_attempt_limit(tables, config, record);
+}  // namespace
+
+void update_user_stats(statistics_tables& tables, const settings& config,
+                       const message_details& message, int32_t current_minute,
+                       std::string_view entry, char kind, int32_t size) {
+  update_user_stats_at(tables, config, message, current_minute, entry, kind, size, nullptr);
+}
+
+void update_user_stats(statistics_tables& tables, const settings& config,
+                       const message_details& message, int32_t current_minute,
+                       std::string_view entry, char kind, int32_t size,
+                       user_entry_cache& cache) {
+  update_user_stats_at(tables, config, message, current_minute, entry, kind, size, &cache);
+}
+
+bool user_entry_cache::packed(std::string_view entry, uint64_t& text) {
+  if (entry.empty() || entry.size() > sizeof text) return false;
+  text = 0;
+  std::memcpy(&text, entry.data(), entry.size());
+  return true;
+}
+
+std::size_t user_entry_cache::slot_of(uint64_t text, std::size_t size) {
+  return static_cast<std::size_t>(((text + size) * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
+}
+
+bool user_entry_cache::find(std::string_view entry, std::size_t& position) const {
+  uint64_t text;
+  if (!packed(entry, text)) return false;
+  const slot& s = slots_[slot_of(text, entry.size())];
+  if (s.size != entry.size() || s.text != text) return false;
+  position = s.position;
+  return true;
+}
+
+void user_entry_cache::remember(std::string_view entry, std::size_t position) {
+  uint64_t text;
+  if (!packed(entry, text) || position > UINT32_MAX) return;
+  slot& s = slots_[slot_of(text, entry.size())];
+  s.text = text;
+  s.size = static_cast<uint32_t>(entry.size());
+  s.position = static_cast<uint32_t>(position);
 }
 
 }  // namespace morvek

@@ -1,6 +1,7 @@
 // Per-station statistics: one user_record per (callsign, port).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,5 +16,34 @@ namespace morvek {
 void update_user_stats(statistics_tables& tables, const settings& config,
                        const message_details& message, int32_t current_minute,
                        std::string_view entry, char kind, int32_t size);
+
+// Remembers which record of user_list the channel_table entries of the scan
+// name, so that the many events of one connection find their record without
+// reading the entry and hashing its key again. Records never move or go
+// away, so a remembered position holds for the whole run. Entries of up to
+// 8 characters are remembered ("%-6s %d" of a callsign and a port digit);
+// others are looked up every time.
+class user_entry_cache {
+ public:
+  bool find(std::string_view entry, std::size_t& position) const;
+  void remember(std::string_view entry, std::size_t position);
+
+ private:
+  struct slot {
+    uint64_t text = 0;  // the entry's bytes
+    uint32_t size = 0;  // 0: a free slot
+    uint32_t position = 0;
+  };
+  static constexpr std::size_t slot_bits = 7;
+  static bool packed(std::string_view entry, uint64_t& text);
+  static std::size_t slot_of(uint64_t text, std::size_t size);
+  slot slots_[std::size_t{1} << slot_bits];
+};
+
+// update_user_stats with `cache` in front of the table's index.
+void update_user_stats(statistics_tables& tables, const settings& config,
+                       const message_details& message, int32_t current_minute,
+                       std::string_view entry, char kind, int32_t size,
+                       user_entry_cache& cache);
 
 }  // namespace morvek
