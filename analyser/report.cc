@@ -1,6 +1,8 @@
 #include "report.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "attempts_section.h"
 #include "download_section.h"
@@ -91,8 +93,11 @@ std::string activity_report_text(run_state& state) {
   // Only YAPP downloads bring the file section in.
   if (state.totals.downloads_yapp > 0) write_download_stats(out, tables);
   if (tables.pg_count > 0) write_pg_stats(out, tables);
-  for (const std::string& slot : tables.over_limit_calls)
-    write_attempts(out, config, tables, state.output, c_text(slot));
+  std::vector<std::string_view> over_limit;
+  for (const std::string& slot : tables.over_limit_calls) over_limit.push_back(c_text(slot));
+  const std::vector<std::vector<std::size_t>> downloads = downloads_of_calls(tables, over_limit);
+  for (std::size_t slot = 0; slot < over_limit.size(); ++slot)
+    write_attempts(out, config, tables, state.output, over_limit[slot], downloads[slot]);
   return out;
 }
 

@@ -70,26 +70,29 @@ void account_connection_time(user_record& record, int32_t current_minute) {
 
 // Enters the station in the first free slot of over_limit_calls once its
 // download attempts pass the limit; each callsign once, whatever the port.
-void check_attempt_limit(statistics_tables& tables, const settings& config,
+// True when no later event of the station can change the slots: they hold
+// its callsign, or every one of them is taken.
+bool check_attempt_limit(statistics_tables& tables, const settings& config,
                          const user_record& record) {
-  if (record.yapp_downloads <= config.attempt_limit) return;
+  if (record.yapp_downloads <= config.attempt_limit) return false;
   // Slots fill from the first and are never cleared, so the index holds
   // exactly the slots in use.
   const std::size_t used = tables.over_limit_index.size();
-  if (used >= tables.over_limit_calls.size()) return;
-  // try_emplace makes no node for a callsign already held, which is every
-  // later event of a station over the limit.
+  if (used >= tables.over_limit_calls.size()) return true;
   auto inserted = tables.over_limit_index.try_emplace(folded(record.callsign), used);
   if (inserted.second) tables.over_limit_calls[used] = record.callsign;
+  return true;
 }
 
 }  // namespace
 
 namespace {
 
+// Counts an event on an existing record.
 void count_event(statistics_tables& tables, const settings& config,
                  const message_details& message, int32_t current_minute,
-                 user_record& record, char kind, int32_t size) {
+                 std::size_t position, char kind, int32_t size, user_entry_cache* cache) {
+  user_record& record = tables.user_list[position];
   if (kind == 'b') {
     account_connection_time(record, current_minute);
     return;
@@ -99,7 +102,12 @@ void count_event(statistics_tables& tables, const settings& config,
     if (record.last_connect < current_minute) record.last_connect = current_minute;
   }
   add_event(record, message, kind, size);
-  check_attempt_limit(tables, config, record);
+  // The check changes nothing any more once the callsign is entered: the
+  // busiest stations pass the limit early, and every event of theirs would
+  // look it up again.
+  if (cache != nullptr && cache->entered(position)) return;
+  if (check_attempt_limit(tables, config, record) && cache != nullptr)
+    cache->set_entered(position);
 }
 
 void update_user_stats_at(statistics_tables& tables, const settings& config,
@@ -109,7 +117,7 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
   if (!is_counted_kind(kind)) return;
   std::size_t position;
   if (cache != nullptr && cache->find(entry, position)) {
-    count_event(tables, config, message, current_minute, tables.user_list[position], kind, size);
+    count_event(tables, config, message, current_minute, position, kind, size, cache);
     return;
   }
   station_entry station;
@@ -132,8 +140,7 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
     return;
   }
   if (cache != nullptr) cache->remember(entry, found->second);
-  count_event(tables, config, message, current_minute, tables.user_list[found->second], kind,
-              size);
+  count_event(tables, config, message, current_minute, found->second, kind, size, cache);
 }
 
 }  // namespace
@@ -149,6 +156,11 @@ void update_user_stats(statistics_tables& tables, const settings& config,
                        std::string_view entry, char kind, int32_t size,
                        user_entry_cache& cache) {
   update_user_stats_at(tables, config, message, current_minute, entry, kind, size, &cache);
+}
+
+void user_entry_cache::set_entered(std::size_t position) {
+  if (position >= entered_.size()) entered_.resize(position + 1);
+  entered_[position] = true;
 }
 
 bool user_entry_cache::packed(std::string_view entry, uint64_t& text) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "state.h"
 
@@ -22,11 +23,16 @@ void update_user_stats(statistics_tables& tables, const settings& config,
 // reading the entry and hashing its key again. Records never move or go
 // away, so a remembered position holds for the whole run. Entries of up to
 // 8 characters are remembered ("%-6s %d" of a callsign and a port digit);
-// others are looked up every time.
+// others are looked up every time. It also knows the records whose callsign
+// over_limit_calls holds already, which then need no look at it.
 class user_entry_cache {
  public:
   bool find(std::string_view entry, std::size_t& position) const;
   void remember(std::string_view entry, std::size_t position);
+  bool entered(std::size_t position) const {
+    return position < entered_.size() && entered_[position];
+  }
+  void set_entered(std::size_t position);
 
  private:
   struct slot {
@@ -38,6 +44,7 @@ class user_entry_cache {
   static bool packed(std::string_view entry, uint64_t& text);
   static std::size_t slot_of(uint64_t text, std::size_t size);
   slot slots_[std::size_t{1} << slot_bits];
+  std::vector<bool> entered_;  // by position in user_list
 };
 
 // update_user_stats with `cache` in front of the table's index.
