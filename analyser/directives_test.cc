@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "errors.h"
 
@@ -248,6 +250,85 @@ TEST_F(Directives, FullDiskCutsTheImportFileBack) {
   ::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(message, write_error_message("MAIL.IN"));
   EXPECT_EQ(contents("MAIL.IN"), "earlier message\n");
+}
+
+TEST_F(Directives, UserLogsForStationsOverTheLimits) {
+  settings& c = state_.config;
+  c.read_limit = c.written_limit = c.killed_limit = c.yapp_down_limit = c.yapp_up_limit = 10;
+  c.box_char = '\xff';
+  auto& users = state_.tables.user_list;
+  auto add = [&](const char* call, int port, int32_t user_record::*counter, int32_t value) {
+    users.push_back(station(call, port));
+    if (counter != nullptr) users.back().*counter = value;
+  };
+  add("TWO   ", 1, &user_record::read_count, 10);  // at the limit: not over
+  add("RD10  ", 1, &user_record::read_count, 10);
+  add("RD11  ", 1, &user_record::read_count, 11);
+  add("WR11  ", 1, &user_record::written_count, 11);
+  add("KI11  ", 1, &user_record::killed_count, 11);
+  add("YD11  ", 1, &user_record::yapp_downloads, 11);
+  add("YU11  ", 1, &user_record::yapp_uploads, 11);
+  add("P0ONLY", 0, &user_record::read_count, 99);  // the keyboard never counts
+  add("P0ONLY", 1, nullptr, 0);
+  add("TWO   ", 3, &user_record::read_count, 11);
+  add("TWO   ", 2, &user_record::written_count, 11);
+  add("ab1c  ", 4, &user_record::killed_count, 11);
+  recording_console screen;
+  write_user_logs(state_, screen);
+
+  EXPECT_EQ(screen.printed, "Scrivo i dati del log su disco attendi...");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"KI11.LOG", "RD11.LOG", "TWO.LOG", "WR11.LOG",
+                                             "YD11.LOG", "YU11.LOG", "ab1c.LOG"}));
+  // One log for the station, with its blocks of every port in port order.
+  std::string two =
+      "\xff\n\xff\n\xff         Statistica forward e messaggi per TWO    porta: VHF\n"
+      "\xff\n\xff    Inviati a te : 0           0 byte  DOPPI: 0     REJ: 0   HOLD: 0\n"
+      "\xff    Ricevuti da  : 0           0 byte  BULLS: 0    PRIV: 0    ACK: 0\n"
+      "\xff    Scritti      : 0           0 byte   READ: 10   KILL: 0     YU: 0\n"
+      "\xff    Minuti  CNX  : 0              Numero CNX: 1     BPS: 1     YD: 0\n\xff"
+      "\xff\n\xff\n\xff         Statistica forward e messaggi per TWO    porta: UHF\n"
+      "\xff\n\xff    Inviati a te : 0           0 byte  DOPPI: 0     REJ: 0   HOLD: 0\n"
+      "\xff    Ricevuti da  : 0           0 byte  BULLS: 0    PRIV: 0    ACK: 0\n"
+      "\xff    Scritti      : 11          0 byte   READ: 0    KILL: 0     YU: 0\n"
+      "\xff    Minuti  CNX  : 0              Numero CNX: 1     BPS: 1     YD: 0\n\xff"
+      "\xff\n\xff\n\xff         Statistica forward e messaggi per TWO    porta:   ???? \n"
+      "\xff\n\xff    Inviati a te : 0           0 byte  DOPPI: 0     REJ: 0   HOLD: 0\n"
+      "\xff    Ricevuti da  : 0           0 byte  BULLS: 0    PRIV: 0    ACK: 0\n"
+      "\xff    Scritti      : 0           0 byte   READ: 11   KILL: 0     YU: 0\n"
+      "\xff    Minuti  CNX  : 0              Numero CNX: 1     BPS: 1     YD: 0\n\xff";
+  EXPECT_EQ(contents("TWO.LOG"), report_head + two);
+  // The directives that follow write in FILE mode with blank margins.
+  EXPECT_EQ(c.user_log_mode, log_mode::file);
+  EXPECT_EQ(c.box_char, ' ');
+}
+
+TEST_F(Directives, UserLogsInLogModeFollowTheReport) {
+  settings& c = state_.config;
+  c.user_log_mode = log_mode::log;
+  c.box_char = '\xff';
+  state_.tables.user_list.push_back(station("AB1CD ", 2));
+  state_.tables.user_list.back().yapp_uploads = 1;
+  state_.tables.user_list.push_back(station("AB1CD ", 1));
+  state_.tables.user_list.back().yapp_uploads = 1;
+  state_.tables.user_list.push_back(station("QZ1AA ", 1));
+  state_.tables.user_list.back().yapp_uploads = 1;
+  put("REPORT.TXT", "report\n");
+  recording_console screen;
+  write_user_logs(state_, screen);
+  std::string blocks = quiet_block("AB1CD ", "VHF", '\xff') +
+                       quiet_block("AB1CD ", "UHF", '\xff') +
+                       quiet_block("QZ1AA ", "VHF", '\xff');
+  for (std::size_t at = 0; (at = blocks.find("YU: 0", at)) != std::string::npos;) {
+    blocks.replace(at, 5, "YU: 1");
+  }
+  EXPECT_EQ(contents("REPORT.TXT"), "report\n\xff\n\xff\n\xff\n\xff\xd5" +
+                                        std::string(28, '\xcd') + "\xb5 Autotest Users \xc6" +
+                                        std::string(29, '\xcd') + "\xb8" + blocks);
+  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(c.user_log_mode, log_mode::file);
 }
 
 TEST_F(Directives, SingleCallAppendsToAFileNamedAfterTheStation) {
