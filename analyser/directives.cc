@@ -157,6 +157,11 @@ void run_directives(run_state& state, const clock_source& clock) {
     throw fatal_error(strprintf("Spiacente non riesco ad aprire %s\x07\n",
                                 config.config_path.c_str()));
   }
+  std::unique_ptr<station_index> index;  // built at the first station directive
+  auto station = [&](std::string_view callsign) -> const station_records& {
+    if (!index) index = std::make_unique<station_index>(state.tables);
+    return index->find(callsign);
+  };
   std::string_view line;
   while (file.next(line)) {
     if (file.config_line() <= settings_lines) continue;
@@ -167,10 +172,11 @@ void run_directives(run_state& state, const clock_source& clock) {
       copy_report(state, d, clock);
     } else if (same_word(d.type_word, "PARZIALE")) {
       if (d.title.empty()) directive_error(file.file_line());
-      write_user_message(state, config.import_file, d.callsign,
+      write_user_message(state, station(d.callsign), config.import_file, d.callsign,
                          expand_title(state, d.title, true, clock), false);
     } else if (same_word(d.type_word, "VERIFICA")) {
-      write_user_message(state, call_file_name(d.callsign) + ".LOG", d.callsign, "", true);
+      write_user_message(state, station(d.callsign), call_file_name(d.callsign) + ".LOG",
+                         d.callsign, "", true);
     }
     // Any other type word: the line does nothing.
   }
