@@ -189,8 +189,10 @@ TEST_F(Directives, LinesThatDoNothing) {
       "1 AB1C   INVIA Stat\n"
       "1 AB1C   PARZIALEMENTEUNPOCOLUNGA Stat\n"
       "5 NOBODY VERIFICA\n"         // no records: no file left behind
-      "5 NOBODY PARZIALE t\n");
-  EXPECT_EQ(entries(), 2u);  // MORVEK.CFG and REPORT.TXT
+      "5 NOBODY PARZIALE t\n");     // the import file is opened, and stays empty
+  EXPECT_EQ(entries(), 3u);  // MORVEK.CFG, REPORT.TXT and MAIL.IN
+  EXPECT_EQ(contents("MAIL.IN"), "");
+  fs::remove("MAIL.IN");
   directives("#\n");
   EXPECT_EQ(entries(), 2u);
 }

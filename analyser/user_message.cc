@@ -161,8 +161,10 @@ void write_user_message(run_state& state, const station_records& station,
   int32_t blocks = state.output.port_blocks_written;
   std::string text = format_user_message(state, station, callsign, title, as_log, blocks);
   // An empty text still opens the file, so that a file that cannot be
-  // created is reported; one created for nothing is removed again.
-  if (append_file(path, text) != write_status::ok) {
+  // created is reported. A per-user log created for nothing is removed
+  // again; the import file stays, as the BBS has always found it.
+  if (append_file(path, text, as_log ? new_empty_file::remove : new_empty_file::keep) !=
+      write_status::ok) {
     throw fatal_error(write_error_message(path));
   }
   state.output.port_blocks_written = blocks;

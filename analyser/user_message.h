@@ -46,8 +46,9 @@ std::string format_user_message(const run_state& state, const station_records& s
 
 // Appends the station's statistics to `path` in one write: the message form
 // (head "SP <call> < <bbs>", title, end "/EX") or, with `as_log`, the log
-// form. A station without records on ports 1 to 9 gets nothing, and a file
-// created for it is removed again. Throws fatal_error when the file cannot
+// form. A station without records on ports 1 to 9 gets nothing; a log file
+// created for it is removed again, an import file created for it stays
+// (empty). Throws fatal_error when the file cannot
 // be opened or written; the file is then cut back to its earlier length.
 void write_user_message(run_state& state, const std::string& path,
                         std::string_view callsign, std::string_view title, bool as_log);

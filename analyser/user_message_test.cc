@@ -177,7 +177,8 @@ TEST_F(UserMessage, NothingForAStationWithoutPortsOneToNine) {
   write_user_message(state_, mail, "AB1CD ", "t", false);
   write_user_message(state_, log, "AB1CD ", "", true);
   write_user_message(state_, log, "NOBODY", "", true);
-  EXPECT_FALSE(fs::exists(mail));
+  EXPECT_TRUE(fs::exists(mail));  // opened for the message, which had nothing
+  EXPECT_EQ(fs::file_size(mail), 0u);
   EXPECT_FALSE(fs::exists(log));
   EXPECT_EQ(state_.output.port_blocks_written, 0);
   // An earlier file is left as it was.
