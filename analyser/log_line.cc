@@ -91,7 +91,7 @@ void table_events::update_user_stats(std::string_view entry, char kind, int32_t 
 }
 
 void table_events::record_download(std::string_view rest, std::string_view entry) {
-  morvek::record_download(state_.tables, rest, entry);
+  downloads_.record_download(state_.tables, rest, entry);
 }
 
 void table_events::record_pg_use(std::string_view rest) {

@@ -7,6 +7,7 @@
 
 #include "clock.h"
 #include "console.h"
+#include "downloads.h"
 #include "state.h"
 #include "user_stats.h"
 
@@ -48,6 +49,7 @@ class table_events final : public scan_events {
  private:
   run_state& state_;
   user_entry_cache user_entries_;
+  download_cache downloads_;
 };
 
 class log_line_handler {
