@@ -40,8 +40,24 @@ dos_file_name split_dos_path(std::string_view path_text) {
   return file;
 }
 
+namespace {
+
+// The position in file_list of the file of a download record.
+std::size_t file_position_of(const statistics_tables& tables, const download_record& record) {
+  return tables.file_index.find(folded(record.file_name))->second;
+}
+
+}  // namespace
+
 void record_download(statistics_tables& tables, std::string_view path_text,
                      std::string_view entry) {
+  // A scan through download_cache leaves download_index behind; it holds
+  // the records of the list up to some point, and is brought in step here.
+  for (std::size_t i = tables.download_index.size(); i < tables.download_list.size(); ++i) {
+    const download_record& record = tables.download_list[i];
+    tables.download_index.emplace(download_key(record.callsign, file_position_of(tables, record)), i);
+  }
+
   const dos_file_name file = split_dos_path(path_text);
   if (file.name.size() < shortest_name) return;
 
@@ -79,8 +95,8 @@ void record_download(statistics_tables& tables, std::string_view path_text,
 
 namespace {
 
-constexpr std::size_t path_slots = 1024;
-constexpr std::size_t entry_slots = 128;
+constexpr std::size_t path_slots = 4096;
+constexpr std::size_t entry_slots = 1024;
 
 uint64_t text_hash(std::string_view text) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -153,7 +169,7 @@ bool download_cache::station_of(std::string_view entry, std::size_t& station) {
   return true;
 }
 
-std::size_t* download_cache::find_record(std::size_t station, std::size_t file_position) {
+uint32_t* download_cache::find_record(std::size_t station, std::size_t file_position) {
   const std::size_t mask = records_.size() - 1;
   for (std::size_t i = mixed(station * 0x9E3779B97F4A7C15ull + file_position) & mask;;
        i = (i + 1) & mask) {
@@ -182,11 +198,21 @@ void download_cache::add_record(const record_slot& record) {
 
 void download_cache::record_download(statistics_tables& tables, std::string_view path_text,
                                      std::string_view entry) {
+  // Records that the plain record_download made since are learnt first.
+  for (std::size_t i = record_count_; i < tables.download_list.size(); ++i) {
+    const download_record& record = tables.download_list[i];
+    std::size_t station =
+        stations_.try_emplace(folded(record.callsign), stations_.size()).first->second;
+    add_record(record_slot{static_cast<uint32_t>(station + 1),
+                           static_cast<uint32_t>(file_position_of(tables, record)),
+                           static_cast<uint32_t>(i)});
+  }
+
   const path_slot& file = file_of(tables, path_text);
   if (file.file_position == no_file) return;
   std::size_t station;
   if (!station_of(entry, station)) return;
-  if (std::size_t* position = find_record(station, file.file_position)) {
+  if (uint32_t* position = find_record(station, file.file_position)) {
     ++tables.download_list[*position].downloads;
     return;
   }
@@ -196,9 +222,9 @@ void download_cache::record_download(statistics_tables& tables, std::string_view
   scan_station_entry(entry, scanned);
   tables.download_list.push_back(
       download_record{std::string(scanned.callsign), file.file_name, 1});
-  const std::size_t position = tables.download_list.size() - 1;
-  tables.download_index.emplace(download_key(scanned.callsign, file.file_position), position);
-  add_record(record_slot{station + 1, file.file_position, position});
+  add_record(record_slot{static_cast<uint32_t>(station + 1),
+                         static_cast<uint32_t>(file.file_position),
+                         static_cast<uint32_t>(tables.download_list.size() - 1)});
 }
 
 }  // namespace morvek

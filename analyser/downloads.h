@@ -51,21 +51,27 @@ class download_cache {
     uint32_t size = 0;  // 0: a free slot
     std::size_t station = 0;
   };
+  // 32 bits are enough for every count: a record of any of the three
+  // lists takes more than 16 bytes, so four billion of them do not fit in
+  // memory.
   struct record_slot {
-    std::size_t station = 0;  // the station's number + 1; 0: a free slot
-    std::size_t file_position = 0;
-    std::size_t position = 0;
+    uint32_t station = 0;  // the station's number + 1; 0: a free slot
+    uint32_t file_position = 0;
+    uint32_t position = 0;  // in download_list
   };
 
   const path_slot& file_of(statistics_tables& tables, std::string_view path_text);
   bool station_of(std::string_view entry, std::size_t& station);
-  std::size_t* find_record(std::size_t station, std::size_t file_position);
+  uint32_t* find_record(std::size_t station, std::size_t file_position);
   void add_record(const record_slot& record);
 
   std::vector<path_slot> paths_;  // by a hash of the path text
   std::vector<entry_slot> entries_;  // by the entry's bytes
   std::unordered_map<std::string, std::size_t> stations_;  // folded callsign
-  // (station, file position) -> position in download_list, open addressing.
+  // (station, file position) -> position in download_list, open addressing;
+  // it knows the first record_count_ records of the list. download_index
+  // is left behind, and brought in step by the plain record_download if it
+  // is ever called.
   std::vector<record_slot> records_;
   std::size_t record_count_ = 0;
 };

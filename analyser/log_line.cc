@@ -37,6 +37,15 @@ namespace {
 
 inline int digit_at(const char* text, std::size_t i) { return text[i] - '0'; }
 
+// Whether the 8 bytes of `word` are all decimal digits: a byte below '0'
+// sets its high bit when '0' is taken away, one above '9' when 0x46 is
+// added, and a byte from 0x80 up has it set in one of the two. (A borrow or
+// carry reaches the next byte only from a byte that is no digit itself.)
+inline bool all_digits(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  return (((word - '0' * ones) | (word + 0x46 * ones)) & 0x80 * ones) == 0;
+}
+
 // The shape of nearly every line the BBS writes: twelve digits (date, time,
 // seconds, channel) and the code right after them. Read directly, it gives
 // what the general scanning gives, without its steps.
@@ -44,8 +53,10 @@ bool decode_common_line(std::string_view line, log_fields& fields) {
   constexpr std::size_t digits = 12;
   if (line.size() <= digits || is_scan_space(line[digits])) return false;
   const char* text = line.data();
-  for (std::size_t i = 0; i < digits; ++i)
-    if (!is_digit(text[i])) return false;
+  uint64_t head = 0, tail = 0;
+  std::memcpy(&head, text, 8);
+  std::memcpy(&tail, text + 4, 8);  // digits 4 to 11
+  if (!all_digits(head) || !all_digits(tail)) return false;
   fields.month = digit_at(text, 0) * 10 + digit_at(text, 1);
   fields.day = digit_at(text, 2) * 10 + digit_at(text, 3);
   fields.hour = digit_at(text, 4) * 10 + digit_at(text, 5);
@@ -77,6 +88,16 @@ bool decode_log_line(std::string_view line, log_fields& fields) {
   return true;
 }
 
+void format_channel_entry(std::string& out, std::string_view callsign, int port) {
+  out.assign(callsign.data(), callsign.size());
+  if (out.size() < 6) out.append(6 - out.size(), ' ');
+  out += ' ';
+  if (port >= 0 && port <= 9)
+    out += static_cast<char>('0' + port);
+  else
+    out += std::to_string(port);
+}
+
 int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute) {
   // In 32 bits as the BBS tradition has it; unsigned so that a damaged
   // line cannot make it overflow.
@@ -95,7 +116,7 @@ void table_events::record_download(std::string_view rest, std::string_view entry
 }
 
 void table_events::record_pg_use(std::string_view rest) {
-  morvek::record_pg_use(state_.tables, state_.config, rest);
+  programs_.record_pg_use(state_.tables, state_.config, rest);
 }
 
 log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
@@ -185,10 +206,9 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       state_.scan.connect_call.assign(call.data(), call.size());
       ++totals.port_connections[port];
       if (fields.channel >= 0) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%-6s %d", state_.scan.connect_call.c_str(), port);
-        state_.scan.channel_table[fields.channel] = text;
-        entry = state_.scan.channel_table[fields.channel];
+        std::string& channel_entry = state_.scan.channel_table[fields.channel];
+        format_channel_entry(channel_entry, state_.scan.connect_call, port);
+        entry = channel_entry;
       }
       events_.update_user_stats(entry, 'c', 0);
       return;

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "clock.h"
 #include "console.h"
 #include "downloads.h"
+#include "pg_usage.h"
 #include "state.h"
 #include "user_stats.h"
 
@@ -24,6 +26,9 @@ struct log_fields {
 // False when the line does not give every field up to the code; `rest` is
 // empty when the line ends after the code.
 bool decode_log_line(std::string_view line, log_fields& fields);
+
+// "%-6s %d" of a callsign and a port: a channel_table entry.
+void format_channel_entry(std::string& out, std::string_view callsign, int port);
 
 // month * 43200 + day * 1440 + hour * 60 + minute: every month counts 30 days.
 int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute);
@@ -50,6 +55,7 @@ class table_events final : public scan_events {
   run_state& state_;
   user_entry_cache user_entries_;
   download_cache downloads_;
+  pg_use_cache programs_;
 };
 
 class log_line_handler {

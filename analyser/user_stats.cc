@@ -10,7 +10,7 @@ namespace {
 
 constexpr int64_t max_connect_minutes = 99999;
 
-bool is_counted_kind(char kind) {
+inline bool is_counted_kind(char kind) {
   switch (kind) {
     case 'c': case 'b':
     case '<': case 'W': case 'X':
@@ -25,7 +25,7 @@ bool is_counted_kind(char kind) {
 
 // The counters that one event of `kind` adds to; 'c' and 'b' add to none
 // here (connections and connected time have their own rules).
-void add_event(user_record& record, const message_details& message, char kind,
+inline void add_event(user_record& record, const message_details& message, char kind,
                int32_t size) {
   switch (kind) {
     case '<': case 'W': case 'X':
@@ -60,7 +60,7 @@ void add_event(user_record& record, const message_details& message, char kind,
 // the end of a long month; a total that leaves 0..99999 is dropped. The
 // connection stamp stays, so a second disconnection counts the same
 // connection again. Worked in 64 bits: no stamp difference can overflow.
-void account_connection_time(user_record& record, int32_t current_minute) {
+inline void account_connection_time(user_record& record, int32_t current_minute) {
   const int64_t total = int64_t{record.connect_minutes} +
                         (int64_t{current_minute} - record.last_connect);
   int64_t minutes = total > 0 ? total : record.connect_minutes;
@@ -72,7 +72,7 @@ void account_connection_time(user_record& record, int32_t current_minute) {
 // download attempts pass the limit; each callsign once, whatever the port.
 // True when no later event of the station can change the slots: they hold
 // its callsign, or every one of them is taken.
-bool check_attempt_limit(statistics_tables& tables, const settings& config,
+inline bool check_attempt_limit(statistics_tables& tables, const settings& config,
                          const user_record& record) {
   if (record.yapp_downloads <= config.attempt_limit) return false;
   // Slots fill from the first and are never cleared, so the index holds
@@ -89,7 +89,7 @@ bool check_attempt_limit(statistics_tables& tables, const settings& config,
 namespace {
 
 // Counts an event on an existing record.
-void count_event(statistics_tables& tables, const settings& config,
+inline void count_event(statistics_tables& tables, const settings& config,
                  const message_details& message, int32_t current_minute,
                  std::size_t position, char kind, int32_t size, user_entry_cache* cache) {
   user_record& record = tables.user_list[position];
@@ -161,26 +161,6 @@ void update_user_stats(statistics_tables& tables, const settings& config,
 void user_entry_cache::set_entered(std::size_t position) {
   if (position >= entered_.size()) entered_.resize(position + 1);
   entered_[position] = true;
-}
-
-bool user_entry_cache::packed(std::string_view entry, uint64_t& text) {
-  if (entry.empty() || entry.size() > sizeof text) return false;
-  text = 0;
-  std::memcpy(&text, entry.data(), entry.size());
-  return true;
-}
-
-std::size_t user_entry_cache::slot_of(uint64_t text, std::size_t size) {
-  return static_cast<std::size_t>(((text + size) * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
-}
-
-bool user_entry_cache::find(std::string_view entry, std::size_t& position) const {
-  uint64_t text;
-  if (!packed(entry, text)) return false;
-  const slot& s = slots_[slot_of(text, entry.size())];
-  if (s.size != entry.size() || s.text != text) return false;
-  position = s.position;
-  return true;
 }
 
 void user_entry_cache::remember(std::string_view entry, std::size_t position) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +28,14 @@ void update_user_stats(statistics_tables& tables, const settings& config,
 // over_limit_calls holds already, which then need no look at it.
 class user_entry_cache {
  public:
-  bool find(std::string_view entry, std::size_t& position) const;
+  bool find(std::string_view entry, std::size_t& position) const {
+    uint64_t text;
+    if (!packed(entry, text)) return false;
+    const slot& s = slots_[slot_of(text, entry.size())];
+    if (s.size != entry.size() || s.text != text) return false;
+    position = s.position;
+    return true;
+  }
   void remember(std::string_view entry, std::size_t position);
   bool entered(std::size_t position) const {
     return position < entered_.size() && entered_[position];
@@ -40,9 +48,20 @@ class user_entry_cache {
     uint32_t size = 0;  // 0: a free slot
     uint32_t position = 0;
   };
-  static constexpr std::size_t slot_bits = 7;
-  static bool packed(std::string_view entry, uint64_t& text);
-  static std::size_t slot_of(uint64_t text, std::size_t size);
+  static constexpr std::size_t slot_bits = 10;
+  static bool packed(std::string_view entry, uint64_t& text) {
+    if (entry.size() == sizeof text) {  // "%-6s %d": nearly every entry
+      std::memcpy(&text, entry.data(), sizeof text);
+      return true;
+    }
+    if (entry.empty() || entry.size() > sizeof text) return false;
+    text = 0;
+    std::memcpy(&text, entry.data(), entry.size());
+    return true;
+  }
+  static std::size_t slot_of(uint64_t text, std::size_t size) {
+    return static_cast<std::size_t>(((text + size) * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
+  }
   slot slots_[std::size_t{1} << slot_bits];
   std::vector<bool> entered_;  // by position in user_list
 };
