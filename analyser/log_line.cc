@@ -69,13 +69,8 @@ bool decode_common_line(std::string_view line, log_fields& fields) {
   return true;
 }
 
-}  // namespace
-
-bool decode_log_line(std::string_view line, log_fields& fields) {
-  // The text ends at its first NUL, as a C string would.
-  const void* nul = std::memchr(line.data(), '\0', line.size());
-  if (nul != nullptr)
-    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+// decode_log_line of a line that holds no NUL.
+bool decode_line_without_nul(std::string_view line, log_fields& fields) {
   if (decode_common_line(line, fields)) return true;
 
   text_scanner scan(line);
@@ -86,6 +81,16 @@ bool decode_log_line(std::string_view line, log_fields& fields) {
     return false;
   fields.rest = scan.remaining();  // "%[^\n]": the line holds no line end
   return true;
+}
+
+}  // namespace
+
+bool decode_log_line(std::string_view line, log_fields& fields) {
+  // The text ends at its first NUL, as a C string would.
+  const void* nul = std::memchr(line.data(), '\0', line.size());
+  if (nul != nullptr)
+    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+  return decode_line_without_nul(line, fields);
 }
 
 void format_channel_entry(std::string& out, std::string_view callsign, int port) {
@@ -156,9 +161,12 @@ void log_line_handler::set_scan_end(const log_fields& fields) {
   append_two_digits(end, fields.minute);
 }
 
-void log_line_handler::handle_log_line(std::string_view line) {
+void log_line_handler::handle_log_line(std::string_view line) { handle_log_line(line, true); }
+
+void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul) {
   log_fields fields;
-  if (!decode_log_line(line, fields)) return;
+  if (!(may_hold_nul ? decode_log_line(line, fields) : decode_line_without_nul(line, fields)))
+    return;
   set_line_mmdd(fields);
 
   // The period: channels up to 51, and only yesterday unless weekly.
@@ -218,7 +226,8 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       return;
     case 'M': {  // message
       message_details& message = state_.message;
-      parse_message_line(message, state_.config.random_size_limit, clock_, fields.rest);
+      // The rest is cut at the line's first NUL already.
+      parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
       switch (x) {
         case '<': totals.pms_in_bytes += message.message_size; break;
         case '>': totals.pms_out_bytes += message.message_size; break;

@@ -66,6 +66,9 @@ class log_line_handler {
   // Decodes one line, counts it when it belongs to the report's period,
   // shows the progress and dispatches its event.
   void handle_log_line(std::string_view line);
+  // The same, for a line that the caller knows to hold no NUL byte when
+  // `may_hold_nul` is false.
+  void handle_log_line(std::string_view line, bool may_hold_nul);
 
  private:
   void set_line_mmdd(const log_fields& fields);

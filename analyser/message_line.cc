@@ -45,13 +45,17 @@ int32_t first_random(uint32_t seed) {
 
 void parse_message_line(message_details& message, int32_t random_size_limit,
                         const clock_source& clock, std::string_view rest) {
-  uint32_t seed = static_cast<uint32_t>(clock.now());
-  message = message_details{};
-
   // The text ends at its first NUL, as a C string would.
   const void* nul = std::memchr(rest.data(), '\0', rest.size());
   if (nul != nullptr)
     rest = rest.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - rest.data()));
+  parse_message_text(message, random_size_limit, clock, rest);
+}
+
+void parse_message_text(message_details& message, int32_t random_size_limit,
+                        const clock_source& clock, std::string_view rest) {
+  uint32_t seed = static_cast<uint32_t>(clock.now());
+  message = message_details{};
 
   // One walk over the first four words does what the BBS's formats do:
   // "%7s ..." takes the class from the first word, cut at 7 characters;

@@ -48,7 +48,7 @@ class user_entry_cache {
     uint32_t size = 0;  // 0: a free slot
     uint32_t position = 0;
   };
-  static constexpr std::size_t slot_bits = 10;
+  static constexpr std::size_t slot_bits = 14;
   static bool packed(std::string_view entry, uint64_t& text) {
     if (entry.size() == sizeof text) {  // "%-6s %d": nearly every entry
       std::memcpy(&text, entry.data(), sizeof text);
@@ -62,7 +62,9 @@ class user_entry_cache {
   static std::size_t slot_of(uint64_t text, std::size_t size) {
     return static_cast<std::size_t>(((text + size) * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
   }
-  slot slots_[std::size_t{1} << slot_bits];
+  // Room for the entries of thousands of stations: each one's first event
+  // is then the only one that reads its entry and hashes its key.
+  std::vector<slot> slots_ = std::vector<slot>(std::size_t{1} << slot_bits);
   std::vector<bool> entered_;  // by position in user_list
 };
 
