@@ -103,11 +103,19 @@ station_records find_station(const statistics_tables& tables, std::string_view c
 }
 
 station_index::station_index(const statistics_tables& tables) {
+  stations_.reserve(tables.user_list.size());
   for (const user_record& record : tables.user_list) {
     stations_[folded(record.callsign)].users.push_back(&record);
   }
+  // A station's downloads often stand one after another.
+  const std::string* last_call = nullptr;
+  station_records* last = nullptr;
   for (const download_record& record : tables.download_list) {
-    stations_[folded(record.callsign)].downloads.push_back(&record);
+    if (last_call == nullptr || record.callsign != *last_call) {
+      last = &stations_[folded(record.callsign)];
+      last_call = &record.callsign;
+    }
+    last->downloads.push_back(&record);
   }
 }
 
