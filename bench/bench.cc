@@ -88,7 +88,9 @@ int floor_copy(const char* input, const char* output, long long bytes) {
   return ::close(out) == 0 ? 0 : 2;
 }
 
-enum class output_to { null, pty };
+// Where the child's standard output goes: nowhere, a file beside its
+// inputs (as from cron), or a pseudo-terminal (as for a sysop at the screen).
+enum class output_to { null, file, pty };
 
 struct run_result {
   double seconds = 0;   // wall clock
@@ -112,6 +114,11 @@ run_result run_child(const std::vector<std::string>& argv, const fs::path& direc
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     if (output == output_to::null) ::dup2(null, 1);
+    if (output == output_to::file) {
+      int console = ::open("console.out", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (console < 0) ::_exit(126);
+      ::dup2(console, 1);
+    }
     ::execv(args[0], args.data());
     ::_exit(127);
   }
@@ -169,7 +176,7 @@ void clean_bbs(const fs::path& directory) {
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
     std::string name = entry.path().filename().string();
     if (name == "MORVEK.CFG" || name == "morvek" || name == "log" || name == "STATIS.DAT" ||
-        name == "zentravo")
+        name == ".generated")
       continue;
     fs::remove_all(entry.path());
   }
@@ -283,7 +290,7 @@ class bench_run {
         return fail(directory);
       int repeat = w.lines >= 10000000 ? std::min(repeat_, 3) : repeat_;
       w.floor = lines_floor(directory, repeat);
-      w.program = analyser(directory, output_to::null, repeat);
+      w.program = analyser(directory, output_to::file, repeat);
     }
 
     const int crowded_counts[] = {50000, 500000};
@@ -295,14 +302,14 @@ class bench_run {
       std::string description = "one port with " + thousands(crowded_counts[i]) + " stations (v1)";
       if (!prepare_bbs(directory, description, [&] { return bench::write_crowded_port_bbs(directory.string(), shape); }))
         return fail(directory);
-      crowded[i] = analyser(directory, output_to::null, repeat_);
+      crowded[i] = analyser(directory, output_to::file, repeat_);
     }
 
     // The terminal: the same 1M-line run with its console on a
     // pseudo-terminal, line counter and all.
     fs::path week_1m = data_ / "week-1000000";
     run_result terminal = analyser(week_1m, output_to::pty, repeat_);
-    run_result plain = analyser(week_1m, output_to::null, repeat_);
+    run_result plain = analyser(week_1m, output_to::file, repeat_);
 
     fs::path statis_directory = data_ / "statis-1000000";
     fs::create_directories(statis_directory);
@@ -310,7 +317,7 @@ class bench_run {
                           [&] { return bench::write_statis((statis_directory / "STATIS.DAT").string(), 1000000, 3); }))
       return fail(statis_directory);
     clean_bbs(statis_directory);
-    run_result extractor = measure({zentravo_, "/T"}, statis_directory, output_to::null, repeat_,
+    run_result extractor = measure({zentravo_, "/T"}, statis_directory, output_to::file, repeat_,
                                    [&] { clean_bbs(statis_directory); });
     long long listing = fs::exists(statis_directory / "STATIS.LOG")
                             ? static_cast<long long>(fs::file_size(statis_directory / "STATIS.LOG"))
@@ -328,7 +335,7 @@ class bench_run {
       row(name.c_str(), lines, "lines", crowded[i], nullptr);
     }
     row("1M lines, on a terminal", weeks[1].lines, "lines", terminal, nullptr);
-    row("1M lines, output to a file", weeks[1].lines, "lines", plain, nullptr);
+    row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
     std::printf("zentravo /T:\n");
     row("STATIS.DAT, 1M records", 1000000, "records", extractor, &extractor_floor);
 
