@@ -123,9 +123,10 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
   station_entry station;
   if (!scan_station_entry(entry, station)) return;
 
-  std::string key = user_key(station.callsign, station.port);
-  auto found = tables.user_index.find(key);
-  if (found == tables.user_index.end()) {
+  // One lookup that also makes the index entry of a new record.
+  auto found = tables.user_index.try_emplace(user_key(station.callsign, station.port),
+                                             tables.user_list.size());
+  if (found.second) {
     // A station's first event makes its record, which counts as one
     // connection whatever the event was.
     user_record record;
@@ -135,12 +136,12 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
     add_event(record, message, kind, size);
     record.last_connect = current_minute > 0 ? current_minute : 0;
     tables.user_list.push_back(std::move(record));
-    tables.user_index.emplace(std::move(key), tables.user_list.size() - 1);
     if (cache != nullptr) cache->remember(entry, tables.user_list.size() - 1);
     return;
   }
-  if (cache != nullptr) cache->remember(entry, found->second);
-  count_event(tables, config, message, current_minute, found->second, kind, size, cache);
+  position = found.first->second;
+  if (cache != nullptr) cache->remember(entry, position);
+  count_event(tables, config, message, current_minute, position, kind, size, cache);
 }
 
 }  // namespace
