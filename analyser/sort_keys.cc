@@ -27,7 +27,11 @@ int compare_keys(const char* first, const char* second) {
 }
 
 std::string section_key(const std::string& name, int width) {
-  return strprintf("%-*s", width, name.c_str());
+  // "%-*s", without a formatted write for each of many thousand records.
+  std::string key(c_text(name));
+  if (width > 0 && key.size() < static_cast<std::size_t>(width))
+    key.append(static_cast<std::size_t>(width) - key.size(), ' ');
+  return key;
 }
 
 bool equal_ignore_case(std::string_view first, std::string_view second) {
