@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "table_dump.h"
 #include "table_keys.h"
@@ -263,6 +265,48 @@ TEST_F(UserStats, OverLimitCallsHoldsOneHundred) {
   event(call(0) + "  2", 'D');  // a full list still knows its own
   event(call(0) + "  2", 'D');
   EXPECT_EQ(tables.over_limit_calls[99], call(99) + " ");
+}
+
+// The station cache of the scan changes nothing: a long random run of
+// events through it leaves the tables that the plain lookups leave, also
+// with callsigns in both cases, entries that name no station, entries too
+// long to be remembered and more stations over the limit than there are
+// slots.
+TEST(UserStatsCache, SameTablesAsThePlainLookups) {
+  std::mt19937 random(25);
+  std::vector<std::string> entries = {"", "       1", "QA1ABC 12", "  QA1A  3", "ab1cd  0x"};
+  for (int i = 0; i < 400; ++i) {
+    std::string call = "Q" + std::to_string(1000 + i * 7 % 397);
+    if (random() % 5 == 0) call[0] = 'q';
+    call.resize(6, ' ');
+    entries.push_back(call + " " + std::to_string(random() % 10));
+  }
+  const char kinds[] = "cb<WX>FSRAKNJHUDQ=a";
+  settings config;
+  config.attempt_limit = 2;
+  statistics_tables plain, cached;
+  user_entry_cache cache;
+  message_details message;
+  int32_t minute = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string& entry = entries[random() % entries.size()];
+    char kind = kinds[random() % (sizeof kinds - 1)];
+    int32_t size = static_cast<int32_t>(random() % 5000);
+    message = message_details{};
+    switch (random() % 4) {
+      case 0: message.ack_flag = true; break;
+      case 1: message.bulletin_flag = true; break;
+      case 2: message.private_flag = true; break;
+      default: break;
+    }
+    minute += static_cast<int32_t>(random() % 7) - 1;
+    update_user_stats(plain, config, message, minute, entry, kind, size);
+    update_user_stats(cached, config, message, minute, entry, kind, size, cache);
+  }
+  EXPECT_EQ(dump_tables(cached), dump_tables(plain));
+  EXPECT_EQ(cached.over_limit_index, plain.over_limit_index);
+  EXPECT_EQ(cached.user_index, plain.user_index);
+  EXPECT_EQ(plain.over_limit_index.size(), over_limit_slots);  // the slots ran out
 }
 
 }  // namespace
