@@ -50,6 +50,16 @@ void write_port_section(std::string& out, const settings& config,
                         const statistics_tables& tables, int port,
                         int32_t connections) {
   if (connections < 1) return;
+  std::vector<std::size_t> records_of_port;
+  for (std::size_t i = 0; i < tables.user_list.size(); ++i)
+    if (tables.user_list[i].port == port) records_of_port.push_back(i);
+  write_port_section(out, config, tables, port, connections, records_of_port);
+}
+
+void write_port_section(std::string& out, const settings& config,
+                        const statistics_tables& tables, int port, int32_t connections,
+                        const std::vector<std::size_t>& records_of_port) {
+  if (connections < 1) return;
   const std::vector<user_record>& users = tables.user_list;
   const std::string prefix(1, config.line_prefix);
   const char* port_name = config.port_names[static_cast<std::size_t>(port)].c_str();
@@ -59,9 +69,9 @@ void write_port_section(std::string& out, const settings& config,
   std::vector<std::string> keys;
   std::vector<std::string_view> listed_names, forward_names;
   std::vector<std::size_t> listed_records, forward_records;
-  for (std::size_t i = 0; i < users.size(); ++i) {
+  keys.reserve(records_of_port.size());
+  for (std::size_t i : records_of_port) {
     const user_record& user = users[i];
-    if (user.port != port) continue;
     keys.push_back(section_key(user.callsign, 6));
     bool excluded = is_excluded_call(config, c_text(user.callsign));
     if (!excluded) {

@@ -87,9 +87,18 @@ std::string activity_report_text(run_state& state) {
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   // Port 0, the keyboard, has no section.
+  // The records of each port, found in one walk of the table; and room for
+  // the sections' text, about a line per station.
+  std::vector<std::vector<std::size_t>> records_of_port(port_count);
+  for (std::size_t i = 0; i < tables.user_list.size(); ++i) {
+    const int32_t port = tables.user_list[i].port;
+    if (port >= 1 && port < port_count) records_of_port[static_cast<std::size_t>(port)].push_back(i);
+  }
+  out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
   for (int port = 1; port < port_count; ++port)
     write_port_section(out, config, tables, port,
-                       state.totals.port_connections[static_cast<std::size_t>(port)]);
+                       state.totals.port_connections[static_cast<std::size_t>(port)],
+                       records_of_port[static_cast<std::size_t>(port)]);
   // Only YAPP downloads bring the file section in.
   if (state.totals.downloads_yapp > 0) write_download_stats(out, tables);
   if (tables.pg_count > 0) write_pg_stats(out, tables);
