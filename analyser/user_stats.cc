@@ -8,6 +8,12 @@ namespace morvek {
 
 namespace {
 
+uint64_t mix_key(uint64_t call, int32_t port) {
+  uint64_t value = call * 0x9E3779B97F4A7C15ull + static_cast<uint32_t>(port);
+  value ^= value >> 32;
+  return value * 0xD6E8FEB86659FD93ull >> 16;
+}
+
 constexpr int64_t max_connect_minutes = 99999;
 
 inline bool is_counted_kind(char kind) {
@@ -123,10 +129,21 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
   station_entry station;
   if (!scan_station_entry(entry, station)) return;
 
-  // One lookup that also makes the index entry of a new record.
-  auto found = tables.user_index.try_emplace(user_key(station.callsign, station.port),
-                                             tables.user_list.size());
-  if (found.second) {
+  bool found;
+  if (cache != nullptr) {
+    found = cache->find_station(tables, station.callsign, station.port, position);
+  } else {
+    // A scan through the cache leaves user_index behind; it holds the
+    // records of the list up to some point, and is brought in step here.
+    for (std::size_t i = tables.user_index.size(); i < tables.user_list.size(); ++i)
+      tables.user_index.emplace(user_key(tables.user_list[i].callsign, tables.user_list[i].port), i);
+    // One lookup that also makes the index entry of a new record.
+    auto in_index = tables.user_index.try_emplace(user_key(station.callsign, station.port),
+                                                  tables.user_list.size());
+    found = !in_index.second;
+    position = in_index.first->second;
+  }
+  if (!found) {
     // A station's first event makes its record, which counts as one
     // connection whatever the event was.
     user_record record;
@@ -136,10 +153,12 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
     add_event(record, message, kind, size);
     record.last_connect = current_minute > 0 ? current_minute : 0;
     tables.user_list.push_back(std::move(record));
-    if (cache != nullptr) cache->remember(entry, tables.user_list.size() - 1);
+    if (cache != nullptr) {
+      cache->add_station(tables);
+      cache->remember(entry, tables.user_list.size() - 1);
+    }
     return;
   }
-  position = found.first->second;
   if (cache != nullptr) cache->remember(entry, position);
   count_event(tables, config, message, current_minute, position, kind, size, cache);
 }
@@ -158,6 +177,69 @@ void update_user_stats(statistics_tables& tables, const settings& config,
                        user_entry_cache& cache) {
   update_user_stats_at(tables, config, message, current_minute, entry, kind, size, &cache);
 }
+
+bool user_entry_cache::packed_call(std::string_view callsign, uint64_t& call) {
+  // At most 8 bytes and no NUL (a scanned callsign has 1 to 6 letters,
+  // digits and blanks): no two callsigns give the same number, and none 0.
+  if (callsign.empty() || callsign.size() > sizeof call) return false;
+  call = 0;
+  for (char c : callsign) {
+    if (c == '\0') return false;
+    call = call << 8 | static_cast<unsigned char>(fold_ascii(c));
+  }
+  return true;
+}
+
+void user_entry_cache::insert(uint64_t call, int32_t port, std::size_t position) {
+  if ((station_count_ + 1) * 2 > stations_.size()) {
+    std::vector<station_slot> old(stations_.size() * 2);
+    old.swap(stations_);
+    station_count_ = 0;
+    for (const station_slot& slot : old)
+      if (slot.call != 0) insert(slot.call, slot.port, slot.position);
+  }
+  const std::size_t mask = stations_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(mix_key(call, port)) & mask;
+  while (stations_[i].call != 0) i = (i + 1) & mask;
+  stations_[i] = station_slot{call, port, static_cast<uint32_t>(position)};
+  ++station_count_;
+}
+
+void user_entry_cache::learn(const statistics_tables& tables) {
+  for (; known_ < tables.user_list.size(); ++known_) {
+    const user_record& record = tables.user_list[known_];
+    uint64_t call;
+    // A callsign that does not pack is no scanned callsign: no lookup asks
+    // for it.
+    if (packed_call(record.callsign, call)) insert(call, record.port, known_);
+  }
+}
+
+bool user_entry_cache::find_station(const statistics_tables& tables, std::string_view callsign,
+                                    int32_t port, std::size_t& position) {
+  learn(tables);
+  uint64_t call;
+  if (!packed_call(callsign, call)) {
+    // Not from a channel entry; a walk finds it all the same.
+    for (std::size_t i = 0; i < tables.user_list.size(); ++i)
+      if (tables.user_list[i].port == port && equal_ignoring_case(tables.user_list[i].callsign, callsign)) {
+        position = i;
+        return true;
+      }
+    return false;
+  }
+  const std::size_t mask = stations_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(mix_key(call, port)) & mask;; i = (i + 1) & mask) {
+    const station_slot& slot = stations_[i];
+    if (slot.call == 0) return false;
+    if (slot.call == call && slot.port == port) {
+      position = slot.position;
+      return true;
+    }
+  }
+}
+
+void user_entry_cache::add_station(const statistics_tables& tables) { learn(tables); }
 
 void user_entry_cache::set_entered(std::size_t position) {
   if (position >= entered_.size()) entered_.resize(position + 1);

@@ -26,6 +26,11 @@ void update_user_stats(statistics_tables& tables, const settings& config,
 // 8 characters are remembered ("%-6s %d" of a callsign and a port digit);
 // others are looked up every time. It also knows the records whose callsign
 // over_limit_calls holds already, which then need no look at it.
+//
+// Behind the entries it keeps its own index of the records by station, the
+// folded callsign packed into a number with the port, which takes a new
+// station without an allocation; user_index is then left behind, and
+// brought in step by the plain update_user_stats if that is ever called.
 class user_entry_cache {
  public:
   bool find(std::string_view entry, std::size_t& position) const {
@@ -42,7 +47,26 @@ class user_entry_cache {
   }
   void set_entered(std::size_t position);
 
+  // The record of a station, or false when there is none yet. Records that
+  // someone else added to the list since are learnt first.
+  bool find_station(const statistics_tables& tables, std::string_view callsign, int32_t port,
+                    std::size_t& position);
+  // A record just added at the end of the list.
+  void add_station(const statistics_tables& tables);
+
  private:
+  struct station_slot {
+    uint64_t call = 0;  // the folded callsign packed; 0: a free slot
+    int32_t port = 0;
+    uint32_t position = 0;
+  };
+  static bool packed_call(std::string_view callsign, uint64_t& call);
+  void learn(const statistics_tables& tables);
+  void insert(uint64_t call, int32_t port, std::size_t position);
+  std::vector<station_slot> stations_ = std::vector<station_slot>(1024);
+  std::size_t station_count_ = 0;
+  std::size_t known_ = 0;  // the records of user_list that stations_ knows
+
   struct slot {
     uint64_t text = 0;  // the entry's bytes
     uint32_t size = 0;  // 0: a free slot

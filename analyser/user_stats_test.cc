@@ -275,11 +275,11 @@ TEST_F(UserStats, OverLimitCallsHoldsOneHundred) {
 TEST(UserStatsCache, SameTablesAsThePlainLookups) {
   std::mt19937 random(25);
   std::vector<std::string> entries = {"", "       1", "QA1ABC 12", "  QA1A  3", "ab1cd  0x"};
-  for (int i = 0; i < 400; ++i) {
-    std::string call = "Q" + std::to_string(1000 + i * 7 % 397);
-    if (random() % 5 == 0) call[0] = 'q';
+  // Each station in both cases, on a port or two.
+  for (int i = 0; i < 800; ++i) {
+    std::string call = (i % 400 < 200 ? "Q" : "q") + std::to_string(1000 + i % 200);
     call.resize(6, ' ');
-    entries.push_back(call + " " + std::to_string(random() % 10));
+    entries.push_back(call + " " + std::to_string(i < 400 ? 1 : random() % 10));
   }
   const char kinds[] = "cb<WX>FSRAKNJHUDQ=a";
   settings config;
@@ -301,12 +301,26 @@ TEST(UserStatsCache, SameTablesAsThePlainLookups) {
     }
     minute += static_cast<int32_t>(random() % 7) - 1;
     update_user_stats(plain, config, message, minute, entry, kind, size);
-    update_user_stats(cached, config, message, minute, entry, kind, size, cache);
+    // Now and then a plain call on the same tables (which no scan makes):
+    // each side must learn what the other added.
+    if (i % 1009 == 0)
+      update_user_stats(cached, config, message, minute, entry, kind, size);
+    else
+      update_user_stats(cached, config, message, minute, entry, kind, size, cache);
   }
   EXPECT_EQ(dump_tables(cached), dump_tables(plain));
   EXPECT_EQ(cached.over_limit_index, plain.over_limit_index);
-  EXPECT_EQ(cached.user_index, plain.user_index);
   EXPECT_EQ(plain.over_limit_index.size(), over_limit_slots);  // the slots ran out
+  // find_user finds every record, also those the cache made.
+  for (const user_record& record : plain.user_list) {
+    std::string other_case = record.callsign;
+    for (char& c : other_case) c = static_cast<char>(c ^ (c >= 'A' ? 0x20 : 0));
+    EXPECT_EQ(find_user(cached, other_case, record.port),
+              find_user(plain, record.callsign, record.port) - plain.user_list.data() +
+                  cached.user_list.data())
+        << record.callsign;
+  }
+  EXPECT_EQ(find_user(cached, "QZZZZZ", 1), nullptr);
 }
 
 }  // namespace
