@@ -44,6 +44,27 @@ struct station_maximum {
   const char* shown_holder() const { return value < 1 ? "  ??? " : holder.c_str(); }
 };
 
+// The positions in user_list of the records a walk takes, in its order.
+std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
+                                       const std::vector<std::size_t>& walk) {
+  std::vector<std::size_t> positions(walk.size());
+  for (std::size_t k = 0; k < walk.size(); ++k) positions[k] = records[walk[k]];
+  return positions;
+}
+
+// The stations are written in callsign order, which is no order in memory:
+// on a port of hundreds of thousands of stations every record would be a
+// wait for main memory. The record some places ahead is asked for early.
+void prefetch_ahead(const std::vector<user_record>& users, const std::vector<std::size_t>& order,
+                    std::size_t k) {
+#if defined(__GNUC__) || defined(__clang__)
+  constexpr std::size_t distance = 16;
+  if (k + distance < order.size()) __builtin_prefetch(&users[order[k + distance]]);
+#else
+  (void)users, (void)order, (void)k;
+#endif
+}
+
 }  // namespace
 
 void write_port_section(std::string& out, const settings& config,
@@ -95,8 +116,11 @@ void write_port_section(std::string& out, const settings& config,
   int row = 0;
   int64_t stations = 0, upload_sum = 0, download_sum = 0, minutes_sum = 0, byte_sum = 0;
   station_maximum most_connections, most_uploads, most_downloads;
-  for (std::size_t position : order.walk(listed_names, key_match::exact)) {
-    const user_record& user = users[listed_records[position]];
+  const std::vector<std::size_t> listed =
+      in_walk_order(listed_records, order.walk(listed_names, key_match::exact));
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    prefetch_ahead(users, listed, k);
+    const user_record& user = users[listed[k]];
     ++stations;
     minutes_sum += user.connect_minutes;
     if (++row > 3) {
@@ -131,8 +155,11 @@ void write_port_section(std::string& out, const settings& config,
   out += bottom_box_line();
 
   int blocks = 0;
-  for (std::size_t position : order.walk(forward_names, key_match::ignore_case)) {
-    const user_record& user = users[forward_records[position]];
+  const std::vector<std::size_t> forward =
+      in_walk_order(forward_records, order.walk(forward_names, key_match::ignore_case));
+  for (std::size_t k = 0; k < forward.size(); ++k) {
+    prefetch_ahead(users, forward, k);
+    const user_record& user = users[forward[k]];
     if (++blocks == 1)
       appendf(out, "\n%s                      Statistica forward porta: %s\n%s",
               prefix.c_str(), port_name, prefix.c_str());
