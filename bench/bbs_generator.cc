@@ -118,7 +118,8 @@ std::vector<std::string> make_file_paths(int files, random_source& random) {
 }
 
 std::vector<std::string> make_programs(int programs) {
-  static const char* const words[] = {"ECHO", "CALLBOOK", "QRZ", "WX", "DXCLUS", "PROP", "SAT"};
+  // Names of at most 8 characters, as the configuration reads them.
+  static const char* const words[] = {"ECHO", "CBOOK", "QRZ", "WX", "DXCLUS", "PROP", "SAT"};
   std::vector<std::string> names;
   for (int i = 0; i < programs; ++i) names.push_back(format("%s%d", words[i % 7], i / 7));
   return names;

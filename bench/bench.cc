@@ -148,16 +148,9 @@ run_result run_child(const std::vector<std::string>& argv, const fs::path& direc
   return result;
 }
 
-// The median of `repeat` runs, after `prepare` before each; the peak memory
-// is the largest seen.
-run_result measure(const std::vector<std::string>& argv, const fs::path& directory,
-                   output_to output, int repeat, const std::function<void()>& prepare) {
-  std::vector<run_result> runs;
-  for (int i = 0; i < repeat; ++i) {
-    if (prepare) prepare();
-    runs.push_back(run_child(argv, directory, output));
-    if (runs.back().exit_code != 0) break;
-  }
+// The run of median time; the peak memory is the largest seen, and a
+// failure of any run shows.
+run_result median_of(const std::vector<run_result>& runs) {
   std::vector<run_result> sorted = runs;
   std::sort(sorted.begin(), sorted.end(),
             [](const run_result& a, const run_result& b) { return a.seconds < b.seconds; });
@@ -167,6 +160,18 @@ run_result measure(const std::vector<std::string>& argv, const fs::path& directo
     if (run.exit_code != 0) median.exit_code = run.exit_code;
   }
   return median;
+}
+
+// The median of `repeat` runs, after `prepare` before each.
+run_result measure(const std::vector<std::string>& argv, const fs::path& directory,
+                   output_to output, int repeat, const std::function<void()>& prepare) {
+  std::vector<run_result> runs;
+  for (int i = 0; i < repeat; ++i) {
+    if (prepare) prepare();
+    runs.push_back(run_child(argv, directory, output));
+    if (runs.back().exit_code != 0) break;
+  }
+  return median_of(runs);
 }
 
 // Everything a run of morvek leaves beside its configuration goes, so
@@ -271,7 +276,9 @@ class bench_run {
 
   int run_all() {
     std::printf("Machine: %u cores, %s\n", std::thread::hardware_concurrency(), cpu_model().c_str());
-    std::printf("Median of %d runs each (3 of the 10,000,000-line log)\n\n", repeat_);
+    std::printf("Median of %d runs each (of the 10,000,000-line log: 3; on a terminal and into\n"
+                "a file: %d each, the two alternating)\n\n",
+                repeat_, 2 * repeat_ + 1);
 
     struct week {
       const char* name;
@@ -285,7 +292,7 @@ class bench_run {
       bench::week_log_shape shape;
       shape.lines = w.lines;
       std::string description = "week log of " + thousands(w.lines) +
-                                " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs (v1)";
+                                " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs (v2)";
       if (!prepare_bbs(directory, description, [&] { return bench::write_week_bbs(directory.string(), shape); }))
         return fail(directory);
       int repeat = w.lines >= 10000000 ? std::min(repeat_, 3) : repeat_;
@@ -299,17 +306,24 @@ class bench_run {
       fs::path directory = data_ / ("port-" + std::to_string(crowded_counts[i]));
       bench::crowded_port_shape shape;
       shape.stations = crowded_counts[i];
-      std::string description = "one port with " + thousands(crowded_counts[i]) + " stations (v1)";
+      std::string description = "one port with " + thousands(crowded_counts[i]) + " stations (v2)";
       if (!prepare_bbs(directory, description, [&] { return bench::write_crowded_port_bbs(directory.string(), shape); }))
         return fail(directory);
       crowded[i] = analyser(directory, output_to::file, repeat_);
     }
 
     // The terminal: the same 1M-line run with its console on a
-    // pseudo-terminal, line counter and all.
+    // pseudo-terminal, line counter and all, against its console in a
+    // file. The two alternate, so that whatever else the machine does
+    // weighs on both alike.
     fs::path week_1m = data_ / "week-1000000";
-    run_result terminal = analyser(week_1m, output_to::pty, repeat_);
-    run_result plain = analyser(week_1m, output_to::file, repeat_);
+    std::vector<run_result> on_terminal, into_file;
+    for (int i = 0; i < 2 * repeat_ + 1; ++i) {
+      on_terminal.push_back(analyser(week_1m, output_to::pty, 1));
+      into_file.push_back(analyser(week_1m, output_to::file, 1));
+    }
+    run_result terminal = median_of(on_terminal);
+    run_result plain = median_of(into_file);
 
     fs::path statis_directory = data_ / "statis-1000000";
     fs::create_directories(statis_directory);
