@@ -276,8 +276,8 @@ class bench_run {
 
   int run_all() {
     std::printf("Machine: %u cores, %s\n", std::thread::hardware_concurrency(), cpu_model().c_str());
-    std::printf("Median of %d runs each (of the 10,000,000-line log: 3; on a terminal and into\n"
-                "a file: %d each, the two alternating)\n\n",
+    std::printf("Median of %d runs each (on a terminal and into a file: %d each, the two\n"
+                "alternating)\n\n",
                 repeat_, 2 * repeat_ + 1);
 
     struct week {
@@ -295,9 +295,8 @@ class bench_run {
                                 " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs (v2)";
       if (!prepare_bbs(directory, description, [&] { return bench::write_week_bbs(directory.string(), shape); }))
         return fail(directory);
-      int repeat = w.lines >= 10000000 ? std::min(repeat_, 3) : repeat_;
-      w.floor = lines_floor(directory, repeat);
-      w.program = analyser(directory, output_to::file, repeat);
+      w.floor = lines_floor(directory, repeat_);
+      w.program = analyser(directory, output_to::file, repeat_);
     }
 
     const int crowded_counts[] = {50000, 500000};
