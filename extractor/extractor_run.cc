@@ -1,0 +1,167 @@
+#include "extractor_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "connection_table.h"
+#include "file_lookup.h"
+#include "options.h"
+#include "output_file.h"
+#include "record_reader.h"
+#include "text_format.h"
+
+namespace zentravo {
+
+namespace {
+
+constexpr char input_name[] = "STATIS.DAT";
+
+std::string path_in(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory == "." || (!name.empty() && name[0] == '/')) return name;
+  return directory + "/" + name;
+}
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A listing named STATIS.DAT in some other letter case, beside the input,
+// would be taken for the input by the next run, which looks the name up
+// ignoring case: it is refused like the input itself.
+bool mistaken_for_input(const std::string& directory, const std::string& output_name) {
+  std::string::size_type slash = output_name.rfind('/');
+  std::string base = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
+  if (!equal_ignoring_case(base, input_name)) return false;
+  std::string output_directory =
+      slash == std::string::npos ? directory
+      : slash == 0              ? std::string("/")
+                                : path_in(directory, output_name.substr(0, slash));
+  if (output_directory.empty()) output_directory = ".";
+  struct stat input_info, output_info;
+  return ::stat(directory.empty() ? "." : directory.c_str(), &input_info) == 0 &&
+         ::stat(output_directory.c_str(), &output_info) == 0 &&
+         input_info.st_dev == output_info.st_dev && input_info.st_ino == output_info.st_ino;
+}
+
+// STATIS.DAT, open for reading; closed when the run ends.
+class input_file {
+ public:
+  ~input_file() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    // A directory opens, but holds no records to read.
+    struct stat info;
+    return ::fstat(fd_, &info) == 0 && !S_ISDIR(info.st_mode);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+calendar_date today(const extractor_platform& platform) {
+  calendar_date date;
+  local_fields now;
+  if (platform.zone.to_local(platform.clock.now(), now)) {
+    date.year = static_cast<int16_t>(now.year);
+    date.month = now.month;
+    date.day = now.day;
+  }
+  return date;
+}
+
+// Reads the records and writes the entries of the period; stops at Esc, at
+// the first record past the month, and at a write failure.
+void list_connections(const run_state& state, record_reader& records, keyboard& keys,
+                      local_time_cache& times, connection_table& table, output_file& out) {
+  connection_record record;
+  while (records.next(record)) {
+    if (keys.escape_pressed()) break;  // the record just read is not listed
+    if (!state.total_mode) {
+      if (record.connect_time < state.window_start) continue;
+      // In time order, nothing of the month comes after this one.
+      if (record.connect_time >= state.window_end) break;
+    }
+    table.add(record, times);
+    if (out.failed()) break;
+  }
+}
+
+}  // namespace
+
+int run_extractor(const std::vector<std::string>& arguments, extractor_platform& platform) {
+  console& screen = platform.screen;
+  screen.print(banner_text());
+
+  run_state state;
+  std::string messages;
+  arguments_outcome outcome = read_arguments(arguments, today(platform), state, messages);
+  screen.print(messages);
+  if (outcome == arguments_outcome::usage) return 1;
+  if (outcome == arguments_outcome::wrong_day) return 0;
+
+  screen.print(period_line(state));
+  compute_month_window(platform.zone, state);
+
+  input_file input;
+  std::optional<std::string> found = find_ignoring_case(platform.directory, input_name);
+  if (!found || !input.open(path_in(platform.directory, *found))) {
+    screen.print("Non riesco ad aprire statis.dat\n");
+    return 1;
+  }
+
+  output_file out;
+  if (mistaken_for_input(platform.directory, state.output_name) ||
+      !out.create(path_in(platform.directory, state.output_name), input.fd())) {
+    screen.print("Non posso creare il file di log.\n");
+    return 1;
+  }
+  const std::string write_error =
+      strprintf("Errore nella scrittura del file %s\n", state.output_name.c_str());
+
+  connection_table table(state, out);
+  table.begin();
+  record_reader records(input.fd());
+  local_time_cache times(platform.zone);
+  {
+    std::unique_ptr<keyboard> keys = platform.open_keyboard();
+    list_connections(state, records, *keys, times, table, out);
+  }  // the terminal is itself again
+
+  if (records.failed()) {
+    // A listing cut short by a failing disk is not the month's list.
+    screen.print(strprintf("Errore nella lettura del file %s\n", found->c_str()));
+    return 1;
+  }
+  table.finish();
+  if (!out.flush()) {
+    screen.print(write_error);
+    return 1;
+  }
+  screen.print(strprintf("\nLog analizzato, %ld Connessioni trovate.\n", table.connection_count()));
+  if (!out.commit()) {
+    screen.print(write_error);
+    return 1;
+  }
+  screen.print(strprintf("Fatto.\n  Le connessioni sono state salvate nel file %s\n",
+                         state.output_name.c_str()));
+  return 0;
+}
+
+}  // namespace zentravo

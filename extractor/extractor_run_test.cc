@@ -1,0 +1,276 @@
+#include "extractor_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "options.h"
+
+namespace zentravo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class captured_console : public console {
+ public:
+  void print(std::string_view text) override { text_.append(text); }
+  std::string text_;
+};
+
+class fixed_clock : public clock_source {
+ public:
+  int64_t now() const override { return now_; }
+  int64_t now_ = 889527600;  // 10 March 1998, 12:00 in Rome
+};
+
+// Esc on the n-th question (1 the first); never when 0.
+class scripted_keyboard : public keyboard {
+ public:
+  scripted_keyboard(int escape_at, int& asked) : escape_at_(escape_at), asked_(asked) {}
+  bool escape_pressed() override { return ++asked_ == escape_at_; }
+
+ private:
+  int escape_at_;
+  int& asked_;
+};
+
+struct record14 {
+  const char* call;
+  uint8_t channel_port;
+  int32_t time;
+  int16_t duration;
+};
+
+std::string bytes_of(const std::vector<record14>& records) {
+  std::string out;
+  for (const record14& r : records) {
+    std::string call(r.call);
+    call.resize(7, '\0');
+    out += call;
+    out += static_cast<char>(r.channel_port);
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((static_cast<uint32_t>(r.time) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 2; ++i) out += static_cast<char>((static_cast<uint16_t>(r.duration) >> (8 * i)) & 0xFF);
+  }
+  return out;
+}
+
+const char heading[] = "  Call   Ch Pt  Connesso   Ora   Disc.  ";
+
+// March 1998 in Rome: from 1 March 00:00 CET (888706800) to 1 April 00:00
+// CEST (891381600); summer time began on 29 March at 02:00 CET.
+const std::vector<record14> march = {
+    {"QA1ABC", 0x01, 888706799, 60},   // a second before the month: skipped
+    {"QA1ABC", 0x25, 888706800, 600},  // the first second of the month
+    {"QA4R", 0xE3, 891133199, 1},      // 01:59:59 CET, off at 03:00 CEST
+    {"QB3Q", 0x00, 891381000, 1800},   // 23:50, off past midnight
+    {"QA1ABC", 0x01, 891381599, 0},    // the last second of the month
+    {"QA2XY", 0x01, 891381600, 0},     // 1 April: the reading stops here
+    {"QA2XY", 0x01, 889527600, 0},     // March again, after April: not listed
+};
+const char m1[] = " QA1ABC  02 05 01/03/1998 00:00  00:10";
+const char m2[] = "   QA4R  08 03 29/03/1998 01:59  03:00";
+const char m3[] = "   QB3Q  01 00 31/03/1998 23:50  00:20";
+const char m4[] = " QA1ABC  01 01 31/03/1998 23:59  23:59";
+
+class ExtractorRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TZ");
+    had_tz_ = old != nullptr;
+    if (had_tz_) old_tz_ = old;
+    setenv("TZ", "Europe/Rome", 1);
+    tzset();
+    dir_ = fs::temp_directory_path() /
+           ("zentravo_run_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+  int run(const std::vector<std::string>& arguments, int escape_at = 0) {
+    system_time_zone zone;
+    extractor_platform platform{
+        screen_, clock_, zone,
+        [this, escape_at] { return std::make_unique<scripted_keyboard>(escape_at, asked_); },
+        dir_.string()};
+    return run_extractor(arguments, platform);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string contents(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  static std::string done(long count, const std::string& name = "STATIS.LOG") {
+    return "\nLog analizzato, " + std::to_string(count) + " Connessioni trovate.\nFatto.\n"
+           "  Le connessioni sono state salvate nel file " + name + "\n";
+  }
+
+  captured_console screen_;
+  fixed_clock clock_;
+  int asked_ = 0;
+  fs::path dir_;
+  bool had_tz_ = false;
+  std::string old_tz_;
+};
+
+const std::string march_period = "Log per 03/1998, Cerco le connesioni....\n";
+
+TEST_F(ExtractorRun, EmptyFile) {
+  put("STATIS.DAT", "");
+  EXPECT_EQ(run({"/M3", "/Y1998"}), 0);
+  EXPECT_EQ(contents("STATIS.LOG"),
+            "Analisi log del 3/1998\n" + std::string(heading) + heading + "\n\n\n0 Connessioni.\n");
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(0));
+}
+
+TEST_F(ExtractorRun, MonthWindowInRows) {
+  put("STATIS.DAT", bytes_of(march));
+  EXPECT_EQ(run({"/M3", "/C3"}), 0);
+  const std::string bar = " \xB3";
+  EXPECT_EQ(contents("STATIS.LOG"), "Analisi log del 3/1998\n" + std::string(heading) + heading +
+                                        heading + "\n" + m1 + bar + m2 + bar + m3 + "\n" + m4 +
+                                        bar + "\n\n4 Connessioni.\n");
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(4));
+  EXPECT_EQ(asked_, 6);  // once per record read, the one that ended it too
+}
+
+TEST_F(ExtractorRun, TotalModeListsEveryRecordInFileOrder) {
+  put("STATIS.DAT", bytes_of(march) + std::string(13, 'Q'));  // and a 13-byte tail
+  EXPECT_EQ(run({"/T", "/C1"}), 0);
+  const std::string log = contents("STATIS.LOG");
+  EXPECT_EQ(log.rfind("Analisi totale log\n", 0), 0u);
+  EXPECT_NE(log.find(std::string("\n QA1ABC  01 01 28/02/1998 23:59  00:00\n") + m1 + "\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("\n  QA2XY  01 01 10/03/1998 12:00  12:00\n\n\n7 Connessioni.\n"),
+            std::string::npos);
+  EXPECT_EQ(screen_.text_, banner_text() + "Analisi totale log\n" + done(7));
+}
+
+TEST_F(ExtractorRun, TotalModeUnderAMonthsHeadings) {
+  put("STATIS.DAT", bytes_of(march));
+  EXPECT_EQ(run({"/T", "/M5"}), 0);
+  EXPECT_EQ(contents("STATIS.LOG").rfind("Analisi log del 5/1998\n", 0), 0u);
+  EXPECT_EQ(screen_.text_,
+            banner_text() + "Log per 05/1998, Cerco le connesioni....\n" + done(7));
+}
+
+TEST_F(ExtractorRun, EscEndsTheListingWithTheCountSoFar) {
+  put("STATIS.DAT", bytes_of(march));
+  EXPECT_EQ(run({"/M3", "/C1"}, 4), 0);  // Esc read with the fourth record
+  EXPECT_EQ(contents("STATIS.LOG"), "Analisi log del 3/1998\n" + std::string(heading) + "\n" + m1 +
+                                        "\n" + m2 + "\n\n\n2 Connessioni.\n");
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(2));
+}
+
+TEST_F(ExtractorRun, YearsWithoutConnections) {
+  put("STATIS.DAT", bytes_of(march));
+  for (const char* year : {"/Y98", "/Y2100", "/Y-32768"}) {
+    SCOPED_TRACE(year);
+    EXPECT_EQ(run({"/M3", year}), 0);
+    EXPECT_NE(contents("STATIS.LOG").find("\n\n\n0 Connessioni.\n"), std::string::npos);
+  }
+}
+
+TEST_F(ExtractorRun, OutputNamedWithF) {
+  put("statis.dat", bytes_of(march));  // as the BBS names it on Linux
+  EXPECT_EQ(run({"/M3", "/FMARZO.TXT"}), 0);
+  EXPECT_NE(contents("MARZO.TXT").find("4 Connessioni."), std::string::npos);
+  EXPECT_FALSE(fs::exists(path("STATIS.LOG")));
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(4, "MARZO.TXT"));
+}
+
+TEST_F(ExtractorRun, MissingInputLeavesTheOutputAlone) {
+  put("STATIS.LOG", "last month");
+  EXPECT_EQ(run({"/M3"}), 1);
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + "Non riesco ad aprire statis.dat\n");
+  EXPECT_EQ(contents("STATIS.LOG"), "last month");
+  fs::create_directory(path("STATIS.DAT"));
+  screen_.text_.clear();
+  EXPECT_EQ(run({"/M3"}), 1);
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + "Non riesco ad aprire statis.dat\n");
+}
+
+TEST_F(ExtractorRun, OutputThatCannotBeCreated) {
+  put("statis.dat", bytes_of(march));
+  fs::create_symlink("statis.dat", path("link.dat"));
+  for (const char* name : {"/Fmissing/X.LOG", "/Fstatis.dat", "/F./statis.dat", "/Flink.dat"}) {
+    SCOPED_TRACE(name);
+    screen_.text_.clear();
+    EXPECT_EQ(run({"/M3", name}), 1);
+    EXPECT_EQ(screen_.text_, banner_text() + march_period + "Non posso creare il file di log.\n");
+  }
+  EXPECT_EQ(contents("statis.dat"), bytes_of(march));
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(ExtractorRun, OutputNamedLikeTheInputInOtherCaseIsRefused) {
+  // The next run would find such a listing first and read it as records.
+  put("statis.dat", bytes_of(march));
+  fs::create_directory(path("sub"));
+  for (const char* name : {"/FSTATIS.DAT", "/Fstatis.DAT", "/Fsub/../Statis.Dat"}) {
+    SCOPED_TRACE(name);
+    screen_.text_.clear();
+    EXPECT_EQ(run({"/M3", name}), 1);
+    EXPECT_EQ(screen_.text_, banner_text() + march_period + "Non posso creare il file di log.\n");
+  }
+  EXPECT_EQ(entries(), 2u);
+  EXPECT_EQ(run({"/M3", "/Fsub/STATIS.DAT"}), 0);  // another directory is fine
+  EXPECT_NE(contents("sub/STATIS.DAT").find("4 Connessioni."), std::string::npos);
+}
+
+TEST_F(ExtractorRun, WriteFailures) {
+  put("STATIS.DAT", bytes_of(march));
+  EXPECT_EQ(run({"/M3", "/F/dev/full"}), 1);
+  EXPECT_EQ(screen_.text_,
+            banner_text() + march_period + "Errore nella scrittura del file /dev/full\n");
+}
+
+TEST_F(ExtractorRun, ReadFailureKeepsTheEarlierList) {
+  // Reading the start of one's own address space fails with an I/O error.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP();
+  fs::create_symlink("/proc/self/mem", path("STATIS.DAT"));
+  put("STATIS.LOG", "last month");
+  EXPECT_EQ(run({"/T"}), 1);
+  EXPECT_EQ(screen_.text_,
+            banner_text() + "Analisi totale log\n" + "Errore nella lettura del file STATIS.DAT\n");
+  EXPECT_EQ(contents("STATIS.LOG"), "last month");
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(ExtractorRun, EndsBeforeAnyFile) {
+  put("STATIS.DAT", bytes_of(march));
+  EXPECT_EQ(run({}), 1);
+  EXPECT_EQ(screen_.text_, banner_text() + usage_text());
+  screen_.text_.clear();
+  clock_.now_ += 86400;  // the 11th
+  EXPECT_EQ(run({"/A10"}), 0);
+  EXPECT_EQ(screen_.text_, banner_text() +
+                               "Modo automatico attivato.\n"
+                               "Non trovo il giorno del mese, execuzione annullata.\n");
+  EXPECT_FALSE(fs::exists(path("STATIS.LOG")));
+  screen_.text_.clear();
+  EXPECT_EQ(run({"/A11"}), 0);  // February on the 11th
+  EXPECT_EQ(contents("STATIS.LOG").rfind("Analisi log del 2/1998\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zentravo

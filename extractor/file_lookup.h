@@ -1,0 +1,16 @@
+// Finding a file that the BBS names itself on a file system that tells
+// letter case apart.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zentravo {
+
+// The name under which `name` is found in `directory`: the exact name when
+// it exists, else the first entry, in byte order of the names, that equals it
+// ignoring ASCII case. Nothing when there is none.
+std::optional<std::string> find_ignoring_case(const std::string& directory,
+                                              const std::string& name);
+
+}  // namespace zentravo

@@ -1,0 +1,41 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "file_lookup.h"
+
+namespace zentravo {
+
+namespace {
+
+bool equal_ignoring_case(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  return directory.empty() || directory == "." ? name : directory + "/" + name;
+}
+
+}  // namespace
+
+std::optional<std::string> find_ignoring_case(const std::string& directory,
+                                              const std::string& name) {
+  struct stat info;
+  if (::lstat(joined(directory, name).c_str(), &info) == 0) return name;
+
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (equal_ignoring_case(entry->d_name, name) && (!best || entry->d_name < *best))
+      best = entry->d_name;
+  }
+  ::closedir(listing);
+  return best;
+}
+
+}  // namespace zentravo

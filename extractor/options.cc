@@ -1,0 +1,140 @@
+#include "options.h"
+
+#include <limits>
+
+#include "option_scan.h"
+#include "text_format.h"
+
+namespace zentravo {
+
+namespace {
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// "/X" in either case as the argument's first two characters.
+bool has_prefix(const std::string& argument, char letter) {
+  return argument.size() >= 2 && argument[0] == '/' && upper_ascii(argument[1]) == letter;
+}
+
+bool is_total_option(const std::string& argument) {
+  return argument.size() == 2 && has_prefix(argument, 'T');
+}
+
+std::string_view value_of(const std::string& argument) {
+  return std::string_view(argument).substr(2);
+}
+
+// 16-bit arithmetic, as the option values are kept.
+int16_t minus_one(int16_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value) - 1u); }
+
+}  // namespace
+
+std::string banner_text() {
+  return "\n"
+         "Estrazione LOG x bbs tipo FBB da STATIS.DAT\n"
+         "        v1.0, freeware per radioamatori\n"
+         "\n"
+         "\n";
+}
+
+std::string usage_text() {
+  return "Uso: Zentravo /A  Crea in automatico il log del mese \n"
+         "                  precedente                         \n"
+         "              /Ax Crea in automatico il log del mese \n"
+         "                  precedente  solo  se  eseguito nel \n"
+         "                  giorno 'x'                         \n"
+         "              /Mx Ricerca mese specifico [1..12]     \n"
+         "              /Yx Anno del log es: /Y1997            \n"
+         "              /T  Analisi totale del log             \n"
+         "              /Cx Numero colonne [1..9]              \n"
+         "              /Fxxx rapporto salvato nel file xxx    \n"
+         "\n";
+}
+
+arguments_outcome read_arguments(const std::vector<std::string>& arguments,
+                                 const calendar_date& system_date, run_state& state,
+                                 std::string& console) {
+  state.system_date = system_date;
+  state.year = system_date.year;
+
+  for (const std::string& argument : arguments) {
+    if (has_prefix(argument, 'A')) {
+      console += "Modo automatico attivato.\n";
+      std::optional<int16_t> day = scan_whole_number(value_of(argument));
+      if (day && *day != system_date.day) {
+        console += "Non trovo il giorno del mese, execuzione annullata.\n";
+        return arguments_outcome::wrong_day;
+      }
+      // On the current `year`, so each automatic argument in January takes
+      // one more year off.
+      if (system_date.month == 1) {
+        state.year = minus_one(state.year);
+        state.month = 12;
+      } else {
+        state.month = static_cast<int16_t>(system_date.month - 1);
+      }
+    } else if (has_prefix(argument, 'M')) {
+      std::optional<int16_t> month = scan_whole_number(value_of(argument));
+      if (!month || *month < 0 || *month > 12) {
+        console += usage_text();
+        return arguments_outcome::usage;
+      }
+      state.month = *month;
+    } else if (has_prefix(argument, 'Y')) {
+      std::optional<int16_t> year = scan_whole_number(value_of(argument));
+      if (!year) {
+        console += usage_text();
+        return arguments_outcome::usage;
+      }
+      state.year = *year;
+    } else if (is_total_option(argument)) {
+      state.total_mode = true;
+      state.month = 13;
+    } else if (has_prefix(argument, 'C')) {
+      if (std::optional<int16_t> columns = scan_whole_number(value_of(argument)))
+        state.columns = *columns;
+      if (state.columns < 1 || state.columns > 9) {
+        console += usage_text();
+        return arguments_outcome::usage;
+      }
+    } else if (has_prefix(argument, 'F')) {
+      std::optional<std::string> name = scan_word(value_of(argument));
+      if (!name) {
+        console += usage_text();
+        return arguments_outcome::usage;
+      }
+      state.output_name = *name;
+    }
+    // Anything else is ignored without a word.
+  }
+
+  if (state.month < 1) {
+    console += usage_text();
+    return arguments_outcome::usage;
+  }
+  return arguments_outcome::list;
+}
+
+std::string period_line(const run_state& state) {
+  if (state.month > 12) return "Analisi totale log\n";
+  return strprintf("Log per %02d/%04d, Cerco le connesioni....\n", state.month, state.year);
+}
+
+void compute_month_window(const time_zone& zone, run_state& state) {
+  if (state.month > 12) {
+    // Total mode lists everything; the window is not used.
+    state.window_start = std::numeric_limits<int64_t>::min();
+    state.window_end = std::numeric_limits<int64_t>::max();
+    return;
+  }
+  const int next_month = state.month == 12 ? 1 : state.month + 1;
+  const int next_year = state.month == 12 ? state.year + 1 : state.year;
+  if (!zone.local_midnight(state.year, state.month, 1, state.window_start) ||
+      !zone.local_midnight(next_year, next_month, 1, state.window_end)) {
+    // Empty, and the first record already ends the reading.
+    state.window_start = std::numeric_limits<int64_t>::min();
+    state.window_end = std::numeric_limits<int64_t>::min();
+  }
+}
+
+}  // namespace zentravo

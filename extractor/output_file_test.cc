@@ -1,0 +1,163 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zentravo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zentravo_output_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string contents(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void put(const std::string& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  static bool write_whole(const std::string& p, const std::string& text, int input_fd = -1) {
+    output_file out(4096);
+    if (!out.create(p, input_fd)) return false;
+    // More than the buffer, in pieces.
+    for (std::size_t at = 0; at < text.size(); at += 1000)
+      out.write(text.data() + at, std::min<std::size_t>(1000, text.size() - at));
+    return out.commit();
+  }
+  fs::path dir_;
+};
+
+TEST_F(OutputFile, CreatesAndReplacesWhole) {
+  const std::string big(10000, 'x');
+  std::string p = path("STATIS.LOG");
+  ASSERT_TRUE(write_whole(p, "first\n\xB3"));
+  EXPECT_EQ(contents(p), "first\n\xB3");
+  ASSERT_TRUE(write_whole(p, big));
+  EXPECT_EQ(contents(p), big);
+  EXPECT_EQ(entries(), 1u);  // no temporary file left
+}
+
+TEST_F(OutputFile, ReplacesThroughALinkAndKeepsTheMode) {
+  std::string p = path("real");
+  put(p, "old");
+  ::chmod(p.c_str(), 0640);
+  fs::create_symlink("real", path("link"));
+  ASSERT_TRUE(write_whole(path("link"), "new"));
+  EXPECT_TRUE(fs::is_symlink(path("link")));
+  EXPECT_EQ(contents(p), "new");
+  struct stat info;
+  ASSERT_EQ(::stat(p.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(OutputFile, AnUnfinishedFileLeavesTheEarlierOne) {
+  std::string p = path("STATIS.LOG");
+  put(p, "old");
+  {
+    output_file out(4096);
+    ASSERT_TRUE(out.create(p, -1));
+    out.write("new", 3);
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(entries(), 2u);  // the temporary file beside it
+  }
+  EXPECT_EQ(contents(p), "old");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(OutputFile, DevicesAreWrittenInPlace) {
+  EXPECT_TRUE(write_whole("/dev/null", "anything"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  output_file full(4096);
+  ASSERT_TRUE(full.create("/dev/full", -1));
+  full.write("x", 1);
+  EXPECT_FALSE(full.flush());
+  EXPECT_TRUE(full.failed());
+  EXPECT_FALSE(full.commit());
+}
+
+TEST_F(OutputFile, WhatCannotBeCreated) {
+  std::string input = path("STATIS.DAT");
+  put(input, "records");
+  int fd = ::open(input.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  fs::create_symlink("STATIS.DAT", path("link.dat"));
+  fs::create_hard_link(input, path("hard.dat"));
+  fs::create_directory(path("sub"));
+  const std::string refused[] = {
+      input,                                  // the input itself
+      (dir_ / "." / "STATIS.DAT").string(),   // spelt otherwise
+      path("link.dat"),                       // through a link
+      path("hard.dat"),                       // another name of the same file
+      path("sub"),                            // a directory
+      path("missing/STATIS.LOG"),             // no such directory
+      "",
+  };
+  for (const std::string& p : refused) {
+    output_file out(4096);
+    EXPECT_FALSE(out.create(p, fd)) << p;
+  }
+  ::close(fd);
+  EXPECT_EQ(contents(input), "records");
+  EXPECT_EQ(entries(), 4u);  // nothing new beside them
+}
+
+// Checked as a user that permissions bind: root, the tests' user in CI,
+// writes whatever they say, so a child process drops to an ordinary user.
+TEST_F(OutputFile, ReadOnlyFilesAndDirectoriesAreRefused) {
+  // A read-only file in a directory open to all, and a directory that the
+  // ordinary user may not write.
+  fs::create_directory(path("open"));
+  fs::create_directory(path("locked"));
+  ::chmod(dir_.c_str(), 0755);
+  ::chmod(path("open").c_str(), 0777);
+  ::chmod(path("locked").c_str(), ::geteuid() == 0 ? 0755 : 0555);
+  std::string p = path("open/STATIS.LOG");
+  put(p, "old");
+  ::chmod(p.c_str(), 0444);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    int failures = 0;
+    output_file read_only(4096);
+    if (read_only.create(p, -1)) failures |= 1;
+    output_file in_locked_directory(4096);
+    if (in_locked_directory.create(path("locked/NEW.LOG"), -1)) failures |= 2;
+    ::_exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read-only file, 2: the locked directory";
+  EXPECT_EQ(contents(p), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("open")), {}), 1);
+  EXPECT_TRUE(fs::is_empty(path("locked")));
+}
+
+}  // namespace
+}  // namespace zentravo

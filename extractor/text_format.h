@@ -1,0 +1,22 @@
+// printf-style formatting into strings: the extractor's texts are C formats.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define ZENTRAVO_PRINTF(fmt_index, first_arg) \
+  __attribute__((format(printf, fmt_index, first_arg)))
+#else
+#define ZENTRAVO_PRINTF(fmt_index, first_arg)
+#endif
+
+namespace zentravo {
+
+// Appends the formatted text to `out`.
+void appendf(std::string& out, const char* format, ...) ZENTRAVO_PRINTF(2, 3);
+
+// The formatted text as a new string.
+std::string strprintf(const char* format, ...) ZENTRAVO_PRINTF(1, 2);
+
+}  // namespace zentravo

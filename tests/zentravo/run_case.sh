@@ -1,0 +1,65 @@
+#!/bin/sh
+# Runs one end-to-end case of zentravo: a temporary directory, a STATIS.DAT
+# written by make_statis from a table, the real binary under faketime with
+# the case's clock and time zone, then the exit code, standard output and
+# the output file compared byte for byte with the expected files.
+#
+#   run_case.sh ZENTRAVO MAKE_STATIS CASE_FILE
+#
+# A case file sets: tz, now (local time), args, rc; and, when needed:
+# records (a table in tables/), layout (14 or 18), expect_out and
+# expect_log (files in expected/), log_name (default STATIS.LOG), stdin_file
+# (default /dev/null), and the functions setup (before the run) and check
+# (after it), both run in the temporary directory.
+set -u
+zentravo=$1
+make_statis=$2
+case_file=$3
+cases_dir=$(cd "$(dirname "$case_file")" && pwd)
+base=$(dirname "$cases_dir")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zentravo_e2e.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# faketime preloads its library, which the sanitizer build would otherwise
+# refuse to run after.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+export ASAN_OPTIONS
+
+records= layout=14 expect_out= expect_log= log_name=STATIS.LOG stdin_file=/dev/null
+setup() { :; }
+check() { :; }
+. "$case_file"
+
+cd "$work" || exit 1
+if [ -n "$records" ]; then
+  "$make_statis" --layout "$layout" "$base/tables/$records" STATIS.DAT || exit 1
+fi
+setup || { echo "setup failed"; exit 1; }
+
+# shellcheck disable=SC2086
+NO_FAKE_STAT=1 TZ=$tz faketime "$now" "$zentravo" $args <"$stdin_file" >stdout.txt
+got=$?
+
+status=0
+if [ "$got" != "$rc" ]; then
+  echo "exit code $got, expected $rc"
+  status=1
+fi
+if [ -n "$expect_out" ] && ! cmp -s stdout.txt "$base/expected/$expect_out"; then
+  echo "standard output differs from expected/$expect_out:"
+  diff "$base/expected/$expect_out" stdout.txt | cat -A | head -40
+  status=1
+fi
+if [ -n "$expect_log" ] && ! cmp -s "$log_name" "$base/expected/$expect_log"; then
+  echo "$log_name differs from expected/$expect_log:"
+  diff "$base/expected/$expect_log" "$log_name" | cat -A | head -40
+  status=1
+fi
+check || { echo "check failed"; status=1; }
+# No temporary output file is ever left behind.
+if ls -A | grep -q '^\.'; then
+  echo "left behind:"; ls -A
+  status=1
+fi
+exit $status
