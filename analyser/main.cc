@@ -1,1 +1,53 @@
-int main() { return 0; }
+// morvek: the activity report of an FBB BBS from its weekly logs.
+//
+// The one boundary of the program: every failure arrives here as an
+// exception, is shown on standard output and ends the run with exit code 1.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors.h"
+#include "platform.h"
+#include "run.h"
+#include "state.h"
+#include "stream_console.h"
+
+namespace {
+
+void show(morvek::console* screen, std::string_view text) {
+  if (screen != nullptr)
+    screen->print(text);
+  else
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<morvek::console> screen;
+  try {
+    screen = morvek::make_stdout_console();
+    morvek::system_clock clock;
+    morvek::run_environment environment{
+        *screen, clock, morvek::own_executable_path(argc > 0 ? argv[0] : "morvek")};
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto state = std::make_unique<morvek::run_state>();
+    morvek::run(*state, args, environment);
+    screen->flush();
+    return 0;
+  } catch (const morvek::fatal_error& failure) {
+    show(screen.get(), failure.what());
+  } catch (const std::bad_alloc&) {
+    show(screen.get(), "Errore allocazione memoria.\n");
+  } catch (...) {
+    // Not a failure the program knows of; still an orderly end.
+    show(screen.get(), "\nErrore interno\n\x07\n");
+  }
+  if (screen) screen->flush();
+  std::fflush(stdout);
+  return 1;
+}

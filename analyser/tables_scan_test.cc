@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "clock.h"
 #include "downloads.h"
+#include "log_line.h"
 #include "pg_usage.h"
 #include "table_dump.h"
+#include "test_console.h"
 #include "user_stats.h"
 
 namespace morvek {
@@ -15,7 +18,7 @@ namespace {
 
 // The day's log (22 December). Line numbers are those of the comments in
 // the call sequence below.
-[[maybe_unused]] const char fixture_log[] =
+const char fixture_log[] =
     "122107590000SI *** BBS Initialize\n"                                   //  1 another day
     "122208000000SI *** BBS Initialize\n"                                   //  2
     "122208000000SA *** BBS Online (7.0.11)\n"                              //  3
@@ -218,6 +221,30 @@ TEST(TablesAfterTheScan, CallSequenceOfTheFixtureLog) {
   s.at(11, 51); s.message("QA1SYS 1", 'S', 100, 'P');        // 60
   s.at(11, 52); s.station("QA1SYS 1", 'b');                  // 61
   EXPECT_EQ(dump_tables(s.tables()), expected_tables);
+}
+
+// The same log through the real line handler: the scan must make exactly
+// the calls written out above.
+TEST(TablesAfterTheScan, FixtureLogThroughTheLineHandler) {
+  class fixed_clock final : public clock_source {
+   public:
+    int64_t now() const override { return 1797984000; }  // 23 December 2026
+  } clock;
+  run_state state;
+  configure(state.config);
+  state.options.yesterday_mmdd = "1222";
+  state.options.yesterday_yy = "26";
+  test_console screen;
+  table_events events(state);
+  log_line_handler handler(state, screen, clock, events);
+  std::string_view log = fixture_log;
+  while (!log.empty()) {
+    std::size_t end = log.find('\n');
+    handler.handle_log_line(log.substr(0, end));
+    log.remove_prefix(end + 1);
+  }
+  EXPECT_EQ(dump_tables(state.tables), expected_tables);
+  EXPECT_EQ(state.totals.lines_counted, 60);  // not the other day's, not channel 52
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace morvek {
 
 // Appends the formatted text to `out`.
 void appendf(std::string& out, const char* format, ...) MORVEK_PRINTF(2, 3);
-void vappendf(std::string& out, const char* format, va_list args);
+void vappendf(std::string& out, const char* format, va_list args) MORVEK_PRINTF(2, 0);
 
 // The formatted text as a new string.
 std::string strprintf(const char* format, ...) MORVEK_PRINTF(1, 2);

@@ -1,0 +1,96 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "errors.h"
+
+namespace morvek {
+namespace {
+
+// The options after a command line, as text, or "usage" when it was refused.
+std::string outcome_of(const std::vector<std::string>& args) {
+  run_options o;
+  command_outcome outcome;
+  try {
+    outcome = parse_command_line(args, o);
+  } catch (const fatal_error& failure) {
+    EXPECT_EQ(failure.what(), usage_text());
+    return "usage";
+  }
+  std::string text = outcome == command_outcome::build_date ? "date" : "run";
+  if (o.hide_progress) text += " N";
+  if (o.weekly_mode) text += " T";
+  if (o.forced_week != 0 || o.first_log_name != " ")
+    text += " F" + std::to_string(o.forced_week) + "=" + o.first_log_name + "," +
+            o.second_log_name;
+  if (o.single_call_mode) text += " U=" + o.single_call;
+  return text;
+}
+
+TEST(CommandLine, Options) {
+  struct {
+    std::vector<std::string> args;
+    const char* outcome;
+  } cases[] = {
+      {{}, "run"},
+      {{"/T"}, "run T"},
+      {{"-t"}, "run T"},
+      {{"xT"}, "run T"},
+      {{"/n", "/N"}, "run N"},
+      {{"/X", "/C"}, "usage"},
+      {{"/C", "/X"}, "date"},
+      {{"/T", "/C"}, "date T"},  // options before /C have been taken
+      {{"/F", "7"}, "run F7=MORVEK.07,MORVEK.08"},
+      {{"/F", "123"}, "run F12=MORVEK.12,MORVEK.13"},
+      {{"/F", "-1"}, "run F-1=MORVEK.-1,MORVEK.00"},
+      {{"/F", "0"}, "run F0=MORVEK.00,MORVEK.01"},
+      {{"/F", "99"}, "run F99=MORVEK.99,MORVEK.100"},
+      {{"/F", " 7x"}, "run F7=MORVEK.07,MORVEK.08"},
+      {{"/F", "ab"}, "usage"},
+      {{"/F", "+"}, "usage"},
+      {{"/F"}, "usage"},
+      {{"/F", "/T"}, "usage"},  // the value is not looked at as an option
+      {{"/F", "7", "/F", "9"}, "run F9=MORVEK.09,MORVEK.10"},
+      {{"/U", "qz9zzz-1"}, "run U=QZ9ZZZ"},
+      {{"/U", "abcdefgh"}, "run U=ABCDEF"},
+      {{"/U", "-x"}, "run U="},
+      {{"/U"}, "run U="},
+      {{"/U", "ab1c", "/U", "#"}, "run U=AB1C"},  // a bad later value keeps the earlier one
+      {{"/U", "/T"}, "run U="},                  // consumed as the value
+      {{"/U", "/C"}, "run U="},
+      {{"/T", "/N", "/U", "qa1abc", "/F", "51"}, "run N T F51=MORVEK.51,MORVEK.52 U=QA1ABC"},
+      // Arguments that are neither options of two characters nor values.
+      {{"/TN"}, "usage"},
+      {{"T"}, "usage"},
+      {{""}, "usage"},
+      {{"/T", "extra"}, "usage"},
+      {{"/Z"}, "usage"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += "[" + a + "]";
+    EXPECT_EQ(outcome_of(c.args), c.outcome) << joined;
+  }
+}
+
+TEST(CommandLine, Texts) {
+  EXPECT_EQ(usage_text(),
+            "\n\n        Morvek v3.9i\n\n       Comandi possibili:\n\n"
+            "   /N       Non  mostra  elaborazione\n"
+            "   /C       Data  di  compilazione eseguibile\n"
+            "   /T       log totale settimanale automatico\n"
+            "            specificati\n"
+            "   /F xx    Forza la ricerca nel file MORVEK.xx\n"
+            "   /U call  log per il call specificato\n\n");
+  std::string date = build_date_text();
+  // "\nCompilato: Jun 20 1998\n": month abbreviation, day, year.
+  ASSERT_EQ(date.size(), std::string("\nCompilato: Jun 20 1998\n").size());
+  EXPECT_EQ(date.substr(0, 12), "\nCompilato: ");
+  EXPECT_EQ(date.back(), '\n');
+}
+
+}  // namespace
+}  // namespace morvek

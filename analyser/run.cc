@@ -1,0 +1,102 @@
+#include "run.h"
+
+#include <ctime>
+
+#include "command_line.h"
+#include "directives.h"
+#include "log_files.h"
+#include "log_line.h"
+#include "report.h"
+#include "settings_file.h"
+#include "text_format.h"
+
+namespace morvek {
+
+namespace {
+
+// The contact address shown in the banner.
+constexpr const char packet_address[] = "QZ9ZZZ@QZ9ZZZ.ITA.EU";
+
+void draw_screen(const run_options& options, console& screen) {
+  screen.clear_screen();
+  screen.print_cp437(banner_text());
+  if (options.weekly_mode) screen.print("Log totale\n");
+  if (options.single_call_mode) screen.printf("Esame log per: %s\n", options.single_call.c_str());
+}
+
+}  // namespace
+
+void set_yesterday(run_options& options, int64_t now) {
+#ifdef _WIN32
+  _tzset();
+#else
+  tzset();
+#endif
+  // The calendar day before today's local date. Going back 86400 seconds
+  // would miss it on the days the clocks change: shortly after midnight
+  // that follows a 23-hour day it lands two days back, late on a 25-hour day
+  // it stays on today.
+  std::time_t today = static_cast<std::time_t>(now);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &today);
+#else
+  localtime_r(&today, &local);
+#endif
+  local.tm_mday -= 1;
+  local.tm_hour = 12;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  std::mktime(&local);  // normalizes the date
+  // "%m%d" and "%y" of strftime.
+  options.yesterday_mmdd = strprintf("%02d%02d", local.tm_mon + 1, local.tm_mday);
+  options.yesterday_yy = strprintf("%02d", (local.tm_year + 1900) % 100);
+}
+
+std::string banner_text() {
+  const std::string full(43, '\xdf');
+  const std::string lower(43, '\xdc');
+  std::string text = "\n";
+  text += "\xdb" + full + "\xdb\n";
+  appendf(text, "\xdb  %35.35s      \xdb\n", program_ident);
+  appendf(text, "\xdb%-43.43s\xdb\n", strprintf(" Packet Address %s", packet_address).c_str());
+  text += "\xdb" + lower + "\xdb\n";
+  return text;
+}
+
+void run(run_state& state, const std::vector<std::string>& args, run_environment& environment) {
+  console& screen = environment.screen;
+  run_options& options = state.options;
+
+  set_yesterday(options, environment.clock.now());
+  // The settings come before the command line: without them not even /C
+  // runs.
+  read_settings(state.config, environment.program_path);
+  if (parse_command_line(args, options) == command_outcome::build_date) {
+    screen.print(build_date_text());
+    return;
+  }
+  options.period_word = options.weekly_mode ? "settimanale" : "giornaliero";
+
+  draw_screen(options, screen);
+  if (options.forced_week < 1) find_latest_logs(options, list_log_candidates(state.config.log_dir));
+
+  table_events events(state);
+  log_line_handler handler(state, screen, environment.clock, events);
+  scan_logs(state, screen, handler);
+
+  if (options.single_call_mode) {
+    write_single_call(state);
+    return;
+  }
+  write_activity_report(state);
+  write_user_logs(state, screen);
+  // The directives write in FILE mode with blank box characters, whatever
+  // the settings say.
+  state.config.user_log_mode = log_mode::file;
+  state.config.box_char = ' ';
+  run_directives(state, environment.clock);
+}
+
+}  // namespace morvek

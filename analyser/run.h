@@ -1,0 +1,33 @@
+// The analyser's run from start to end, in its fixed order of phases.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "console.h"
+#include "state.h"
+
+namespace morvek {
+
+// What the run takes from the system.
+struct run_environment {
+  console& screen;
+  const clock_source& clock;
+  std::string program_path;  // where MORVEK.CFG is looked for
+};
+
+// yesterday_mmdd ("%m%d") and yesterday_yy ("%y") of the local calendar day
+// before that of `now`.
+void set_yesterday(run_options& options, int64_t now);
+
+// The banner box, five lines in code page 437.
+std::string banner_text();
+
+// The whole run: settings, command line, screen, choice of the log files,
+// scan, then the report, the per-user logs and the directives (or, with /U,
+// the single station's statistics). Returns at the normal end of the run
+// (also after /C); throws fatal_error with its message on any failure.
+void run(run_state& state, const std::vector<std::string>& args, run_environment& environment);
+
+}  // namespace morvek

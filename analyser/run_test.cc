@@ -1,0 +1,232 @@
+#include "run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "errors.h"
+#include "test_console.h"
+
+namespace morvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+class fixed_clock final : public clock_source {
+ public:
+  explicit fixed_clock(int64_t time) : time_(time) {}
+  int64_t now() const override { return time_; }
+
+ private:
+  int64_t time_;
+};
+
+class time_zone {
+ public:
+  explicit time_zone(const char* tz) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~time_zone() {
+    if (had_)
+      ::setenv("TZ", old_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// 2026-12-22 08:00:00 UTC.
+constexpr int64_t december_22 = 1797926400;
+
+std::string banner() {
+  return "\n\xdb" + std::string(43, '\xdf') + "\xdb\n" + "\xdb" + std::string(25, ' ') +
+         "Morvek v3.9i" + std::string(6, ' ') + "\xdb\n" +
+         "\xdb Packet Address QZ9ZZZ@QZ9ZZZ.ITA.EU" + std::string(7, ' ') + "\xdb\n" + "\xdb" +
+         std::string(43, '\xdc') + "\xdb\n";
+}
+
+// What the screen showed up to the end of the scan; later phases may add to
+// it.
+std::string scan_screen(const test_console& screen, const std::string& expected) {
+  return screen.transcript.substr(0, expected.size());
+}
+
+// A BBS directory with the program "in" it, and a run there.
+class bbs_bench {
+ public:
+  bbs_bench() : clock_(december_22), utc_("UTC") {
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() /
+           ("run_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    fs::create_directories(dir_ / "log");
+    write("MORVEK.CFG",
+          "QZ9ZZZ 10 NO\n" + (dir_ / "log").string() + "\n" + (dir_ / "MAIL.IN").string() +
+              "\nPORTA PORTB\n" + (dir_ / "REPORT.TXT").string() +
+              "\nNONE\nNOBODY\n2 LOG 99 99 99 99 99\n-STOP-\n");
+    write("log/MORVEK.50", "122012000003SI\r\n");
+    write("log/MORVEK.51", "122112000003SI\r\n122112010003SI\r\n");
+    touch("log/MORVEK.50", december_22 - 7 * 86400);
+    touch("log/MORVEK.51", december_22);
+  }
+  ~bbs_bench() { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  void touch(const std::string& name, int64_t when) {
+    struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+    ::utimensat(AT_FDCWD, (dir_ / name).c_str(), times, 0);
+  }
+  const fs::path& dir() const { return dir_; }
+
+  // Empty after a complete run, else the message it failed with.
+  std::string run_with(const std::vector<std::string>& args) {
+    run_environment environment{screen, clock_, (dir_ / "morvek").string()};
+    try {
+      run(state, args, environment);
+    } catch (const fatal_error& failure) {
+      return failure.what();
+    }
+    return {};
+  }
+
+  run_state state;
+  test_console screen;
+
+ private:
+  fixed_clock clock_;
+  time_zone utc_;
+  fs::path dir_;
+};
+
+TEST(Run, DailyRun) {
+  bbs_bench bench;
+  EXPECT_EQ(bench.run_with({}), "");
+  std::string expected = "<clear><cp437>" + banner() +
+                         "<8,1>Log in esame : {MORVEK.50}  attendi....<end of pass>"
+                         "<8,1>Log in esame : {MORVEK.51}  attendi...."
+                         "<9,1>Start scansione: 21/12/26 ore: 12.00\n<10,1><10,1><end of pass>";
+  EXPECT_EQ(scan_screen(bench.screen, expected), expected);
+  const run_state& s = bench.state;
+  EXPECT_EQ(s.options.period_word, "giornaliero");
+  EXPECT_EQ(s.options.yesterday_mmdd, "1221");
+  EXPECT_EQ(s.totals.lines_counted, 2);
+  EXPECT_EQ(s.totals.resets, 2);
+  // After the per-user logs the directives write in FILE mode with blank
+  // box characters, whatever the settings say.
+  EXPECT_EQ(s.config.user_log_mode, log_mode::file);
+  EXPECT_EQ(s.config.box_char, ' ');
+}
+
+TEST(Run, WeeklySingleCallRun) {
+  bbs_bench bench;
+  EXPECT_EQ(bench.run_with({"/t", "/U", "qa1abc", "/n"}), "");
+  std::string expected = "<clear><cp437>" + banner() +
+                         "Log totale\nEsame log per: QA1ABC\n"
+                         "<8,1>Log in esame : {MORVEK.50}  attendi...."
+                         "<9,1>Start scansione: 20/12/26 ore: 12.00\n<10,1><end of pass>"
+                         "<8,1>Log in esame : {MORVEK.51}  attendi....<10,1><10,1><end of pass>";
+  EXPECT_EQ(scan_screen(bench.screen, expected), expected);
+  const run_state& s = bench.state;
+  EXPECT_EQ(s.options.period_word, "settimanale");
+  EXPECT_EQ(bench.screen.counts_shown, 0);
+  // /U makes no report, no logs and no directives: the settings stay.
+  EXPECT_EQ(s.config.user_log_mode, log_mode::log);
+  EXPECT_EQ(s.config.box_char, '\xff');
+}
+
+TEST(Run, ForcedWeekSkipsTheChoiceUnlessBelowOne) {
+  bbs_bench bench;
+  bench.write("log/MORVEK.07", "122112000003SI\r\n122112010003SI\r\n122112020003SI\r\n");
+  bench.touch("log/MORVEK.07", december_22 - 30 * 86400);
+  EXPECT_EQ(bench.run_with({"/F", "7"}), "");
+  EXPECT_EQ(bench.state.options.first_log_name, "MORVEK.07");
+  EXPECT_EQ(bench.state.totals.lines_counted, 3);
+
+  bbs_bench zero;
+  fs::remove(zero.dir() / "log/MORVEK.50");
+  EXPECT_EQ(zero.run_with({"/F", "0"}), "\nNon trovo il file di log\n\x07\n");
+  // The choice replaced the second name; the first stays MORVEK.00.
+  EXPECT_EQ(zero.state.options.first_log_name, "MORVEK.00");
+  EXPECT_EQ(zero.state.options.second_log_name, "MORVEK.51");
+}
+
+TEST(Run, SettingsComeBeforeTheCommandLine) {
+  bbs_bench bench;
+  EXPECT_EQ(bench.run_with({"/C"}), "");
+  EXPECT_EQ(bench.screen.transcript, build_date_text());  // and nothing else
+
+  bbs_bench bad;
+  bad.write("MORVEK.CFG", "QZ9ZZZ\n");
+  std::string message = bad.run_with({"/X"});
+  EXPECT_EQ(message.substr(0, 26), "\nErrore alla linea 1, serv");
+  fs::remove(bad.dir() / "MORVEK.CFG");
+  EXPECT_EQ(bad.run_with({"/C"}),
+            "Spiacente non riesco ad aprire " + (bad.dir() / "MORVEK.CFG").string() + "\x07\n");
+  EXPECT_EQ(bad.screen.transcript, "");
+}
+
+TEST(Run, UsageBeforeTheScreen) {
+  bbs_bench bench;
+  EXPECT_EQ(bench.run_with({"/T", "/X"}), usage_text());
+  EXPECT_EQ(bench.screen.transcript, "");
+}
+
+TEST(Run, YesterdayInLocalTime) {
+  struct {
+    const char* tz;
+    int64_t now;
+    const char* mmdd;
+    const char* yy;
+  } cases[] = {
+      {"UTC", december_22, "1221", "26"},
+      {"UTC", 1798763400, "1231", "26"},          // 2027-01-01 00:30 UTC
+      {"Europe/Rome", 1798759800, "1231", "26"},  // 2027-01-01 00:30 in Rome
+      {"Europe/Rome", 1798846200, "0101", "27"},  // 2027-01-02 00:30 in Rome
+      {"America/New_York", 1798763400, "1230", "26"},  // 2026-12-31 19:30 there
+      // The days the clocks change: yesterday is still the day before.
+      {"Europe/Rome", 1774823400, "0329", "26"},  // 2026-03-30 00:30, after a 23-hour day
+      {"Europe/Rome", 1774819800, "0328", "26"},  // 2026-03-29 23:30, during it
+      {"Europe/Rome", 1792967400, "1024", "26"},  // 2026-10-25 23:30, late on a 25-hour day
+  };
+  for (const auto& c : cases) {
+    time_zone zone(c.tz);
+    run_options options;
+    set_yesterday(options, c.now);
+    EXPECT_EQ(options.yesterday_mmdd, c.mmdd) << c.tz << " " << c.now;
+    EXPECT_EQ(options.yesterday_yy, c.yy) << c.tz << " " << c.now;
+  }
+}
+
+TEST(Run, BannerBox) {
+  std::string text = banner_text();
+  EXPECT_EQ(text, banner());
+  // Four lines of 45 characters after the opening line end.
+  std::size_t start = 1;
+  for (int line = 0; line < 4; ++line) {
+    std::size_t end = text.find('\n', start);
+    EXPECT_EQ(end - start, 45u) << line;
+    start = end + 1;
+  }
+  EXPECT_EQ(start, text.size());
+}
+
+}  // namespace
+}  // namespace morvek

@@ -1,0 +1,376 @@
+// The end-to-end fixtures of morvek, one test per directory of tests/morvek.
+//
+// A fixture directory holds:
+//   fixture.txt  "key: value" lines ('#' starts a comment):
+//                what: (required) one line saying what the fixture shows
+//                args: the arguments, separated by blanks
+//                now:  local time of the run, YYYY-MM-DD HH:MM:SS
+//                      (default 2026-12-22 08:00:00)
+//                tz:   the TZ of the run (default UTC)
+//                exit: the expected exit code (default 0)
+//                mtime: <path> YYYY-MM-DD HH:MM:SS  (repeatable) a file's
+//                      modification time, local time, set before the run
+//                absent: <path>  (repeatable) must not exist after the run
+//   bbs/         copied into a fresh temporary directory, the working
+//                directory of the run, with the morvek binary beside it
+//   expected/    files that must exist after the run with exactly these bytes
+//   stdout       (optional) the exact standard output of the run
+//
+// morvek runs under faketime (file times left real), standard input from
+// /dev/null, standard output into a file: never a terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path fixture_root = MORVEK_FIXTURE_ROOT;
+constexpr int run_timeout_seconds = 120;
+
+struct fixture_setup {
+  std::string what;
+  std::vector<std::string> args;
+  std::string now = "2026-12-22 08:00:00";
+  std::string tz = "UTC";
+  int exit_code = 0;
+  std::vector<std::pair<std::string, std::string>> mtimes;  // path, time
+  std::vector<std::string> absent;
+};
+
+std::string trim(const std::string& text) {
+  std::size_t begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return {};
+  std::size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(begin, end - begin + 1);
+}
+
+std::vector<std::string> split_blanks(const std::string& text) {
+  std::istringstream in(text);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+// Reads fixture.txt; an empty string on success, else what is wrong.
+std::string read_fixture(const fs::path& file, fixture_setup& out) {
+  std::ifstream in(file);
+  if (!in) return "cannot read " + file.string();
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string where = file.string() + ":" + std::to_string(number) + ": ";
+    if (trim(line).empty() || line[0] == '#') continue;
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) return where + "no key";
+    std::string key = trim(line.substr(0, colon));
+    std::string value = trim(line.substr(colon + 1));
+    if (key == "what") {
+      out.what = value;
+    } else if (key == "args") {
+      out.args = split_blanks(value);
+    } else if (key == "now") {
+      out.now = value;
+    } else if (key == "tz") {
+      out.tz = value;
+    } else if (key == "exit") {
+      out.exit_code = std::atoi(value.c_str());
+    } else if (key == "mtime") {
+      std::size_t blank = value.find(' ');
+      if (blank == std::string::npos) return where + "mtime needs a path and a time";
+      out.mtimes.emplace_back(value.substr(0, blank), trim(value.substr(blank + 1)));
+    } else if (key == "absent") {
+      out.absent.push_back(value);
+    } else {
+      return where + "unknown key '" + key + "'";
+    }
+  }
+  if (out.what.empty()) return file.string() + ": no 'what:' line";
+  return {};
+}
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Bytes shown so that a reader sees every one of them.
+std::string visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Empty when equal, else the first differing offset with the bytes around it.
+std::string compare_bytes(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return {};
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  std::size_t from = at > 40 ? at - 40 : 0;
+  std::ostringstream out;
+  out << "first difference at offset " << at << " (expected " << expected.size()
+      << " bytes, got " << actual.size() << ")\n"
+      << "  expected: ..." << visible(expected.substr(from, at - from)) << " >>> "
+      << visible(expected.substr(at, 40)) << "\n"
+      << "  actual:   ..." << visible(actual.substr(from, at - from)) << " >>> "
+      << visible(actual.substr(at, 40));
+  return out.str();
+}
+
+// The calendar time of a local "YYYY-MM-DD HH:MM:SS" in time zone `tz`.
+bool local_to_calendar(const std::string& text, const std::string& tz, std::time_t& out) {
+  std::tm local{};
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &local.tm_year, &local.tm_mon,
+                  &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6)
+    return false;
+  local.tm_year -= 1900;
+  local.tm_mon -= 1;
+  local.tm_isdst = -1;
+  const char* old = std::getenv("TZ");
+  std::string saved = old != nullptr ? old : "";
+  setenv("TZ", tz.c_str(), 1);
+  tzset();
+  out = std::mktime(&local);
+  if (old != nullptr)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  return out != static_cast<std::time_t>(-1);
+}
+
+struct run_result {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  std::string failure;  // why the run itself did not happen
+};
+
+run_result run_morvek(const fs::path& dir, const fixture_setup& setup) {
+  run_result result;
+  std::vector<std::string> argv_text = {FAKETIME_PROGRAM, setup.now, (dir / "morvek").string()};
+  argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  // The environment of the test, with the fixture's clock settings. The
+  // sanitizer build must accept faketime's library loaded before it.
+  std::vector<std::string> env_text;
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("TZ=", 0) == 0 || entry.rfind("NO_FAKE_STAT=", 0) == 0) continue;
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan = entry + ":verify_asan_link_order=0";
+      continue;
+    }
+    env_text.push_back(entry);
+  }
+  env_text.push_back("TZ=" + setup.tz);
+  env_text.push_back("NO_FAKE_STAT=1");
+  env_text.push_back(asan);
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  fs::path out_file = dir.parent_path() / (dir.filename().string() + ".stdout");
+  fs::path err_file = dir.parent_path() / (dir.filename().string() + ".stderr");
+  pid_t child = fork();
+  if (child < 0) {
+    result.failure = std::string("fork: ") + std::strerror(errno);
+    return result;
+  }
+  if (child == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run_timeout_seconds);
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      result.failure = "morvek did not end within " + std::to_string(run_timeout_seconds) + " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.out = read_bytes(out_file);
+  result.err = read_bytes(err_file);
+  fs::remove(out_file);
+  fs::remove(err_file);
+  if (result.failure.empty()) {
+    if (WIFEXITED(status))
+      result.exit_code = WEXITSTATUS(status);
+    else
+      result.failure = "morvek ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  return result;
+}
+
+std::vector<std::string> fixture_names() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(fixture_root, error), end; !error && it != end;
+       it.increment(error))
+    if (it->is_directory() && fs::exists(it->path() / "fixture.txt"))
+      names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class temporary_directory {
+ public:
+  temporary_directory() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
+                          "/morvek_e2e.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) != nullptr) path_ = name.data();
+  }
+  ~temporary_directory() {
+    if (path_.empty()) return;
+    if (keep_ && std::getenv("MORVEK_KEEP_FIXTURE_DIRS") != nullptr) {
+      std::printf("kept %s\n", path_.c_str());
+      return;
+    }
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  void keep() { keep_ = true; }
+
+ private:
+  fs::path path_;
+  bool keep_ = false;
+};
+
+class fixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(fixture, run) {
+  const fs::path source = fixture_root / GetParam();
+  fixture_setup setup;
+  std::string problem = read_fixture(source / "fixture.txt", setup);
+  ASSERT_TRUE(problem.empty()) << problem;
+  ASSERT_TRUE(fs::exists(FAKETIME_PROGRAM))
+      << "faketime is needed for the end-to-end tests (Debian package faketime)";
+  RecordProperty("what", setup.what);
+
+  temporary_directory scratch;
+  ASSERT_FALSE(scratch.path().empty()) << "no temporary directory";
+  const fs::path work = scratch.path() / "bbs";
+  fs::create_directory(work);
+  if (fs::exists(source / "bbs"))
+    fs::copy(source / "bbs", work, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::copy_file(MORVEK_BINARY, work / "morvek");
+
+  for (const auto& [path, time] : setup.mtimes) {
+    std::time_t when = 0;
+    ASSERT_TRUE(local_to_calendar(time, setup.tz, when)) << "bad mtime time: " << time;
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (work / path).c_str(), times, 0), 0)
+        << "cannot set the time of " << path << ": " << std::strerror(errno);
+  }
+
+  run_result result = run_morvek(work, setup);
+  ASSERT_TRUE(result.failure.empty()) << result.failure << "\nstdout: " << visible(result.out)
+                                      << "\nstderr: " << result.err;
+  bool ok = true;
+  if (!result.err.empty()) {
+    ok = false;
+    ADD_FAILURE() << "morvek wrote to standard error:\n" << result.err;
+  }
+  if (result.exit_code != setup.exit_code) {
+    ok = false;
+    ADD_FAILURE() << "exit code " << result.exit_code << ", expected " << setup.exit_code
+                  << "\nstdout: " << visible(result.out);
+  }
+  if (fs::exists(source / "stdout")) {
+    std::string difference = compare_bytes(read_bytes(source / "stdout"), result.out);
+    if (!difference.empty()) {
+      ok = false;
+      ADD_FAILURE() << "stdout: " << difference;
+    }
+  }
+  if (fs::exists(source / "expected")) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source / "expected")) {
+      if (entry.is_directory()) continue;
+      fs::path relative = fs::relative(entry.path(), source / "expected");
+      fs::path produced = work / relative;
+      if (!fs::exists(produced)) {
+        ok = false;
+        ADD_FAILURE() << relative.string() << ": missing after the run";
+        continue;
+      }
+      std::string difference = compare_bytes(read_bytes(entry.path()), read_bytes(produced));
+      if (!difference.empty()) {
+        ok = false;
+        ADD_FAILURE() << relative.string() << ": " << difference;
+      }
+    }
+  }
+  for (const std::string& path : setup.absent) {
+    if (fs::exists(fs::symlink_status(work / path))) {
+      ok = false;
+      ADD_FAILURE() << path << ": exists after the run, should not";
+    }
+  }
+  if (!ok) scratch.keep();
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(morvek, fixture, ::testing::ValuesIn(fixture_names()), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(fixture);
+
+}  // namespace
