@@ -1,7 +1,109 @@
 #include "report.h"
 
+#include <cstdint>
+
+#include "attempts_section.h"
+#include "download_section.h"
+#include "errors.h"
+#include "output_file.h"
+#include "port_section.h"
+#include "sort_keys.h"
+#include "text_format.h"
+
 namespace morvek {
 
-void write_activity_report(run_state&) {}
+namespace {
+
+long long as_long(int64_t value) { return static_cast<long long>(value); }
+
+void write_totals(std::string& out, const run_state& state) {
+  const activity_totals& totals = state.totals;
+  const settings& config = state.config;
+  const std::string prefix(1, config.line_prefix);
+  auto kind = [&totals](char k) { return totals.kind_count(k); };
+
+  int64_t all_connections = 0;
+  for (int32_t count : totals.port_connections) all_connections += count;
+
+  appendf(out, "%s\n", program_ident);
+  appendf(out,
+          "\nRapporto %s attivita' %s Packet BBS\ndal %s al %s\n\n"
+          "   Partenze BBS ( reset )      ==> %d\n\n"
+          "   Messaggi letti              ==> %-4d\n"
+          "   Messaggi scritti            ==> %-4d %-8lld bytes\n"
+          "   Messaggi Cancellati         ==> %-4lld\n\n",
+          state.options.period_word.c_str(), config.bbs_callsign.c_str(),
+          state.scan.scan_start.c_str(), state.scan.scan_end.c_str(), totals.resets,
+          kind('R'), kind('S'), as_long(totals.written_total_bytes),
+          as_long(int64_t{kind('K')} + kind('A')));
+  // Some lines stand only for counts above 0, others for counts not zero:
+  // both as the BBS sysops have always read them.
+  if (totals.port_connections[0] > 0)
+    appendf(out, "   Connessioni tastiera        ==> %-4d\n", totals.port_connections[0]);
+  appendf(out, "   Connessioni totali          ==> %-4lld\n\n", as_long(all_connections));
+  if (totals.uploads_bin > 0)
+    appendf(out, "   Upload ricevuti     [ Bin ] ==> %-4d\n", totals.uploads_bin);
+  if (totals.uploads_txt > 0)
+    appendf(out, "   Upload ricevuti     [ Txt ] ==> %-4d\n", totals.uploads_txt);
+  if (totals.uploads_yapp > 0)
+    appendf(out, "   Upload ricevuti     [Yapp ] ==> %-4d\n", totals.uploads_yapp);
+  if (totals.uploads_modem != 0)
+    appendf(out, "   Upload ricevuti     [Modem] ==> %-4d\n", totals.uploads_modem);
+  if (totals.downloads_bin > 0)
+    appendf(out, "   Download effettuati [ Bin ] ==> %-4d\n", totals.downloads_bin);
+  if (totals.downloads_txt > 0)
+    appendf(out, "   Download effettuati [ Txt ] ==> %-4d\n", totals.downloads_txt);
+  if (totals.downloads_modem != 0)
+    appendf(out, "   Download effettuati [Modem] ==> %-4d\n", totals.downloads_modem);
+  if (totals.downloads_yapp > 0)
+    appendf(out, "   Download effettuati [Yapp ] ==> %-4d\n\n", totals.downloads_yapp);
+  if (kind('J') != 0)
+    appendf(out, "%s  Messaggi in remoto [Rej. ]  ==> %-4d\n", prefix.c_str(), kind('J'));
+  if (kind('H') != 0)
+    appendf(out, "%s  Messaggi in remoto [Hold ]  ==> %-4d\n", prefix.c_str(), kind('H'));
+  if (kind('>') != 0)
+    appendf(out, "\n   Messaggi inviati   [ Pms ]  ==> %-4d %-8lld bytes\n", kind('>'),
+            as_long(totals.pms_out_bytes));
+  if (kind('<') != 0)
+    appendf(out, "   Messaggi ricevuti  [ Pms ]  ==> %-4d %-8lld bytes\n", kind('<'),
+            as_long(totals.pms_in_bytes));
+  if (kind('N') != 0) appendf(out, "\n   Messaggi doppi     [ Fwd ]  ==> %-4d\n", kind('N'));
+  if (kind('F') != 0)
+    appendf(out, "   Messaggi inviati   [ Fwd ]  ==> %-4d %-8lld bytes\n", kind('F'),
+            as_long(totals.fwd_out_bytes));
+  // Tested on W alone: received forward of kind X only shows in the ports.
+  if (kind('W') != 0)
+    appendf(out, "   Messaggi ricevuti  [ Fwd ]  ==> %-4lld %-8lld bytes\n",
+            as_long(int64_t{kind('W')} + kind('X')), as_long(totals.fwd_in_bytes));
+}
+
+}  // namespace
+
+std::string activity_report_text(run_state& state) {
+  std::string out;
+  write_totals(out, state);
+  const settings& config = state.config;
+  const statistics_tables& tables = state.tables;
+  // Port 0, the keyboard, has no section.
+  for (int port = 1; port < port_count; ++port)
+    write_port_section(out, config, tables, port,
+                       state.totals.port_connections[static_cast<std::size_t>(port)]);
+  // Only YAPP downloads bring the file section in.
+  if (state.totals.downloads_yapp > 0) write_download_stats(out, tables);
+  if (tables.pg_count > 0) write_pg_stats(out, tables);
+  for (const std::string& slot : tables.over_limit_calls)
+    write_attempts(out, config, tables, state.output, c_text(slot));
+  return out;
+}
+
+void write_activity_report(run_state& state) {
+  const std::string& path = state.config.report_file;
+  std::string text = activity_report_text(state);
+  // An empty path names no file that could be opened.
+  write_status status = path.empty() ? write_status::open_failed : replace_file(path, text);
+  if (status == write_status::open_failed)
+    throw fatal_error(strprintf("\nNon riesco ad aprire %s\n\a", path.c_str()));
+  if (status == write_status::write_failed) throw fatal_error(write_error_message(path));
+}
 
 }  // namespace morvek

@@ -1,6 +1,8 @@
 // The activity report: heading, totals and all its sections.
 #pragma once
 
+#include <string>
+
 #include "state.h"
 
 namespace morvek {
@@ -8,5 +10,9 @@ namespace morvek {
 // Writes the report to config.report_file, replacing any earlier one.
 // Throws fatal_error when it cannot be written.
 void write_activity_report(run_state& state);
+
+// The whole text of the report. Marks the heading of the attempts list as
+// written when it is.
+std::string activity_report_text(run_state& state);
 
 }  // namespace morvek
