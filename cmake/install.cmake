@@ -86,6 +86,11 @@ if(BUILD_TESTING AND UNIX)
              COMMAND sh ${fbb_install_tests}/check_man_pages.sh ${GROFF_PROGRAM}
                      ${fbb_man_sources})
   endif()
+  if(TARGET morvek)
+    add_test(NAME install.example_configuration
+             COMMAND sh ${fbb_install_tests}/check_example_config.sh $<TARGET_FILE:morvek>
+                     ${PROJECT_SOURCE_DIR}/doc/MORVEK.CFG)
+  endif()
   if(GZIP_PROGRAM AND TARGET morvek AND TARGET zentravo)
     add_test(NAME install.files
              COMMAND sh ${fbb_install_tests}/check_install.sh ${CMAKE_COMMAND}
