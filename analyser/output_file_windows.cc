@@ -127,7 +127,8 @@ write_status replace_file(const std::string& path, std::string_view text) {
   return write_status::ok;
 }
 
-write_status append_file(const std::string& path, std::string_view text) {
+write_status append_file(const std::string& path, std::string_view text,
+                         new_empty_file if_empty) {
   const std::string bytes = text_mode(text);
   bool created = false;
   HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -151,7 +152,8 @@ write_status append_file(const std::string& path, std::string_view text) {
     if (::SetFilePointerEx(file, old_size, nullptr, FILE_BEGIN)) ::SetEndOfFile(file);
   }
   if (!::CloseHandle(file)) ok = false;
-  if (created && (!ok || text.empty())) ::DeleteFileA(path.c_str());
+  if (created && (!ok || (text.empty() && if_empty == new_empty_file::remove)))
+    ::DeleteFileA(path.c_str());
   return ok ? write_status::ok : write_status::write_failed;
 }
 
