@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "output_file.h"
+#include "platform.h"
 #include "port_section.h"
 #include "text_format.h"
 
@@ -28,14 +29,9 @@ bool same_call(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::tm local_time(int64_t calendar_time) {
-  std::time_t t = static_cast<std::time_t>(calendar_time);
+std::tm local_fields(int64_t calendar_time) {
   std::tm out{};
-#ifdef _WIN32
-  localtime_s(&out, &t);
-#else
-  localtime_r(&t, &out);
-#endif
+  local_time(calendar_time, out);
   return out;
 }
 
@@ -229,7 +225,7 @@ void write_user_message(run_state& state, const std::string& path,
 
 std::string expand_title(const run_state& state, std::string_view title, bool personal,
                          const clock_source& clock) {
-  const std::tm today = local_time(clock.now());
+  const std::tm today = local_fields(clock.now());
   std::string out;
   for (std::size_t i = 0; i < title.size(); ++i) {
     char next = i + 1 < title.size() ? title[i + 1] : '\0';

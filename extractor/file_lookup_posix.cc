@@ -7,15 +7,6 @@ namespace zentravo {
 
 namespace {
 
-bool equal_ignoring_case(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
 std::string joined(const std::string& directory, const std::string& name) {
   return directory.empty() || directory == "." ? name : directory + "/" + name;
 }
@@ -36,6 +27,12 @@ std::optional<std::string> find_ignoring_case(const std::string& directory,
   }
   ::closedir(listing);
   return best;
+}
+
+bool same_directory(const std::string& a, const std::string& b) {
+  struct stat a_info, b_info;
+  return ::stat(a.c_str(), &a_info) == 0 && ::stat(b.c_str(), &b_info) == 0 &&
+         a_info.st_dev == b_info.st_dev && a_info.st_ino == b_info.st_ino;
 }
 
 }  // namespace zentravo

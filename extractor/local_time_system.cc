@@ -1,5 +1,5 @@
-// The platform's time calls: localtime_r and mktime (localtime_s and the same
-// mktime on Windows).
+// The system's time calls: tzset, localtime_r (localtime_s on Windows) and
+// mktime.
 #include <cerrno>
 #include <ctime>
 #include <limits>
@@ -8,7 +8,9 @@
 
 namespace zentravo {
 
-system_time_zone::system_time_zone() {
+namespace {
+
+void read_time_zone() {
 #ifdef _WIN32
   _tzset();
 #else
@@ -16,16 +18,26 @@ system_time_zone::system_time_zone() {
 #endif
 }
 
+bool to_local_tm(const std::time_t& value, std::tm& broken) {
+#ifdef _WIN32
+  return localtime_s(&broken, &value) == 0;
+#else
+  return localtime_r(&value, &broken) != nullptr;
+#endif
+}
+
+}  // namespace
+
+system_time_zone::system_time_zone() {
+  read_time_zone();
+}
+
 bool system_time_zone::to_local(int64_t t, local_fields& out) const {
   if (t < std::numeric_limits<std::time_t>::min() || t > std::numeric_limits<std::time_t>::max())
     return false;
   std::time_t value = static_cast<std::time_t>(t);
   std::tm broken{};
-#ifdef _WIN32
-  if (localtime_s(&broken, &value) != 0) return false;
-#else
-  if (localtime_r(&value, &broken) == nullptr) return false;
-#endif
+  if (!to_local_tm(value, broken)) return false;
   out.year = broken.tm_year + 1900;
   out.month = broken.tm_mon + 1;
   out.day = broken.tm_mday;
