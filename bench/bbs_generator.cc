@@ -71,7 +71,8 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ..
   int length = std::vsnprintf(text, sizeof text, pattern, args);
   va_end(args);
   if (length < 0) return {};
-  return std::string(text, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1));
+  return std::string(text,
+                     std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1));
 }
 
 // The callsign of station `index`: two letters, a digit and one to three
@@ -99,10 +100,10 @@ const char* const subjects[] = {"Antenna party", "Club meeting", "DX news",   "S
 const char* const areas[] = {"ALL", "DX", "SALE", "LOCAL", "KEPS", "WX"};
 const char* const routes[] = {"WW", "EU", "ITA", ""};
 const char* const extensions[] = {".ZIP", ".TXT", ".BIN", ".LZH", ".7PL", ".GIF", ""};
-const char* const directories[] = {"C:\\FBB\\YAPP\\", "YAPP\\", "/var/ax25/fbb/yapp/",
-                                   "", "C:\\FBB\\DOCS\\", "docs/"};
-const char* const file_words[] = {"KEPS", "README", "ANTENNA", "PROP", "SATNEWS", "QSL",
-                                  "BULL", "MAP",    "MODEM",   "DRIVER", "BAYCOM", "NOTES"};
+const char* const directories[] = {"C:\\FBB\\YAPP\\", "YAPP\\", "/var/ax25/fbb/yapp/", "",
+                                   "C:\\FBB\\DOCS\\", "docs/"};
+const char* const file_words[] = {"KEPS", "README", "ANTENNA", "PROP",   "SATNEWS", "QSL",
+                                  "BULL", "MAP",    "MODEM",   "DRIVER", "BAYCOM",  "NOTES"};
 
 std::vector<std::string> make_file_paths(int files, random_source& random) {
   std::vector<std::string> paths;
@@ -172,23 +173,25 @@ std::string user_event(random_source& random, const std::vector<std::string>& ca
   if (pick < 31) return "MK " + message_number(random);
   if (pick < 32) return "MA " + message_number(random);
   if (pick < 38)
-    return format("MS %s%c F:%s T:%s@%s [%d] S:%s", message_number(random).c_str(),
-                  random.chance(60) ? 'P' : 'B', call.c_str(),
-                  random.chance(50) ? areas[random.below(6)]
-                                    : calls[static_cast<std::size_t>(random.below(
-                                                static_cast<int>(calls.size())))]
-                                          .c_str(),
-                  routes[random.below(4)], 20 + random.below(6000), subjects[random.below(8)]);
+    return format(
+        "MS %s%c F:%s T:%s@%s [%d] S:%s", message_number(random).c_str(),
+        random.chance(60) ? 'P' : 'B', call.c_str(),
+        random.chance(50)
+            ? areas[random.below(6)]
+            : calls[static_cast<std::size_t>(random.below(static_cast<int>(calls.size())))].c_str(),
+        routes[random.below(4)], 20 + random.below(6000), subjects[random.below(8)]);
   if (pick < 40)
     return format("M< %s%c F:%s T:%s@ [%d] S:%s", message_number(random).c_str(),
                   "PBA"[random.below(3)], call.c_str(), areas[random.below(6)],
                   20 + random.below(3000), subjects[random.below(8)]);
-  if (pick < 42) return format("M> %s V:%s [%d]", message_number(random).c_str(), call.c_str(),
-                               20 + random.below(3000));
+  if (pick < 42)
+    return format("M> %s V:%s [%d]", message_number(random).c_str(), call.c_str(),
+                  20 + random.below(3000));
   if (pick < 46) return "DDIR";
   if (pick < 48) return "DCD YAPP";
   if (pick < 50) return "DLIST";
-  const std::string& file = files[static_cast<std::size_t>(random.skewed(static_cast<int>(files.size())))];
+  const std::string& file =
+      files[static_cast<std::size_t>(random.skewed(static_cast<int>(files.size())))];
   if (pick < 55) return "DGET " + file;
   if (pick < 57) return "DTYPE " + file;
   if (pick < 58) return "DBGET " + file;
@@ -201,10 +204,10 @@ std::string user_event(random_source& random, const std::vector<std::string>& ca
   if (pick < 74) {
     // Most uses are of configured programs; a few are not, one has no name.
     int which = random.below(static_cast<int>(programs.size()) + 3);
-    std::string name = which < static_cast<int>(programs.size())
-                           ? programs[static_cast<std::size_t>(which)]
-                           : which == static_cast<int>(programs.size()) ? std::string("")
-                                                                        : "OTHER" + std::to_string(which);
+    std::string name =
+        which < static_cast<int>(programs.size())    ? programs[static_cast<std::size_t>(which)]
+        : which == static_cast<int>(programs.size()) ? std::string("")
+                                                     : "OTHER" + std::to_string(which);
     if (random.chance(10) && !name.empty()) name[0] = static_cast<char>(name[0] | 0x20);
     return "DX PG\\" + name + " " + call + " " + std::to_string(random.below(100));
   }
@@ -229,8 +232,10 @@ std::string forward_event(random_source& random, const std::vector<std::string>&
     return format("MX %s%c F:%s T:%s@ [%d] S:%s", message_number(random).c_str(),
                   "BP"[random.below(2)], other.c_str(), call.c_str(), size,
                   subjects[random.below(8)]);
-  if (pick < 70) return format("M> %s V:%s [%d]", message_number(random).c_str(), call.c_str(), size);
-  if (pick < 80) return format("MF %s V:%s [%d]", message_number(random).c_str(), call.c_str(), size);
+  if (pick < 70)
+    return format("M> %s V:%s [%d]", message_number(random).c_str(), call.c_str(), size);
+  if (pick < 80)
+    return format("MF %s V:%s [%d]", message_number(random).c_str(), call.c_str(), size);
   if (pick < 90)
     return format("MN B:%s_%s V:%s", message_number(random).c_str(), other.c_str(), call.c_str());
   if (pick < 94) return "MJ " + message_number(random);
@@ -262,7 +267,8 @@ bool write_config(const std::string& directory, const std::vector<std::string>& 
   cfg.put("1 ALL    COMPLETO Rapporto $G di $C del $D\n");
   cfg.put("0 ALL    COMPLETO Rapporto $G (breve) di $C del $D\n");
   for (int i = 2; i < 12 && i < static_cast<int>(calls.size()); ++i) {
-    cfg.put(format("1 %-6s PARZIALE Statistiche $T di $C del $D\n", calls[static_cast<std::size_t>(i)].c_str()));
+    cfg.put(format("1 %-6s PARZIALE Statistiche $T di $C del $D\n",
+                   calls[static_cast<std::size_t>(i)].c_str()));
     cfg.put(format("1 %-6s VERIFICA\n", calls[static_cast<std::size_t>(i + 10)].c_str()));
   }
   return cfg.close();
@@ -320,9 +326,11 @@ bool write_week_bbs(const std::string& directory, const week_log_shape& shape) {
       if (random.chance(8)) s.port = 1 + random.below(shape.ports);
       s.events_left = s.forward ? 10 + random.below(60) : 1 + random.below(25);
       std::string call = calls[static_cast<std::size_t>(s.station)];
-      if (random.below(100) == 0) call[0] = static_cast<char>(call[0] | 0x20);  // typed in lower case
-      log.line(channel, std::string("C") + port_char(s.port) + " " + call + "-" +
-                            std::to_string(random.below(16)),
+      if (random.below(100) == 0)
+        call[0] = static_cast<char>(call[0] | 0x20);  // typed in lower case
+      log.line(channel,
+               std::string("C") + port_char(s.port) + " " + call + "-" +
+                   std::to_string(random.below(16)),
                random);
       continue;
     }
@@ -331,10 +339,10 @@ bool write_week_bbs(const std::string& directory, const week_log_shape& shape) {
       s.open = false;
       continue;
     }
-    log.line(channel,
-             s.forward ? forward_event(random, calls, s)
-                       : user_event(random, calls, s, files, programs),
-             random);
+    log.line(
+        channel,
+        s.forward ? forward_event(random, calls, s) : user_event(random, calls, s, files, programs),
+        random);
   }
   return out.close();
 }
@@ -385,7 +393,8 @@ bool write_statis(const std::string& path, int64_t records, uint64_t seed) {
     time += 1 + random.below(480);
     unsigned char record[14] = {};
     const std::string& call = calls[static_cast<std::size_t>(random.skewed(20000))];
-    for (std::size_t c = 0; c < call.size() && c < 7; ++c) record[c] = static_cast<unsigned char>(call[c]);
+    for (std::size_t c = 0; c < call.size() && c < 7; ++c)
+      record[c] = static_cast<unsigned char>(call[c]);
     record[7] = static_cast<unsigned char>(random.below(8) << 5 | (1 + random.below(9)));
     uint32_t t = static_cast<uint32_t>(time);
     for (int b = 0; b < 4; ++b) record[8 + b] = static_cast<unsigned char>(t >> (8 * b));

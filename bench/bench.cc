@@ -50,7 +50,8 @@ int floor_lines(const char* path) {
   while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
     const char* at = buffer.data();
     const char* end = at + got;
-    while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))))) {
+    while ((
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))))) {
       ++lines;
       ++at;
     }
@@ -73,14 +74,17 @@ int floor_copy(const char* input, const char* output, long long bytes) {
     // As much output per piece as the listing makes of it.
     long long share = written + got * 40 / 14 > bytes ? bytes - written : got * 40 / 14;
     while (share > 0) {
-      ssize_t put = ::write(out, text.data(), static_cast<std::size_t>(std::min<long long>(share, read_chunk)));
+      ssize_t put = ::write(out, text.data(),
+                            static_cast<std::size_t>(std::min<long long>(share, read_chunk)));
       if (put <= 0) return 2;
       share -= put;
       written += put;
     }
   }
   while (written < bytes) {
-    ssize_t put = ::write(out, text.data(), static_cast<std::size_t>(std::min<long long>(bytes - written, read_chunk)));
+    ssize_t put =
+        ::write(out, text.data(),
+                static_cast<std::size_t>(std::min<long long>(bytes - written, read_chunk)));
     if (put <= 0) return 2;
     written += put;
   }
@@ -93,9 +97,9 @@ int floor_copy(const char* input, const char* output, long long bytes) {
 enum class output_to { null, file, pty };
 
 struct run_result {
-  double seconds = 0;   // wall clock
-  double cpu = 0;       // user + system
-  long peak_kib = 0;    // maximum resident set of the child
+  double seconds = 0;  // wall clock
+  double cpu = 0;      // user + system
+  long peak_kib = 0;   // maximum resident set of the child
   int exit_code = -1;
 };
 
@@ -234,8 +238,11 @@ struct verdict {
 class bench_run {
  public:
   bench_run(std::string self, std::string morvek, std::string zentravo, fs::path data, int repeat)
-      : self_(std::move(self)), morvek_(std::move(morvek)), zentravo_(std::move(zentravo)),
-        data_(std::move(data)), repeat_(repeat) {}
+      : self_(std::move(self)),
+        morvek_(std::move(morvek)),
+        zentravo_(std::move(zentravo)),
+        data_(std::move(data)),
+        repeat_(repeat) {}
 
   bool prepare_bbs(const fs::path& directory, const std::string& description,
                    const std::function<bool()>& generate) {
@@ -256,14 +263,13 @@ class bench_run {
   }
 
   run_result lines_floor(const fs::path& directory, int repeat) {
-    return measure({self_, "--floor-lines", (directory / "log" / "MORVEK.51").string()},
-                   directory, output_to::null, repeat, nullptr);
+    return measure({self_, "--floor-lines", (directory / "log" / "MORVEK.51").string()}, directory,
+                   output_to::null, repeat, nullptr);
   }
 
   static void row(const char* name, long long count, const char* unit, const run_result& program,
                   const run_result* floor) {
-    std::printf("  %-26s %12s %-7s %8.3f s", name, thousands(count).c_str(), unit,
-                program.seconds);
+    std::printf("  %-26s %12s %-7s %8.3f s", name, thousands(count).c_str(), unit, program.seconds);
     if (floor != nullptr)
       std::printf("  floor %7.3f s  ratio %5.1f", floor->seconds, program.seconds / floor->seconds);
     else
@@ -275,10 +281,12 @@ class bench_run {
   }
 
   int run_all() {
-    std::printf("Machine: %u cores, %s\n", std::thread::hardware_concurrency(), cpu_model().c_str());
-    std::printf("Median of %d runs each (on a terminal and into a file: %d each, the two\n"
-                "alternating)\n\n",
-                repeat_, 2 * repeat_ + 1);
+    std::printf("Machine: %u cores, %s\n", std::thread::hardware_concurrency(),
+                cpu_model().c_str());
+    std::printf(
+        "Median of %d runs each (on a terminal and into a file: %d each, the two\n"
+        "alternating)\n\n",
+        repeat_, 2 * repeat_ + 1);
 
     struct week {
       const char* name;
@@ -293,7 +301,8 @@ class bench_run {
       shape.lines = w.lines;
       std::string description = "week log of " + thousands(w.lines) +
                                 " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs (v2)";
-      if (!prepare_bbs(directory, description, [&] { return bench::write_week_bbs(directory.string(), shape); }))
+      if (!prepare_bbs(directory, description,
+                       [&] { return bench::write_week_bbs(directory.string(), shape); }))
         return fail(directory);
       w.floor = lines_floor(directory, repeat_);
       w.program = analyser(directory, output_to::file, repeat_);
@@ -306,7 +315,8 @@ class bench_run {
       bench::crowded_port_shape shape;
       shape.stations = crowded_counts[i];
       std::string description = "one port with " + thousands(crowded_counts[i]) + " stations (v2)";
-      if (!prepare_bbs(directory, description, [&] { return bench::write_crowded_port_bbs(directory.string(), shape); }))
+      if (!prepare_bbs(directory, description,
+                       [&] { return bench::write_crowded_port_bbs(directory.string(), shape); }))
         return fail(directory);
       crowded[i] = analyser(directory, output_to::file, repeat_);
     }
@@ -326,8 +336,10 @@ class bench_run {
 
     fs::path statis_directory = data_ / "statis-1000000";
     fs::create_directories(statis_directory);
-    if (!ensure_generated(statis_directory / ".generated", "STATIS.DAT of 1,000,000 records (v1)",
-                          [&] { return bench::write_statis((statis_directory / "STATIS.DAT").string(), 1000000, 3); }))
+    if (!ensure_generated(
+            statis_directory / ".generated", "STATIS.DAT of 1,000,000 records (v1)", [&] {
+              return bench::write_statis((statis_directory / "STATIS.DAT").string(), 1000000, 3);
+            }))
       return fail(statis_directory);
     clean_bbs(statis_directory);
     run_result extractor = measure({zentravo_, "/T"}, statis_directory, output_to::file, repeat_,
@@ -343,7 +355,8 @@ class bench_run {
     std::printf("morvek /T, everything written (report, per-station logs, directives):\n");
     for (const week& w : weeks) row(w.name, w.lines, "lines", w.program, &w.floor);
     for (int i = 0; i < 2; ++i) {
-      long long lines = count_lines(data_ / ("port-" + std::to_string(crowded_counts[i])) / "log" / "MORVEK.51");
+      long long lines =
+          count_lines(data_ / ("port-" + std::to_string(crowded_counts[i])) / "log" / "MORVEK.51");
       std::string name = "one port, " + thousands(crowded_counts[i]) + " stations";
       row(name.c_str(), lines, "lines", crowded[i], nullptr);
     }
@@ -362,8 +375,8 @@ class bench_run {
                   weeks[1].program.seconds, weeks[1].floor.seconds);
     add("morvek 1M lines: at most 10 x the floor", figure, ratio_1m <= 10, weeks[1].program);
     std::snprintf(figure, sizeof figure, "%.1f MiB", weeks[1].program.peak_kib / 1024.0);
-    add("morvek 1M lines: peak memory under 64 MiB", figure,
-        weeks[1].program.peak_kib < 64 * 1024, weeks[1].program);
+    add("morvek 1M lines: peak memory under 64 MiB", figure, weeks[1].program.peak_kib < 64 * 1024,
+        weeks[1].program);
     double growth = weeks[2].program.seconds / weeks[1].program.seconds;
     std::snprintf(figure, sizeof figure, "%.2f x (%.3f s against %.3f s)", growth,
                   weeks[2].program.seconds, weeks[1].program.seconds);
@@ -373,7 +386,8 @@ class bench_run {
     double crowd_growth = crowded[1].seconds / crowded[0].seconds;
     std::snprintf(figure, sizeof figure, "%.2f x (%.3f s against %.3f s)", crowd_growth,
                   crowded[1].seconds, crowded[0].seconds);
-    add("one port, 10 x the stations: at most 15 x the time", figure, crowd_growth <= 15, crowded[1]);
+    add("one port, 10 x the stations: at most 15 x the time", figure, crowd_growth <= 15,
+        crowded[1]);
     double extractor_ratio = extractor.seconds / extractor_floor.seconds;
     std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", extractor_ratio,
                   extractor.seconds, extractor_floor.seconds);
@@ -383,7 +397,8 @@ class bench_run {
     double terminal_cost = terminal.seconds / plain.seconds - 1;
     std::snprintf(figure, sizeof figure, "%+.1f %% (%.3f s against %.3f s)", terminal_cost * 100,
                   terminal.seconds, plain.seconds);
-    add("console on a terminal: nothing measurable (within 5 %)", figure, terminal_cost <= 0.05, terminal);
+    add("console on a terminal: nothing measurable (within 5 %)", figure, terminal_cost <= 0.05,
+        terminal);
 
     std::printf("\nTargets:\n");
     bool all = true;
@@ -434,11 +449,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return usage();
-    if (arg == "--morvek") morvek = argv[++i];
-    else if (arg == "--zentravo") zentravo = argv[++i];
-    else if (arg == "--data") data = argv[++i];
-    else if (arg == "--repeat") repeat = std::max(1, std::atoi(argv[++i]));
-    else return usage();
+    if (arg == "--morvek")
+      morvek = argv[++i];
+    else if (arg == "--zentravo")
+      zentravo = argv[++i];
+    else if (arg == "--data")
+      data = argv[++i];
+    else if (arg == "--repeat")
+      repeat = std::max(1, std::atoi(argv[++i]));
+    else
+      return usage();
   }
   if (morvek.empty() || zentravo.empty()) return usage();
   std::error_code error;
