@@ -45,9 +45,9 @@ void write_attempts(std::string& out, const settings& config,
                  downloads_of_calls(tables, {callsign}).front());
 }
 
-void write_attempts(std::string& out, const settings& config,
-                    const statistics_tables& tables, output_state& output,
-                    std::string_view callsign, const std::vector<std::size_t>& downloads) {
+void write_attempts(std::string& out, const settings& config, const statistics_tables& tables,
+                    output_state& output, std::string_view callsign,
+                    const std::vector<std::size_t>& downloads) {
   if (callsign.empty() || is_excluded_call(config, callsign)) return;
   int64_t files = 0, attempts = 0;
   int row = 0;

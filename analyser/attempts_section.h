@@ -22,9 +22,9 @@ void write_attempts(std::string& out, const settings& config,
 
 // The same, with the positions in download_list of the station's records
 // (in list order) found beforehand.
-void write_attempts(std::string& out, const settings& config,
-                    const statistics_tables& tables, output_state& output,
-                    std::string_view callsign, const std::vector<std::size_t>& downloads);
+void write_attempts(std::string& out, const settings& config, const statistics_tables& tables,
+                    output_state& output, std::string_view callsign,
+                    const std::vector<std::size_t>& downloads);
 
 // For each of `callsigns`, the positions in download_list of its records
 // (callsigns compared ignoring case), in list order: what write_attempts

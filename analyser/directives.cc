@@ -146,8 +146,8 @@ void write_user_logs(run_state& state, console& screen, shared_station_index& in
                            ? config.report_file
                            : call_file_name(record.callsign) + ".LOG";
     // The index is built when the first log is due.
-    write_user_message(state, index.get(state.tables).find(record.callsign), path,
-                       record.callsign, "", true);
+    write_user_message(state, index.get(state.tables).find(record.callsign), path, record.callsign,
+                       "", true);
   }
   // The directives that follow always write per-call files with blank
   // margins, whatever the settings say.

@@ -55,7 +55,8 @@ void record_download(statistics_tables& tables, std::string_view path_text,
   // the records of the list up to some point, and is brought in step here.
   for (std::size_t i = tables.download_index.size(); i < tables.download_list.size(); ++i) {
     const download_record& record = tables.download_list[i];
-    tables.download_index.emplace(download_key(record.callsign, file_position_of(tables, record)), i);
+    tables.download_index.emplace(download_key(record.callsign, file_position_of(tables, record)),
+                                  i);
   }
 
   const dos_file_name file = split_dos_path(path_text);
@@ -174,8 +175,7 @@ uint32_t* download_cache::find_record(std::size_t station, std::size_t file_posi
   for (std::size_t i = mixed(station * 0x9E3779B97F4A7C15ull + file_position) & mask;;
        i = (i + 1) & mask) {
     record_slot& slot = records_[i];
-    if (slot.station == station + 1 && slot.file_position == file_position)
-      return &slot.position;
+    if (slot.station == station + 1 && slot.file_position == file_position) return &slot.position;
     if (slot.station == 0) return nullptr;
   }
 }
@@ -189,8 +189,7 @@ void download_cache::add_record(const record_slot& record) {
       if (slot.station != 0) add_record(slot);
   }
   const std::size_t mask = records_.size() - 1;
-  std::size_t i =
-      mixed((record.station - 1) * 0x9E3779B97F4A7C15ull + record.file_position) & mask;
+  std::size_t i = mixed((record.station - 1) * 0x9E3779B97F4A7C15ull + record.file_position) & mask;
   while (records_[i].station != 0) i = (i + 1) & mask;
   records_[i] = record;
   ++record_count_;
@@ -220,8 +219,7 @@ void download_cache::record_download(statistics_tables& tables, std::string_view
   // them.
   station_entry scanned;
   scan_station_entry(entry, scanned);
-  tables.download_list.push_back(
-      download_record{std::string(scanned.callsign), file.file_name, 1});
+  tables.download_list.push_back(download_record{std::string(scanned.callsign), file.file_name, 1});
   add_record(record_slot{static_cast<uint32_t>(station + 1),
                          static_cast<uint32_t>(file.file_position),
                          static_cast<uint32_t>(tables.download_list.size() - 1)});

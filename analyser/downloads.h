@@ -65,8 +65,8 @@ class download_cache {
   uint32_t* find_record(std::size_t station, std::size_t file_position);
   void add_record(const record_slot& record);
 
-  std::vector<path_slot> paths_;  // by a hash of the path text
-  std::vector<entry_slot> entries_;  // by the entry's bytes
+  std::vector<path_slot> paths_;                           // by a hash of the path text
+  std::vector<entry_slot> entries_;                        // by the entry's bytes
   std::unordered_map<std::string, std::size_t> stations_;  // folded callsign
   // (station, file position) -> position in download_list, open addressing;
   // it knows the first record_count_ records of the list. download_index

@@ -143,8 +143,10 @@ TEST(DownloadCache, SameListsAsThePlainLookups) {
   for (int i = 0; i < 6000; ++i) {
     std::string name = "FILE" + std::to_string(i % 3000);
     if (i >= 3000) name = "file" + std::to_string(i % 3000);
-    paths.push_back((i % 3 == 0 ? " C:\\FBB\\YAPP\\" : i % 3 == 1 ? " yapp/" : " ") + name +
-                    ".ZIP");
+    paths.push_back((i % 3 == 0   ? " C:\\FBB\\YAPP\\"
+                     : i % 3 == 1 ? " yapp/"
+                                  : " ") +
+                    name + ".ZIP");
   }
   statistics_tables plain, cached;
   download_cache cache;

@@ -52,9 +52,9 @@ bool line_reader::fill() {
 
 void line_reader::find_nul(std::size_t from) {
   const void* nul = std::memchr(buffer_.data() + from, '\0', end_ - from);
-  first_nul_ = nul == nullptr ? end_
-                              : static_cast<std::size_t>(static_cast<const char*>(nul) -
-                                                         buffer_.data());
+  first_nul_ = nul == nullptr
+                   ? end_
+                   : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
 }
 
 void line_reader::give(std::size_t length, std::size_t next_begin, std::string_view& line) {

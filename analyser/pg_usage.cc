@@ -47,8 +47,7 @@ std::size_t count_program(statistics_tables& tables, std::string_view name) {
 
 }  // namespace
 
-void record_pg_use(statistics_tables& tables, const settings& config,
-                   std::string_view path_text) {
+void record_pg_use(statistics_tables& tables, const settings& config, std::string_view path_text) {
   const std::string_view name = program_name(path_text);
   if (name.empty() || !is_configured(config, name)) return;
   count_program(tables, name);
@@ -67,9 +66,8 @@ void pg_use_cache::record_pg_use(statistics_tables& tables, const settings& conf
   }
   s.name = bytes;
   s.size = static_cast<uint32_t>(name.size());
-  s.position = is_configured(config, name)
-                   ? static_cast<uint32_t>(count_program(tables, name))
-                   : not_counted;
+  s.position = is_configured(config, name) ? static_cast<uint32_t>(count_program(tables, name))
+                                           : not_counted;
 }
 
 int mark_written(statistics_tables& tables, std::string_view callsign) {

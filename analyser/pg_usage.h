@@ -22,8 +22,7 @@ void record_pg_use(statistics_tables& tables, const settings& config,
 class pg_use_cache {
  public:
   // record_pg_use through the cache.
-  void record_pg_use(statistics_tables& tables, const settings& config,
-                     std::string_view path_text);
+  void record_pg_use(statistics_tables& tables, const settings& config, std::string_view path_text);
 
  private:
   static constexpr uint32_t not_counted = UINT32_MAX;

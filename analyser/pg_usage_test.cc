@@ -79,9 +79,9 @@ TEST(MarkWritten, OncePerCallsignWhateverTheCase) {
 // The PG cache of the scan changes nothing: configured and unknown names
 // in both cases, long names, lines without a name.
 TEST_F(PgUsage, CacheCountsWhatThePlainLookupsCount) {
-  const char* const rests[] = {" PG\\ECHO", " PG\\echo QA1ABC", " PG\\ECHOSERVER 3", " PG\\",
-                               " PG\\ meteo", " PG\\METEO", " PG\\OTHER", " PG\\ECHOSERV",
-                               " PG\\\tEcHo", " PGECHO"};
+  const char* const rests[] = {
+      " PG\\ECHO",  " PG\\echo QA1ABC", " PG\\ECHOSERVER 3", " PG\\",       " PG\\ meteo",
+      " PG\\METEO", " PG\\OTHER",       " PG\\ECHOSERV",     " PG\\\tEcHo", " PGECHO"};
   statistics_tables cached;
   pg_use_cache cache;
   for (int i = 0; i < 5000; ++i) {

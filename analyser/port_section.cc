@@ -77,8 +77,8 @@ void write_port_section(std::string& out, const settings& config,
   write_port_section(out, config, tables, port, connections, records_of_port);
 }
 
-void write_port_section(std::string& out, const settings& config,
-                        const statistics_tables& tables, int port, int32_t connections,
+void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
+                        int port, int32_t connections,
                         const std::vector<std::size_t>& records_of_port) {
   if (connections < 1) return;
   const std::vector<user_record>& users = tables.user_list;

@@ -28,8 +28,8 @@ void write_port_section(std::string& out, const settings& config,
 
 // The same, with the positions in user_list of the port's records (in list
 // order) found beforehand, so that the nine sections walk the table once.
-void write_port_section(std::string& out, const settings& config,
-                        const statistics_tables& tables, int port, int32_t connections,
+void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
+                        int port, int32_t connections,
                         const std::vector<std::size_t>& records_of_port);
 
 }  // namespace morvek

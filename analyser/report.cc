@@ -92,7 +92,8 @@ std::string activity_report_text(run_state& state) {
   std::vector<std::vector<std::size_t>> records_of_port(port_count);
   for (std::size_t i = 0; i < tables.user_list.size(); ++i) {
     const int32_t port = tables.user_list[i].port;
-    if (port >= 1 && port < port_count) records_of_port[static_cast<std::size_t>(port)].push_back(i);
+    if (port >= 1 && port < port_count)
+      records_of_port[static_cast<std::size_t>(port)].push_back(i);
   }
   out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
   for (int port = 1; port < port_count; ++port)

@@ -196,8 +196,8 @@ TEST(LogLineDecoding, EqualsSscanfOnManyBbsLines) {
     if (i % 2 == 1) line = damaged(line, random);
     int month = 0, day = 0, hour = 0, minute = 0, channel = 0;
     std::vector<char> code(line.size() + 1, '\0'), rest(line.size() + 1, '\0');
-    int got = std::sscanf(line.c_str(), "%2d%2d%2d%2d%*2s%2d%s%[^\n]", &month, &day, &hour,
-                          &minute, &channel, code.data(), rest.data());
+    int got = std::sscanf(line.c_str(), "%2d%2d%2d%2d%*2s%2d%s%[^\n]", &month, &day, &hour, &minute,
+                          &channel, code.data(), rest.data());
     log_fields fields;
     bool ok = decode_log_line(line, fields);
     ASSERT_EQ(ok, got >= 6) << "'" << line << "'";

@@ -68,7 +68,8 @@ std::string matched_form(std::string_view name, key_match match) {
 
 key_order::key_order(std::vector<std::string> keys) : keys_(std::move(keys)) {
   // Keys of up to 8 bytes (callsigns, PG programs) are sorted as numbers.
-  if (std::all_of(keys_.begin(), keys_.end(), [](const std::string& k) { return fits_packed(k); })) {
+  if (std::all_of(keys_.begin(), keys_.end(),
+                  [](const std::string& k) { return fits_packed(k); })) {
     std::vector<std::pair<uint64_t, std::size_t>> order;
     order.reserve(keys_.size());
     for (std::size_t i = 0; i < keys_.size(); ++i) order.emplace_back(packed(keys_[i]), i);
@@ -90,9 +91,9 @@ std::vector<std::size_t> key_order::walk(const std::vector<std::string_view>& na
   positions.reserve(names.size());
   // The names grouped by what a key must equal to take them; within a
   // group, list order (the position breaks ties).
-  const bool small = std::all_of(names.begin(), names.end(), fits_packed) &&
-                     std::all_of(keys_.begin(), keys_.end(),
-                                 [](const std::string& k) { return fits_packed(k); });
+  const bool small =
+      std::all_of(names.begin(), names.end(), fits_packed) &&
+      std::all_of(keys_.begin(), keys_.end(), [](const std::string& k) { return fits_packed(k); });
   if (small) {
     std::vector<std::pair<uint64_t, std::size_t>> by_name;
     by_name.reserve(names.size());

@@ -134,8 +134,8 @@ template <typename Record>
 void take_records(const std::vector<Record>& list,
                   const std::vector<std::pair<uint64_t, std::size_t>>& index, uint64_t key,
                   std::vector<const Record*>& out) {
-  auto first = std::lower_bound(index.begin(), index.end(),
-                                std::pair<uint64_t, std::size_t>(key, 0));
+  auto first =
+      std::lower_bound(index.begin(), index.end(), std::pair<uint64_t, std::size_t>(key, 0));
   for (auto it = first; it != index.end() && it->first == key; ++it)
     out.push_back(&list[it->second]);
 }

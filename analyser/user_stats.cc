@@ -32,7 +32,7 @@ inline bool is_counted_kind(char kind) {
 // The counters that one event of `kind` adds to; 'c' and 'b' add to none
 // here (connections and connected time have their own rules).
 inline void add_event(user_record& record, const message_details& message, char kind,
-               int32_t size) {
+                      int32_t size) {
   switch (kind) {
     case '<': case 'W': case 'X':
       ++record.received_count;
@@ -79,7 +79,7 @@ inline void account_connection_time(user_record& record, int32_t current_minute)
 // True when no later event of the station can change the slots: they hold
 // its callsign, or every one of them is taken.
 inline bool check_attempt_limit(statistics_tables& tables, const settings& config,
-                         const user_record& record) {
+                                const user_record& record) {
   if (record.yapp_downloads <= config.attempt_limit) return false;
   // Slots fill from the first and are never cleared, so the index holds
   // exactly the slots in use.
@@ -96,8 +96,8 @@ namespace {
 
 // Counts an event on an existing record.
 inline void count_event(statistics_tables& tables, const settings& config,
-                 const message_details& message, int32_t current_minute,
-                 std::size_t position, char kind, int32_t size, user_entry_cache* cache) {
+                        const message_details& message, int32_t current_minute,
+                        std::size_t position, char kind, int32_t size, user_entry_cache* cache) {
   user_record& record = tables.user_list[position];
   if (kind == 'b') {
     account_connection_time(record, current_minute);
@@ -112,8 +112,7 @@ inline void count_event(statistics_tables& tables, const settings& config,
   // busiest stations pass the limit early, and every event of theirs would
   // look it up again.
   if (cache != nullptr && cache->entered(position)) return;
-  if (check_attempt_limit(tables, config, record) && cache != nullptr)
-    cache->set_entered(position);
+  if (check_attempt_limit(tables, config, record) && cache != nullptr) cache->set_entered(position);
 }
 
 void update_user_stats_at(statistics_tables& tables, const settings& config,
@@ -136,7 +135,8 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
     // A scan through the cache leaves user_index behind; it holds the
     // records of the list up to some point, and is brought in step here.
     for (std::size_t i = tables.user_index.size(); i < tables.user_list.size(); ++i)
-      tables.user_index.emplace(user_key(tables.user_list[i].callsign, tables.user_list[i].port), i);
+      tables.user_index.emplace(user_key(tables.user_list[i].callsign, tables.user_list[i].port),
+                                i);
     // One lookup that also makes the index entry of a new record.
     auto in_index = tables.user_index.try_emplace(user_key(station.callsign, station.port),
                                                   tables.user_list.size());
@@ -173,8 +173,7 @@ void update_user_stats(statistics_tables& tables, const settings& config,
 
 void update_user_stats(statistics_tables& tables, const settings& config,
                        const message_details& message, int32_t current_minute,
-                       std::string_view entry, char kind, int32_t size,
-                       user_entry_cache& cache) {
+                       std::string_view entry, char kind, int32_t size, user_entry_cache& cache) {
   update_user_stats_at(tables, config, message, current_minute, entry, kind, size, &cache);
 }
 
@@ -222,7 +221,8 @@ bool user_entry_cache::find_station(const statistics_tables& tables, std::string
   if (!packed_call(callsign, call)) {
     // Not from a channel entry; a walk finds it all the same.
     for (std::size_t i = 0; i < tables.user_list.size(); ++i)
-      if (tables.user_list[i].port == port && equal_ignoring_case(tables.user_list[i].callsign, callsign)) {
+      if (tables.user_list[i].port == port &&
+          equal_ignoring_case(tables.user_list[i].callsign, callsign)) {
         position = i;
         return true;
       }

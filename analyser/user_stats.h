@@ -95,7 +95,6 @@ class user_entry_cache {
 // update_user_stats with `cache` in front of the table's index.
 void update_user_stats(statistics_tables& tables, const settings& config,
                        const message_details& message, int32_t current_minute,
-                       std::string_view entry, char kind, int32_t size,
-                       user_entry_cache& cache);
+                       std::string_view entry, char kind, int32_t size, user_entry_cache& cache);
 
 }  // namespace morvek

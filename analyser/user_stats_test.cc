@@ -294,10 +294,17 @@ TEST(UserStatsCache, SameTablesAsThePlainLookups) {
     int32_t size = static_cast<int32_t>(random() % 5000);
     message = message_details{};
     switch (random() % 4) {
-      case 0: message.ack_flag = true; break;
-      case 1: message.bulletin_flag = true; break;
-      case 2: message.private_flag = true; break;
-      default: break;
+      case 0:
+        message.ack_flag = true;
+        break;
+      case 1:
+        message.bulletin_flag = true;
+        break;
+      case 2:
+        message.private_flag = true;
+        break;
+      default:
+        break;
     }
     minute += static_cast<int32_t>(random() % 7) - 1;
     update_user_stats(plain, config, message, minute, entry, kind, size);
