@@ -2,8 +2,10 @@
 // activity report.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state.h"
 
@@ -17,5 +19,17 @@ namespace morvek {
 void write_attempts(std::string& out, const settings& config,
                     const statistics_tables& tables, output_state& output,
                     std::string_view callsign);
+
+// The same, with the positions in download_list of the station's records
+// (in list order) found beforehand.
+void write_attempts(std::string& out, const settings& config, const statistics_tables& tables,
+                    output_state& output, std::string_view callsign,
+                    const std::vector<std::size_t>& downloads);
+
+// For each of `callsigns`, the positions in download_list of its records
+// (callsigns compared ignoring case), in list order: what write_attempts
+// would walk the list for, found for all of them in one walk.
+std::vector<std::vector<std::size_t>> downloads_of_calls(
+    const statistics_tables& tables, const std::vector<std::string_view>& callsigns);
 
 }  // namespace morvek

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sort_keys.h"
 
@@ -67,6 +69,26 @@ TEST_F(Attempts, HeadingOncePerRun) {
   std::string out;
   write_attempts(out, config, tables, output, "qa1abc");
   EXPECT_EQ(out, "\n  QA1ABC:\n   FILE1.ZIP    > 2  \n  File prelevati: 1,    Tentativi download: 2\n");
+}
+
+// All stations of over_limit_calls found in one walk: each gets what a walk
+// of its own would take, in list order, whatever the case of its records.
+TEST(DownloadsOfCalls, WhatAWalkPerCallsignTakes) {
+  statistics_tables tables;
+  const char* const calls[] = {"QA1ABC", "qa1abc", "QB2   ", "qb2   ", "QC3X  ", "QD4"};
+  for (int i = 0; i < 300; ++i)
+    tables.download_list.push_back(
+        download_record{calls[(i * 7 + i / 5) % 6], "FILE" + std::to_string(i % 40), 1});
+  std::vector<std::string_view> wanted = {"QA1ABC", "", "qb2   ", "QZ9ZZZ", "QB2   ", "QD4"};
+  std::vector<std::vector<std::size_t>> found = downloads_of_calls(tables, wanted);
+  ASSERT_EQ(found.size(), wanted.size());
+  for (std::size_t w = 0; w < wanted.size(); ++w) {
+    std::vector<std::size_t> expected;
+    if (!wanted[w].empty())
+      for (std::size_t i = 0; i < tables.download_list.size(); ++i)
+        if (equal_ignore_case(tables.download_list[i].callsign, wanted[w])) expected.push_back(i);
+    EXPECT_EQ(found[w], expected) << "'" << wanted[w] << "'";
+  }
 }
 
 }  // namespace

@@ -129,20 +129,25 @@ void copy_report(run_state& state, const directive& line, const clock_source& cl
 }  // namespace
 
 void write_user_logs(run_state& state, console& screen) {
+  shared_station_index index;
+  write_user_logs(state, screen, index);
+}
+
+void write_user_logs(run_state& state, console& screen, shared_station_index& index) {
   screen.print("Scrivo i dati del log su disco attendi...");
   settings& config = state.config;
-  std::unique_ptr<station_index> index;  // built when the first log is due
   for (std::size_t i = 0; i < state.tables.user_list.size(); ++i) {
     const user_record& record = state.tables.user_list[i];
     if (record.port <= 0 || !over_limits(record, config)) continue;
     // One log per station, made at its first record over the limits; it
     // holds the station's blocks for all ports.
     if (mark_written(state.tables, record.callsign) != 1) continue;
-    if (!index) index = std::make_unique<station_index>(state.tables);
     std::string path = config.user_log_mode == log_mode::log
                            ? config.report_file
                            : call_file_name(record.callsign) + ".LOG";
-    write_user_message(state, index->find(record.callsign), path, record.callsign, "", true);
+    // The index is built when the first log is due.
+    write_user_message(state, index.get(state.tables).find(record.callsign), path, record.callsign,
+                       "", true);
   }
   // The directives that follow always write per-call files with blank
   // margins, whatever the settings say.
@@ -151,16 +156,20 @@ void write_user_logs(run_state& state, console& screen) {
 }
 
 void run_directives(run_state& state, const clock_source& clock) {
+  shared_station_index index;
+  run_directives(state, clock, index);
+}
+
+void run_directives(run_state& state, const clock_source& clock, shared_station_index& index) {
   const settings& config = state.config;
   config_file file(config.config_path);
   if (!file.is_open()) {
     throw fatal_error(strprintf("Spiacente non riesco ad aprire %s\x07\n",
                                 config.config_path.c_str()));
   }
-  std::unique_ptr<station_index> index;  // built at the first station directive
+  // The index is built at the first station directive, if not before.
   auto station = [&](std::string_view callsign) -> const station_records& {
-    if (!index) index = std::make_unique<station_index>(state.tables);
-    return index->find(callsign);
+    return index.get(state.tables).find(callsign);
   };
   std::string_view line;
   while (file.next(line)) {

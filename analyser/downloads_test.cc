@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "table_dump.h"
 
@@ -121,6 +123,44 @@ TEST_F(Downloads, ChannelWithoutStationCountsTheFileOnly) {
   download(" SAMPLE.BIN", "       3");  // a connection line without a callsign
   download(" SAMPLE.BIN", "QZ9ZZZ 3");
   EXPECT_EQ(lists(), "[QZ9ZZZ][SAMPLE.BIN  ] 1\n--\n[SAMPLE.BIN  ] 3\n");
+}
+
+// The download cache of the scan changes nothing: a long random run of
+// downloads through it leaves the lists that the plain lookups leave, with
+// paths and callsigns spelt in both cases, names too short to count,
+// channels without a station, and more paths than the cache holds. Plain
+// calls in between (which no scan makes) find the index brought in step.
+TEST(DownloadCache, SameListsAsThePlainLookups) {
+  std::mt19937 random(300);
+  std::vector<std::string> entries = {"", "       1", "QA1ABC 12"};
+  for (int i = 0; i < 300; ++i) {
+    std::string call = "Q" + std::to_string(100 + i % 150);
+    if (i >= 150) call[0] = 'q';
+    call.resize(6, ' ');
+    entries.push_back(call + " " + std::to_string(random() % 10));
+  }
+  std::vector<std::string> paths = {"", " A.ZIP", " C:\\BBS\\", " ..", " LONGFILENAME.TEXT"};
+  for (int i = 0; i < 6000; ++i) {
+    std::string name = "FILE" + std::to_string(i % 3000);
+    if (i >= 3000) name = "file" + std::to_string(i % 3000);
+    paths.push_back((i % 3 == 0   ? " C:\\FBB\\YAPP\\"
+                     : i % 3 == 1 ? " yapp/"
+                                  : " ") +
+                    name + ".ZIP");
+  }
+  statistics_tables plain, cached;
+  download_cache cache;
+  for (int i = 0; i < 150000; ++i) {
+    const std::string& path = paths[random() % 64 == 0 ? random() % paths.size() : random() % 200];
+    const std::string& entry = entries[random() % entries.size()];
+    record_download(plain, path, entry);
+    if (i % 997 == 0)
+      record_download(cached, path, entry);
+    else
+      cache.record_download(cached, path, entry);
+  }
+  EXPECT_EQ(dump_tables(cached), dump_tables(plain));
+  EXPECT_GT(plain.download_list.size(), 1000u);
 }
 
 }  // namespace

@@ -34,17 +34,34 @@ bool line_reader::fill() {
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
+    first_nul_ -= begin_;
     begin_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const std::size_t old_end = end_;
   std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
   end_ += got;
+  if (first_nul_ == old_end) find_nul(old_end);
   if (got == 0) {
     if (std::ferror(file_)) failed_ = true;
     at_eof_ = true;
     return false;
   }
   return true;
+}
+
+void line_reader::find_nul(std::size_t from) {
+  const void* nul = std::memchr(buffer_.data() + from, '\0', end_ - from);
+  first_nul_ = nul == nullptr
+                   ? end_
+                   : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
+}
+
+void line_reader::give(std::size_t length, std::size_t next_begin, std::string_view& line) {
+  line = std::string_view(buffer_.data() + begin_, length);
+  line_has_nul_ = first_nul_ < begin_ + length;
+  begin_ = next_begin;
+  if (first_nul_ < begin_) find_nul(begin_);
 }
 
 bool line_reader::next(std::string_view& line) {
@@ -57,16 +74,14 @@ bool line_reader::next(std::string_view& line) {
                                                   buffer_.data());
       std::size_t length = stop - begin_;
       if (length > 0 && buffer_[stop - 1] == '\r') --length;
-      line = std::string_view(buffer_.data() + begin_, length);
-      begin_ = stop + 1;
+      give(length, stop + 1, line);
       return true;
     }
     std::size_t pending = end_ - begin_;
     if (!fill()) {
       if (failed_ || pending == 0) return false;
       // The last line, without its line end.
-      line = std::string_view(buffer_.data() + begin_, end_ - begin_);
-      begin_ = end_;
+      give(end_ - begin_, end_, line);
       return true;
     }
     scanned = begin_ + pending;

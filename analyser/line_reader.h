@@ -30,8 +30,14 @@ class line_reader {
   // True when reading stopped on an error rather than at the end.
   bool failed() const { return failed_; }
 
+  // Whether the line next() gave last may hold a NUL byte. Log lines never
+  // do, and a reader that knows it spares every line the search for one.
+  bool line_may_hold_nul() const { return line_has_nul_; }
+
  private:
   bool fill();
+  void find_nul(std::size_t from);
+  void give(std::size_t length, std::size_t next_begin, std::string_view& line);
 
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
@@ -39,6 +45,9 @@ class line_reader {
   std::size_t end_ = 0;    // one past the last byte read
   bool at_eof_ = false;
   bool failed_ = false;
+  // The first NUL byte in buffer_ at or after begin_, or end_ when none.
+  std::size_t first_nul_ = 0;
+  bool line_has_nul_ = false;
 };
 
 }  // namespace morvek

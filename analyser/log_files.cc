@@ -96,7 +96,7 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
     if (!reader.is_open()) throw fatal_error("\nNon trovo il file di log\n\x07\n");
     read.add(name, identity_of(path));
     std::string_view line;
-    while (reader.next(line)) handler.handle_log_line(line);
+    while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
     // A file that could not be read to its end would give a report that
     // looks complete and is not.
     if (reader.failed())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "ascii_case.h"
 #include "downloads.h"
@@ -32,7 +33,46 @@ void append_two_digits(std::string& out, int32_t value) {
 
 }  // namespace
 
-bool decode_log_line(std::string_view line, log_fields& fields) {
+namespace {
+
+inline int digit_at(const char* text, std::size_t i) { return text[i] - '0'; }
+
+// Whether the 8 bytes of `word` are all decimal digits: a byte below '0'
+// sets its high bit when '0' is taken away, one above '9' when 0x46 is
+// added, and a byte from 0x80 up has it set in one of the two. (A borrow or
+// carry reaches the next byte only from a byte that is no digit itself.)
+inline bool all_digits(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  return (((word - '0' * ones) | (word + 0x46 * ones)) & 0x80 * ones) == 0;
+}
+
+// The shape of nearly every line the BBS writes: twelve digits (date, time,
+// seconds, channel) and the code right after them. Read directly, it gives
+// what the general scanning gives, without its steps.
+bool decode_common_line(std::string_view line, log_fields& fields) {
+  constexpr std::size_t digits = 12;
+  if (line.size() <= digits || is_scan_space(line[digits])) return false;
+  const char* text = line.data();
+  uint64_t head = 0, tail = 0;
+  std::memcpy(&head, text, 8);
+  std::memcpy(&tail, text + 4, 8);  // digits 4 to 11
+  if (!all_digits(head) || !all_digits(tail)) return false;
+  fields.month = digit_at(text, 0) * 10 + digit_at(text, 1);
+  fields.day = digit_at(text, 2) * 10 + digit_at(text, 3);
+  fields.hour = digit_at(text, 4) * 10 + digit_at(text, 5);
+  fields.minute = digit_at(text, 6) * 10 + digit_at(text, 7);
+  fields.channel = digit_at(text, 10) * 10 + digit_at(text, 11);
+  std::size_t end = digits + 1;
+  while (end < line.size() && !is_scan_space(text[end])) ++end;
+  fields.code = line.substr(digits, end - digits);
+  fields.rest = line.substr(end);
+  return true;
+}
+
+// decode_log_line of a line that holds no NUL.
+bool decode_line_without_nul(std::string_view line, log_fields& fields) {
+  if (decode_common_line(line, fields)) return true;
+
   text_scanner scan(line);
   std::string_view skipped;
   if (!scan.integer(fields.month, 2) || !scan.integer(fields.day, 2) ||
@@ -41,6 +81,26 @@ bool decode_log_line(std::string_view line, log_fields& fields) {
     return false;
   fields.rest = scan.remaining();  // "%[^\n]": the line holds no line end
   return true;
+}
+
+}  // namespace
+
+bool decode_log_line(std::string_view line, log_fields& fields) {
+  // The text ends at its first NUL, as a C string would.
+  const void* nul = std::memchr(line.data(), '\0', line.size());
+  if (nul != nullptr)
+    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+  return decode_line_without_nul(line, fields);
+}
+
+void format_channel_entry(std::string& out, std::string_view callsign, int port) {
+  out.assign(callsign.data(), callsign.size());
+  if (out.size() < 6) out.append(6 - out.size(), ' ');
+  out += ' ';
+  if (port >= 0 && port <= 9)
+    out += static_cast<char>('0' + port);
+  else
+    out += std::to_string(port);
 }
 
 int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute) {
@@ -53,15 +113,15 @@ int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute) {
 
 void table_events::update_user_stats(std::string_view entry, char kind, int32_t size) {
   morvek::update_user_stats(state_.tables, state_.config, state_.message,
-                            state_.scan.current_minute, entry, kind, size);
+                            state_.scan.current_minute, entry, kind, size, user_entries_);
 }
 
 void table_events::record_download(std::string_view rest, std::string_view entry) {
-  morvek::record_download(state_.tables, rest, entry);
+  downloads_.record_download(state_.tables, rest, entry);
 }
 
 void table_events::record_pg_use(std::string_view rest) {
-  morvek::record_pg_use(state_.tables, state_.config, rest);
+  programs_.record_pg_use(state_.tables, state_.config, rest);
 }
 
 log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
@@ -101,9 +161,12 @@ void log_line_handler::set_scan_end(const log_fields& fields) {
   append_two_digits(end, fields.minute);
 }
 
-void log_line_handler::handle_log_line(std::string_view line) {
+void log_line_handler::handle_log_line(std::string_view line) { handle_log_line(line, true); }
+
+void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul) {
   log_fields fields;
-  if (!decode_log_line(line, fields)) return;
+  if (!(may_hold_nul ? decode_log_line(line, fields) : decode_line_without_nul(line, fields)))
+    return;
   set_line_mmdd(fields);
 
   // The period: channels up to 51, and only yesterday unless weekly.
@@ -151,10 +214,9 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       state_.scan.connect_call.assign(call.data(), call.size());
       ++totals.port_connections[port];
       if (fields.channel >= 0) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%-6s %d", state_.scan.connect_call.c_str(), port);
-        state_.scan.channel_table[fields.channel] = text;
-        entry = state_.scan.channel_table[fields.channel];
+        std::string& channel_entry = state_.scan.channel_table[fields.channel];
+        format_channel_entry(channel_entry, state_.scan.connect_call, port);
+        entry = channel_entry;
       }
       events_.update_user_stats(entry, 'c', 0);
       return;
@@ -164,7 +226,8 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       return;
     case 'M': {  // message
       message_details& message = state_.message;
-      parse_message_line(message, state_.config.random_size_limit, clock_, fields.rest);
+      // The rest is cut at the line's first NUL already.
+      parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
       switch (x) {
         case '<': totals.pms_in_bytes += message.message_size; break;
         case '>': totals.pms_out_bytes += message.message_size; break;

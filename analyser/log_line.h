@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "clock.h"
 #include "console.h"
+#include "downloads.h"
+#include "pg_usage.h"
 #include "state.h"
+#include "user_stats.h"
 
 namespace morvek {
 
@@ -22,6 +26,9 @@ struct log_fields {
 // False when the line does not give every field up to the code; `rest` is
 // empty when the line ends after the code.
 bool decode_log_line(std::string_view line, log_fields& fields);
+
+// "%-6s %d" of a callsign and a port: a channel_table entry.
+void format_channel_entry(std::string& out, std::string_view callsign, int port);
 
 // month * 43200 + day * 1440 + hour * 60 + minute: every month counts 30 days.
 int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute);
@@ -46,6 +53,9 @@ class table_events final : public scan_events {
 
  private:
   run_state& state_;
+  user_entry_cache user_entries_;
+  download_cache downloads_;
+  pg_use_cache programs_;
 };
 
 class log_line_handler {
@@ -56,6 +66,9 @@ class log_line_handler {
   // Decodes one line, counts it when it belongs to the report's period,
   // shows the progress and dispatches its event.
   void handle_log_line(std::string_view line);
+  // The same, for a line that the caller knows to hold no NUL byte when
+  // `may_hold_nul` is false.
+  void handle_log_line(std::string_view line, bool may_hold_nul);
 
  private:
   void set_line_mmdd(const log_fields& fields);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,18 @@ TEST(LogLine, WeeklyModeCountsEveryDayAndHiddenProgressShowsNoCounter) {
   EXPECT_EQ(bench.screen.counts_shown, 0);
   EXPECT_EQ(bench.screen.transcript,
             "<9,1>Start scansione: 20/12/98 ore: 12.00\n<10,1><10,1><10,1>");
+}
+
+TEST(ChannelEntry, EqualsTheFormattedWrite) {
+  for (std::string call : {"", "Q", "QA1", "QA1A", "qa1ab", "QA1ABC"}) {
+    for (int port : {0, 1, 5, 9, 10, -1, 123}) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%-6s %d", call.c_str(), port);
+      std::string entry = "something longer that was there before";
+      format_channel_entry(entry, call, port);
+      EXPECT_EQ(entry, expected) << call << " " << port;
+    }
+  }
 }
 
 }  // namespace

@@ -76,5 +76,25 @@ TEST(MarkWritten, OncePerCallsignWhateverTheCase) {
   EXPECT_EQ(tables.written_calls, (std::vector<std::string>{"QZ9ZZZ", "AB1C  ", "AB1C"}));
 }
 
+// The PG cache of the scan changes nothing: configured and unknown names
+// in both cases, long names, lines without a name.
+TEST_F(PgUsage, CacheCountsWhatThePlainLookupsCount) {
+  const char* const rests[] = {
+      " PG\\ECHO",  " PG\\echo QA1ABC", " PG\\ECHOSERVER 3", " PG\\",       " PG\\ meteo",
+      " PG\\METEO", " PG\\OTHER",       " PG\\ECHOSERV",     " PG\\\tEcHo", " PGECHO"};
+  statistics_tables cached;
+  pg_use_cache cache;
+  for (int i = 0; i < 5000; ++i) {
+    const char* rest = rests[(i * 7 + i / 10) % 10];
+    use(rest);
+    cache.record_pg_use(cached, config, rest);
+  }
+  const statistics_tables plain = tables;
+  const std::string expected = programs();
+  tables = cached;
+  EXPECT_EQ(programs(), expected);
+  EXPECT_EQ(cached.pg_index, plain.pg_index);
+}
+
 }  // namespace
 }  // namespace morvek

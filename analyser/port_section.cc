@@ -44,11 +44,42 @@ struct station_maximum {
   const char* shown_holder() const { return value < 1 ? "  ??? " : holder.c_str(); }
 };
 
+// The positions in user_list of the records a walk takes, in its order.
+std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
+                                       const std::vector<std::size_t>& walk) {
+  std::vector<std::size_t> positions(walk.size());
+  for (std::size_t k = 0; k < walk.size(); ++k) positions[k] = records[walk[k]];
+  return positions;
+}
+
+// The stations are written in callsign order, which is no order in memory:
+// on a port of hundreds of thousands of stations every record would be a
+// wait for main memory. The record some places ahead is asked for early.
+void prefetch_ahead(const std::vector<user_record>& users, const std::vector<std::size_t>& order,
+                    std::size_t k) {
+#if defined(__GNUC__) || defined(__clang__)
+  constexpr std::size_t distance = 16;
+  if (k + distance < order.size()) __builtin_prefetch(&users[order[k + distance]]);
+#else
+  (void)users, (void)order, (void)k;
+#endif
+}
+
 }  // namespace
 
 void write_port_section(std::string& out, const settings& config,
                         const statistics_tables& tables, int port,
                         int32_t connections) {
+  if (connections < 1) return;
+  std::vector<std::size_t> records_of_port;
+  for (std::size_t i = 0; i < tables.user_list.size(); ++i)
+    if (tables.user_list[i].port == port) records_of_port.push_back(i);
+  write_port_section(out, config, tables, port, connections, records_of_port);
+}
+
+void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
+                        int port, int32_t connections,
+                        const std::vector<std::size_t>& records_of_port) {
   if (connections < 1) return;
   const std::vector<user_record>& users = tables.user_list;
   const std::string prefix(1, config.line_prefix);
@@ -59,9 +90,9 @@ void write_port_section(std::string& out, const settings& config,
   std::vector<std::string> keys;
   std::vector<std::string_view> listed_names, forward_names;
   std::vector<std::size_t> listed_records, forward_records;
-  for (std::size_t i = 0; i < users.size(); ++i) {
+  keys.reserve(records_of_port.size());
+  for (std::size_t i : records_of_port) {
     const user_record& user = users[i];
-    if (user.port != port) continue;
     keys.push_back(section_key(user.callsign, 6));
     bool excluded = is_excluded_call(config, c_text(user.callsign));
     if (!excluded) {
@@ -85,8 +116,11 @@ void write_port_section(std::string& out, const settings& config,
   int row = 0;
   int64_t stations = 0, upload_sum = 0, download_sum = 0, minutes_sum = 0, byte_sum = 0;
   station_maximum most_connections, most_uploads, most_downloads;
-  for (std::size_t position : order.walk(listed_names, key_match::exact)) {
-    const user_record& user = users[listed_records[position]];
+  const std::vector<std::size_t> listed =
+      in_walk_order(listed_records, order.walk(listed_names, key_match::exact));
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    prefetch_ahead(users, listed, k);
+    const user_record& user = users[listed[k]];
     ++stations;
     minutes_sum += user.connect_minutes;
     if (++row > 3) {
@@ -121,8 +155,11 @@ void write_port_section(std::string& out, const settings& config,
   out += bottom_box_line();
 
   int blocks = 0;
-  for (std::size_t position : order.walk(forward_names, key_match::ignore_case)) {
-    const user_record& user = users[forward_records[position]];
+  const std::vector<std::size_t> forward =
+      in_walk_order(forward_records, order.walk(forward_names, key_match::ignore_case));
+  for (std::size_t k = 0; k < forward.size(); ++k) {
+    prefetch_ahead(users, forward, k);
+    const user_record& user = users[forward[k]];
     if (++blocks == 1)
       appendf(out, "\n%s                      Statistica forward porta: %s\n%s",
               prefix.c_str(), port_name, prefix.c_str());

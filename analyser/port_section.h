@@ -1,9 +1,11 @@
 // The report section of one radio port, and the speed estimate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state.h"
 
@@ -23,5 +25,11 @@ bool is_excluded_call(const settings& config, std::string_view callsign);
 void write_port_section(std::string& out, const settings& config,
                         const statistics_tables& tables, int port,
                         int32_t connections);
+
+// The same, with the positions in user_list of the port's records (in list
+// order) found beforehand, so that the nine sections walk the table once.
+void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
+                        int port, int32_t connections,
+                        const std::vector<std::size_t>& records_of_port);
 
 }  // namespace morvek

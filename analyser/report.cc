@@ -1,6 +1,8 @@
 #include "report.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "attempts_section.h"
 #include "download_section.h"
@@ -85,14 +87,27 @@ std::string activity_report_text(run_state& state) {
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   // Port 0, the keyboard, has no section.
+  // The records of each port, found in one walk of the table; and room for
+  // the sections' text, about a line per station.
+  std::vector<std::vector<std::size_t>> records_of_port(port_count);
+  for (std::size_t i = 0; i < tables.user_list.size(); ++i) {
+    const int32_t port = tables.user_list[i].port;
+    if (port >= 1 && port < port_count)
+      records_of_port[static_cast<std::size_t>(port)].push_back(i);
+  }
+  out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
   for (int port = 1; port < port_count; ++port)
     write_port_section(out, config, tables, port,
-                       state.totals.port_connections[static_cast<std::size_t>(port)]);
+                       state.totals.port_connections[static_cast<std::size_t>(port)],
+                       records_of_port[static_cast<std::size_t>(port)]);
   // Only YAPP downloads bring the file section in.
   if (state.totals.downloads_yapp > 0) write_download_stats(out, tables);
   if (tables.pg_count > 0) write_pg_stats(out, tables);
-  for (const std::string& slot : tables.over_limit_calls)
-    write_attempts(out, config, tables, state.output, c_text(slot));
+  std::vector<std::string_view> over_limit;
+  for (const std::string& slot : tables.over_limit_calls) over_limit.push_back(c_text(slot));
+  const std::vector<std::vector<std::size_t>> downloads = downloads_of_calls(tables, over_limit);
+  for (std::size_t slot = 0; slot < over_limit.size(); ++slot)
+    write_attempts(out, config, tables, state.output, over_limit[slot], downloads[slot]);
   return out;
 }
 

@@ -83,12 +83,13 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
     return;
   }
   write_activity_report(state);
-  write_user_logs(state, screen);
+  shared_station_index stations;
+  write_user_logs(state, screen, stations);
   // The directives write in FILE mode with blank box characters, whatever
   // the settings say.
   state.config.user_log_mode = log_mode::file;
   state.config.box_char = ' ';
-  run_directives(state, environment.clock);
+  run_directives(state, environment.clock, stations);
 }
 
 }  // namespace morvek

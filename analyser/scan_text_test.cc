@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "log_line.h"
+#include "log_line_samples.h"
 
 namespace morvek {
 namespace {
@@ -175,6 +176,39 @@ TEST(LogLineDecoding, EqualsSscanfOnRandomLines) {
     EXPECT_EQ(fields.channel, channel) << "'" << line << "'";
     EXPECT_EQ(std::string(fields.code), std::string(code.data())) << "'" << line << "'";
     EXPECT_EQ(std::string(fields.rest), got == 7 ? std::string(rest.data()) : std::string())
+        << "'" << line << "'";
+  }
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+// The decoding of lines as the BBS writes them, most of which take the
+// direct path, and of damaged ones, which may take either: every field as
+// sscanf with the BBS's format reads it.
+TEST(LogLineDecoding, EqualsSscanfOnManyBbsLines) {
+  std::mt19937 random(20261222);
+  for (int i = 0; i < 300000; ++i) {
+    std::string line = sample_log_line(random);
+    if (i % 2 == 1) line = damaged(line, random);
+    int month = 0, day = 0, hour = 0, minute = 0, channel = 0;
+    std::vector<char> code(line.size() + 1, '\0'), rest(line.size() + 1, '\0');
+    int got = std::sscanf(line.c_str(), "%2d%2d%2d%2d%*2s%2d%s%[^\n]", &month, &day, &hour, &minute,
+                          &channel, code.data(), rest.data());
+    log_fields fields;
+    bool ok = decode_log_line(line, fields);
+    ASSERT_EQ(ok, got >= 6) << "'" << line << "'";
+    if (!ok) continue;
+    ASSERT_EQ(fields.month, month) << "'" << line << "'";
+    ASSERT_EQ(fields.day, day) << "'" << line << "'";
+    ASSERT_EQ(fields.hour, hour) << "'" << line << "'";
+    ASSERT_EQ(fields.minute, minute) << "'" << line << "'";
+    ASSERT_EQ(fields.channel, channel) << "'" << line << "'";
+    ASSERT_EQ(std::string(fields.code), std::string(code.data())) << "'" << line << "'";
+    ASSERT_EQ(std::string(fields.rest), got == 7 ? std::string(rest.data()) : std::string())
         << "'" << line << "'";
   }
 }

@@ -95,5 +95,29 @@ TEST(KeyOrder, ManyKeys) {
   for (std::size_t i = 0; i < walk.size(); ++i) EXPECT_EQ(walk[i], 4999 - i);
 }
 
+// Names and keys of every length, the short ones sorted as numbers and
+// the long ones as strings, and lists that mix both.
+TEST(KeyOrder, TakesWhatAWalkPerKeyTakesAtEveryLength) {
+  std::mt19937 random(1031);
+  const char letters[] = "aAzZ09 .~\x80\xff";
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t longest = round % 3 == 0 ? 8 : round % 3 == 1 ? 14 : 9;
+    std::vector<std::string> names, keys;
+    int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      std::string name(random() % (longest + 1), ' ');
+      for (char& c : name) c = letters[random() % (sizeof letters - 1)];
+      names.push_back(name);
+      if (random() % 4 != 0) keys.push_back(section_key(name, static_cast<int>(random() % 9)));
+      if (random() % 8 == 0) keys.push_back(name);
+    }
+    std::vector<std::string_view> views(names.begin(), names.end());
+    for (key_match match : {key_match::exact, key_match::ignore_case}) {
+      EXPECT_EQ(key_order(keys).walk(views, match), walk_per_key(keys, names, match))
+          << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvek

@@ -83,7 +83,14 @@ std::string download_key(std::string_view callsign, std::size_t file_position) {
 const user_record* find_user(const statistics_tables& tables,
                              std::string_view callsign, int32_t port) {
   auto found = tables.user_index.find(user_key(callsign, port));
-  return found == tables.user_index.end() ? nullptr : &tables.user_list[found->second];
+  if (found != tables.user_index.end()) return &tables.user_list[found->second];
+  // After a scan through user_entry_cache the index holds only the records
+  // up to some point; the rest are walked.
+  for (std::size_t i = tables.user_index.size(); i < tables.user_list.size(); ++i) {
+    const user_record& record = tables.user_list[i];
+    if (record.port == port && equal_ignoring_case(record.callsign, callsign)) return &record;
+  }
+  return nullptr;
 }
 
 }  // namespace morvek

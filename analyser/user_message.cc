@@ -1,5 +1,6 @@
 #include "user_message.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "errors.h"
@@ -98,18 +99,68 @@ station_records find_station(const statistics_tables& tables, std::string_view c
   return station;
 }
 
-station_index::station_index(const statistics_tables& tables) {
-  for (const user_record& record : tables.user_list) {
-    stations_[folded(record.callsign)].users.push_back(&record);
+namespace {
+
+constexpr std::size_t packed_call = 8;
+
+// The folded callsign as a number, when it has at most 8 bytes and no NUL:
+// with no NUL byte, no two such callsigns give the same number.
+bool packed_key(std::string_view callsign, uint64_t& key) {
+  if (callsign.size() > packed_call) return false;
+  key = 0;
+  for (char c : callsign) {
+    if (c == '\0') return false;
+    key = key << 8 | static_cast<unsigned char>(fold(c));
   }
-  for (const download_record& record : tables.download_list) {
-    stations_[folded(record.callsign)].downloads.push_back(&record);
+  return true;
+}
+
+template <typename Record>
+void index_list(const std::vector<Record>& list, std::vector<std::pair<uint64_t, std::size_t>>& out,
+                std::unordered_map<std::string, station_records>& long_calls,
+                std::vector<const Record*> station_records::*member) {
+  out.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    uint64_t key;
+    if (packed_key(list[i].callsign, key))
+      out.emplace_back(key, i);
+    else
+      (long_calls[folded(list[i].callsign)].*member).push_back(&list[i]);
   }
+  std::sort(out.begin(), out.end());  // by callsign, then list order
+}
+
+template <typename Record>
+void take_records(const std::vector<Record>& list,
+                  const std::vector<std::pair<uint64_t, std::size_t>>& index, uint64_t key,
+                  std::vector<const Record*>& out) {
+  auto first =
+      std::lower_bound(index.begin(), index.end(), std::pair<uint64_t, std::size_t>(key, 0));
+  for (auto it = first; it != index.end() && it->first == key; ++it)
+    out.push_back(&list[it->second]);
+}
+
+}  // namespace
+
+station_index::station_index(const statistics_tables& tables) : tables_(tables) {
+  index_list(tables.user_list, users_, long_calls_, &station_records::users);
+  index_list(tables.download_list, downloads_, long_calls_, &station_records::downloads);
 }
 
 const station_records& station_index::find(std::string_view callsign) const {
-  auto found = stations_.find(folded(callsign));
-  return found == stations_.end() ? none_ : found->second;
+  std::string key_text = folded(callsign);
+  auto found = found_.find(key_text);
+  if (found != found_.end()) return found->second;
+  station_records& station = found_[key_text];
+  uint64_t key;
+  if (packed_key(callsign, key)) {
+    take_records(tables_.user_list, users_, key, station.users);
+    take_records(tables_.download_list, downloads_, key, station.downloads);
+  } else {
+    auto in_long = long_calls_.find(key_text);
+    if (in_long != long_calls_.end()) station = in_long->second;
+  }
+  return station;
 }
 
 std::string format_user_message(const run_state& state, const station_records& station,

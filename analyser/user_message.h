@@ -2,9 +2,12 @@
 // as a personal message for the BBS's import file, or as a per-user log.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "clock.h"
@@ -32,8 +35,16 @@ class station_index {
   const station_records& find(std::string_view callsign) const;
 
  private:
-  std::unordered_map<std::string, station_records> stations_;
-  station_records none_;
+  // The positions of the records in their lists, sorted by callsign: a
+  // callsign of up to 8 bytes (every callsign of a real BBS) folded and
+  // packed into a number, so that the index of hundreds of thousands of
+  // stations is two sorts with no allocation per station. Longer callsigns
+  // are kept by their folded text.
+  std::vector<std::pair<uint64_t, std::size_t>> users_, downloads_;
+  std::unordered_map<std::string, station_records> long_calls_;
+  const statistics_tables& tables_;
+  // The stations asked for, put together at their first lookup.
+  mutable std::unordered_map<std::string, station_records> found_;
 };
 
 // The text that write_user_message appends: empty when the station has no

@@ -289,5 +289,33 @@ TEST(ExpandTitle, Placeholders) {
   EXPECT_EQ(expand_title(state, long_title + "$C", false, noon), long_title + "QZ9ZZZ");
 }
 
+// The index of all stations finds what a walk of the tables finds, also
+// where a station's download records stand one after another and where its
+// callsign comes in both cases.
+TEST(StationIndex, FindsWhatAWalkFinds) {
+  statistics_tables tables;
+  const std::string calls[] = {"QA1ABC", "qa1abc",       "QB2   ",       "QC3X  ",
+                               "qc3x  ", "LONGCALLSIGN", "longcallsign", std::string("QA\0BC ", 6)};
+  for (int i = 0; i < 40; ++i) {
+    user_record user;
+    user.callsign = calls[i % 8];
+    user.port = i % 3;
+    tables.user_list.push_back(user);
+  }
+  for (int i = 0; i < 200; ++i)
+    tables.download_list.push_back(download_record{
+        calls[i < 100 ? (i / 3) % 8 : (i / 3 + i % 2) % 8], "FILE" + std::to_string(i), 1});
+  station_index index(tables);
+  const std::string asked[] = {
+      "QA1ABC", "QB2   ", "qc3x  ", "QZ9ZZZ", "QB2", "LongCallsign", std::string("qa\0bc ", 6),
+      "A"};
+  for (const std::string& call : asked) {
+    station_records walked = find_station(tables, call);
+    const station_records& indexed = index.find(call);
+    EXPECT_EQ(indexed.users, walked.users) << call;
+    EXPECT_EQ(indexed.downloads, walked.downloads) << call;
+  }
+}
+
 }  // namespace
 }  // namespace morvek

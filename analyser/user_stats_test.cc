@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "table_dump.h"
 #include "table_keys.h"
@@ -263,6 +265,69 @@ TEST_F(UserStats, OverLimitCallsHoldsOneHundred) {
   event(call(0) + "  2", 'D');  // a full list still knows its own
   event(call(0) + "  2", 'D');
   EXPECT_EQ(tables.over_limit_calls[99], call(99) + " ");
+}
+
+// The station cache of the scan changes nothing: a long random run of
+// events through it leaves the tables that the plain lookups leave, also
+// with callsigns in both cases, entries that name no station, entries too
+// long to be remembered and more stations over the limit than there are
+// slots.
+TEST(UserStatsCache, SameTablesAsThePlainLookups) {
+  std::mt19937 random(25);
+  std::vector<std::string> entries = {"", "       1", "QA1ABC 12", "  QA1A  3", "ab1cd  0x"};
+  // Each station in both cases, on a port or two.
+  for (int i = 0; i < 800; ++i) {
+    std::string call = (i % 400 < 200 ? "Q" : "q") + std::to_string(1000 + i % 200);
+    call.resize(6, ' ');
+    entries.push_back(call + " " + std::to_string(i < 400 ? 1 : random() % 10));
+  }
+  const char kinds[] = "cb<WX>FSRAKNJHUDQ=a";
+  settings config;
+  config.attempt_limit = 2;
+  statistics_tables plain, cached;
+  user_entry_cache cache;
+  message_details message;
+  int32_t minute = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string& entry = entries[random() % entries.size()];
+    char kind = kinds[random() % (sizeof kinds - 1)];
+    int32_t size = static_cast<int32_t>(random() % 5000);
+    message = message_details{};
+    switch (random() % 4) {
+      case 0:
+        message.ack_flag = true;
+        break;
+      case 1:
+        message.bulletin_flag = true;
+        break;
+      case 2:
+        message.private_flag = true;
+        break;
+      default:
+        break;
+    }
+    minute += static_cast<int32_t>(random() % 7) - 1;
+    update_user_stats(plain, config, message, minute, entry, kind, size);
+    // Now and then a plain call on the same tables (which no scan makes):
+    // each side must learn what the other added.
+    if (i % 1009 == 0)
+      update_user_stats(cached, config, message, minute, entry, kind, size);
+    else
+      update_user_stats(cached, config, message, minute, entry, kind, size, cache);
+  }
+  EXPECT_EQ(dump_tables(cached), dump_tables(plain));
+  EXPECT_EQ(cached.over_limit_index, plain.over_limit_index);
+  EXPECT_EQ(plain.over_limit_index.size(), over_limit_slots);  // the slots ran out
+  // find_user finds every record, also those the cache made.
+  for (const user_record& record : plain.user_list) {
+    std::string other_case = record.callsign;
+    for (char& c : other_case) c = static_cast<char>(c ^ (c >= 'A' ? 0x20 : 0));
+    EXPECT_EQ(find_user(cached, other_case, record.port),
+              find_user(plain, record.callsign, record.port) - plain.user_list.data() +
+                  cached.user_list.data())
+        << record.callsign;
+  }
+  EXPECT_EQ(find_user(cached, "QZZZZZ", 1), nullptr);
 }
 
 }  // namespace

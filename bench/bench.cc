@@ -1,0 +1,469 @@
+// The benchmark of morvek and zentravo at scale.
+//
+// Every figure is of a whole run of the real program, started as a child
+// process on a generated BBS directory, with its peak memory as the system
+// counts it for that child. Beside each, in the same run and measured the
+// same way, stands the floor: a child that only reads the same file and
+// splits it into lines (for the log analyser), or reads the same file and
+// writes an output of the same size (for the extractor). Each case runs
+// several times; the median counts.
+//
+//   fbb_bench --morvek PATH --zentravo PATH [--data DIR] [--repeat N]
+//
+// The inputs are generated into DIR (default bench-data) the first time and
+// reused afterwards; the generator is deterministic.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bbs_generator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t read_chunk = 256 * 1024;
+
+// Floor of the analyser: read the file and find every line end.
+int floor_lines(const char* path) {
+  int fd = ::open(path, O_RDONLY);
+  if (fd < 0) return 2;
+  std::vector<char> buffer(read_chunk);
+  long long lines = 0;
+  ssize_t got;
+  while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+    const char* at = buffer.data();
+    const char* end = at + got;
+    while ((
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))))) {
+      ++lines;
+      ++at;
+    }
+  }
+  ::close(fd);
+  std::printf("%lld\n", lines);
+  return got < 0 ? 2 : 0;
+}
+
+// Floor of the extractor: read the file and write `bytes` bytes.
+int floor_copy(const char* input, const char* output, long long bytes) {
+  int in = ::open(input, O_RDONLY);
+  int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (in < 0 || out < 0) return 2;
+  std::vector<char> buffer(read_chunk);
+  std::vector<char> text(read_chunk, ' ');
+  long long written = 0;
+  ssize_t got;
+  while ((got = ::read(in, buffer.data(), buffer.size())) > 0) {
+    // As much output per piece as the listing makes of it.
+    long long share = written + got * 40 / 14 > bytes ? bytes - written : got * 40 / 14;
+    while (share > 0) {
+      ssize_t put = ::write(out, text.data(),
+                            static_cast<std::size_t>(std::min<long long>(share, read_chunk)));
+      if (put <= 0) return 2;
+      share -= put;
+      written += put;
+    }
+  }
+  while (written < bytes) {
+    ssize_t put =
+        ::write(out, text.data(),
+                static_cast<std::size_t>(std::min<long long>(bytes - written, read_chunk)));
+    if (put <= 0) return 2;
+    written += put;
+  }
+  ::close(in);
+  return ::close(out) == 0 ? 0 : 2;
+}
+
+// Where the child's standard output goes: nowhere, a file beside its
+// inputs (as from cron), or a pseudo-terminal (as for a sysop at the screen).
+enum class output_to { null, file, pty };
+
+struct run_result {
+  double seconds = 0;  // wall clock
+  double cpu = 0;      // user + system
+  long peak_kib = 0;   // maximum resident set of the child
+  int exit_code = -1;
+};
+
+run_result run_child(const std::vector<std::string>& argv, const fs::path& directory,
+                     output_to output) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  auto start = std::chrono::steady_clock::now();
+  int master = -1;
+  pid_t child = output == output_to::pty ? ::forkpty(&master, nullptr, nullptr, nullptr) : ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    if (output == output_to::null) ::dup2(null, 1);
+    if (output == output_to::file) {
+      int console = ::open("console.out", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (console < 0) ::_exit(126);
+      ::dup2(console, 1);
+    }
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  if (master >= 0) {
+    // Read the terminal's side until the child closes it, as a terminal
+    // would: a full terminal would stop the program.
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got > 0) continue;
+      if (got < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  auto stop = std::chrono::steady_clock::now();
+  if (master >= 0) ::close(master);
+
+  run_result result;
+  result.seconds = std::chrono::duration<double>(stop - start).count();
+  result.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+               usage.ru_stime.tv_usec / 1e6;
+  result.peak_kib = usage.ru_maxrss;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// The run of median time; the peak memory is the largest seen, and a
+// failure of any run shows.
+run_result median_of(const std::vector<run_result>& runs) {
+  std::vector<run_result> sorted = runs;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const run_result& a, const run_result& b) { return a.seconds < b.seconds; });
+  run_result median = sorted[sorted.size() / 2];
+  for (const run_result& run : runs) {
+    median.peak_kib = std::max(median.peak_kib, run.peak_kib);
+    if (run.exit_code != 0) median.exit_code = run.exit_code;
+  }
+  return median;
+}
+
+// The median of `repeat` runs, after `prepare` before each.
+run_result measure(const std::vector<std::string>& argv, const fs::path& directory,
+                   output_to output, int repeat, const std::function<void()>& prepare) {
+  std::vector<run_result> runs;
+  for (int i = 0; i < repeat; ++i) {
+    if (prepare) prepare();
+    runs.push_back(run_child(argv, directory, output));
+    if (runs.back().exit_code != 0) break;
+  }
+  return median_of(runs);
+}
+
+// Everything a run of morvek leaves beside its configuration goes, so
+// every run starts from the same directory (per-station logs and the
+// import file are appended to).
+void clean_bbs(const fs::path& directory) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name == "MORVEK.CFG" || name == "morvek" || name == "log" || name == "STATIS.DAT" ||
+        name == ".generated")
+      continue;
+    fs::remove_all(entry.path());
+  }
+}
+
+std::string text_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string cpu_model() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("model name", 0) == 0) {
+      std::size_t colon = line.find(':');
+      return colon == std::string::npos ? line : line.substr(colon + 2);
+    }
+  return "unknown";
+}
+
+std::string thousands(long long value) {
+  std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// A generated input, made once: the stamp beside it says with what.
+bool ensure_generated(const fs::path& stamp, const std::string& description,
+                      const std::function<bool()> generate) {
+  if (fs::exists(stamp) && text_of(stamp) == description) return true;
+  std::printf("generating %s ...\n", description.c_str());
+  std::fflush(stdout);
+  fs::remove(stamp);
+  if (!generate()) return false;
+  std::ofstream(stamp) << description;
+  return true;
+}
+
+struct verdict {
+  std::string target;
+  std::string figure;
+  bool met;
+};
+
+class bench_run {
+ public:
+  bench_run(std::string self, std::string morvek, std::string zentravo, fs::path data, int repeat)
+      : self_(std::move(self)),
+        morvek_(std::move(morvek)),
+        zentravo_(std::move(zentravo)),
+        data_(std::move(data)),
+        repeat_(repeat) {}
+
+  bool prepare_bbs(const fs::path& directory, const std::string& description,
+                   const std::function<bool()>& generate) {
+    fs::create_directories(directory);
+    if (!ensure_generated(directory / ".generated", description, generate)) return false;
+    // The program reads MORVEK.CFG beside itself: a copy of it goes there.
+    fs::copy_file(morvek_, directory / "morvek", fs::copy_options::overwrite_existing);
+    clean_bbs(directory);
+    return true;
+  }
+
+  // morvek /T over the log of `directory`; the report must come out.
+  run_result analyser(const fs::path& directory, output_to output, int repeat) {
+    std::vector<std::string> argv = {(directory / "morvek").string(), "/T", "/F", "51"};
+    run_result result = measure(argv, directory, output, repeat, [&] { clean_bbs(directory); });
+    if (result.exit_code == 0 && !fs::exists(directory / "REPORT.TXT")) result.exit_code = -2;
+    return result;
+  }
+
+  run_result lines_floor(const fs::path& directory, int repeat) {
+    return measure({self_, "--floor-lines", (directory / "log" / "MORVEK.51").string()}, directory,
+                   output_to::null, repeat, nullptr);
+  }
+
+  static void row(const char* name, long long count, const char* unit, const run_result& program,
+                  const run_result* floor) {
+    std::printf("  %-26s %12s %-7s %8.3f s", name, thousands(count).c_str(), unit, program.seconds);
+    if (floor != nullptr)
+      std::printf("  floor %7.3f s  ratio %5.1f", floor->seconds, program.seconds / floor->seconds);
+    else
+      std::printf("  %28s", "");
+    std::printf("  %6.2f M %s/s  peak %6.1f MiB%s\n", count / program.seconds / 1e6, unit,
+                program.peak_kib / 1024.0,
+                program.exit_code == 0 ? "" : "  (FAILED, exit code shown below)");
+    if (program.exit_code != 0) std::printf("    exit code %d\n", program.exit_code);
+  }
+
+  int run_all() {
+    std::printf("Machine: %u cores, %s\n", std::thread::hardware_concurrency(),
+                cpu_model().c_str());
+    std::printf(
+        "Median of %d runs each (on a terminal and into a file: %d each, the two\n"
+        "alternating)\n\n",
+        repeat_, 2 * repeat_ + 1);
+
+    struct week {
+      const char* name;
+      int64_t lines;
+      run_result program, floor;
+    } weeks[] = {{"week log, 100k lines", 100000, {}, {}},
+                 {"week log, 1M lines", 1000000, {}, {}},
+                 {"week log, 10M lines", 10000000, {}, {}}};
+    for (week& w : weeks) {
+      fs::path directory = data_ / ("week-" + std::to_string(w.lines));
+      bench::week_log_shape shape;
+      shape.lines = w.lines;
+      std::string description = "week log of " + thousands(w.lines) +
+                                " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs (v2)";
+      if (!prepare_bbs(directory, description,
+                       [&] { return bench::write_week_bbs(directory.string(), shape); }))
+        return fail(directory);
+      w.floor = lines_floor(directory, repeat_);
+      w.program = analyser(directory, output_to::file, repeat_);
+    }
+
+    const int crowded_counts[] = {50000, 500000};
+    run_result crowded[2];
+    for (int i = 0; i < 2; ++i) {
+      fs::path directory = data_ / ("port-" + std::to_string(crowded_counts[i]));
+      bench::crowded_port_shape shape;
+      shape.stations = crowded_counts[i];
+      std::string description = "one port with " + thousands(crowded_counts[i]) + " stations (v2)";
+      if (!prepare_bbs(directory, description,
+                       [&] { return bench::write_crowded_port_bbs(directory.string(), shape); }))
+        return fail(directory);
+      crowded[i] = analyser(directory, output_to::file, repeat_);
+    }
+
+    // The terminal: the same 1M-line run with its console on a
+    // pseudo-terminal, line counter and all, against its console in a
+    // file. The two alternate, so that whatever else the machine does
+    // weighs on both alike.
+    fs::path week_1m = data_ / "week-1000000";
+    std::vector<run_result> on_terminal, into_file;
+    for (int i = 0; i < 2 * repeat_ + 1; ++i) {
+      on_terminal.push_back(analyser(week_1m, output_to::pty, 1));
+      into_file.push_back(analyser(week_1m, output_to::file, 1));
+    }
+    run_result terminal = median_of(on_terminal);
+    run_result plain = median_of(into_file);
+
+    fs::path statis_directory = data_ / "statis-1000000";
+    fs::create_directories(statis_directory);
+    if (!ensure_generated(
+            statis_directory / ".generated", "STATIS.DAT of 1,000,000 records (v1)", [&] {
+              return bench::write_statis((statis_directory / "STATIS.DAT").string(), 1000000, 3);
+            }))
+      return fail(statis_directory);
+    clean_bbs(statis_directory);
+    run_result extractor = measure({zentravo_, "/T"}, statis_directory, output_to::file, repeat_,
+                                   [&] { clean_bbs(statis_directory); });
+    long long listing = fs::exists(statis_directory / "STATIS.LOG")
+                            ? static_cast<long long>(fs::file_size(statis_directory / "STATIS.LOG"))
+                            : 0;
+    run_result extractor_floor =
+        measure({self_, "--floor-copy", (statis_directory / "STATIS.DAT").string(),
+                 (statis_directory / "FLOOR.OUT").string(), std::to_string(listing)},
+                statis_directory, output_to::null, repeat_, nullptr);
+
+    std::printf("morvek /T, everything written (report, per-station logs, directives):\n");
+    for (const week& w : weeks) row(w.name, w.lines, "lines", w.program, &w.floor);
+    for (int i = 0; i < 2; ++i) {
+      long long lines =
+          count_lines(data_ / ("port-" + std::to_string(crowded_counts[i])) / "log" / "MORVEK.51");
+      std::string name = "one port, " + thousands(crowded_counts[i]) + " stations";
+      row(name.c_str(), lines, "lines", crowded[i], nullptr);
+    }
+    row("1M lines, on a terminal", weeks[1].lines, "lines", terminal, nullptr);
+    row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
+    std::printf("zentravo /T:\n");
+    row("STATIS.DAT, 1M records", 1000000, "records", extractor, &extractor_floor);
+
+    std::vector<verdict> verdicts;
+    auto add = [&](std::string target, std::string figure, bool met, const run_result& r) {
+      verdicts.push_back({std::move(target), std::move(figure), met && r.exit_code == 0});
+    };
+    char figure[160];
+    double ratio_1m = weeks[1].program.seconds / weeks[1].floor.seconds;
+    std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", ratio_1m,
+                  weeks[1].program.seconds, weeks[1].floor.seconds);
+    add("morvek 1M lines: at most 10 x the floor", figure, ratio_1m <= 10, weeks[1].program);
+    std::snprintf(figure, sizeof figure, "%.1f MiB", weeks[1].program.peak_kib / 1024.0);
+    add("morvek 1M lines: peak memory under 64 MiB", figure, weeks[1].program.peak_kib < 64 * 1024,
+        weeks[1].program);
+    double growth = weeks[2].program.seconds / weeks[1].program.seconds;
+    std::snprintf(figure, sizeof figure, "%.2f x (%.3f s against %.3f s)", growth,
+                  weeks[2].program.seconds, weeks[1].program.seconds);
+    add("morvek 10M lines: at most 11 x the time of 1M", figure, growth <= 11, weeks[2].program);
+    std::snprintf(figure, sizeof figure, "%.3f s", crowded[0].seconds);
+    add("one port, 50,000 stations: under 1 s", figure, crowded[0].seconds < 1, crowded[0]);
+    double crowd_growth = crowded[1].seconds / crowded[0].seconds;
+    std::snprintf(figure, sizeof figure, "%.2f x (%.3f s against %.3f s)", crowd_growth,
+                  crowded[1].seconds, crowded[0].seconds);
+    add("one port, 10 x the stations: at most 15 x the time", figure, crowd_growth <= 15,
+        crowded[1]);
+    double extractor_ratio = extractor.seconds / extractor_floor.seconds;
+    std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", extractor_ratio,
+                  extractor.seconds, extractor_floor.seconds);
+    add("zentravo 1M records: at most 10 x the floor", figure, extractor_ratio <= 10, extractor);
+    // A terminal may cost its own writes, but no more than the noise of
+    // a run: within 5 % of the same run into a file.
+    double terminal_cost = terminal.seconds / plain.seconds - 1;
+    std::snprintf(figure, sizeof figure, "%+.1f %% (%.3f s against %.3f s)", terminal_cost * 100,
+                  terminal.seconds, plain.seconds);
+    add("console on a terminal: nothing measurable (within 5 %)", figure, terminal_cost <= 0.05,
+        terminal);
+
+    std::printf("\nTargets:\n");
+    bool all = true;
+    for (const verdict& v : verdicts) {
+      std::printf("  %-6s %-56s %s\n", v.met ? "met" : "NOT", v.target.c_str(), v.figure.c_str());
+      all = all && v.met;
+    }
+    return all ? 0 : 1;
+  }
+
+ private:
+  static long long count_lines(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+  }
+
+  int fail(const fs::path& directory) {
+    std::fprintf(stderr, "fbb_bench: cannot write the inputs in %s\n", directory.c_str());
+    return 2;
+  }
+
+  std::string self_, morvek_, zentravo_;
+  fs::path data_;
+  int repeat_;
+};
+
+std::string own_path(const char* argv0) {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string(argv0) : self.string();
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: fbb_bench --morvek PATH --zentravo PATH [--data DIR] [--repeat N]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--floor-lines") == 0) return floor_lines(argv[2]);
+  if (argc >= 5 && std::strcmp(argv[1], "--floor-copy") == 0)
+    return floor_copy(argv[2], argv[3], std::atoll(argv[4]));
+
+  std::string morvek, zentravo, data = "bench-data";
+  int repeat = 5;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i + 1 >= argc) return usage();
+    if (arg == "--morvek")
+      morvek = argv[++i];
+    else if (arg == "--zentravo")
+      zentravo = argv[++i];
+    else if (arg == "--data")
+      data = argv[++i];
+    else if (arg == "--repeat")
+      repeat = std::max(1, std::atoi(argv[++i]));
+    else
+      return usage();
+  }
+  if (morvek.empty() || zentravo.empty()) return usage();
+  std::error_code error;
+  fs::path data_path = fs::absolute(data, error);
+  bench_run run(own_path(argv[0]), fs::absolute(morvek).string(), fs::absolute(zentravo).string(),
+                data_path, repeat);
+  return run.run_all();
+}
