@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "errors.h"
+#include "test_support.h"
 
 namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
-
-class fixed_clock : public clock_source {
- public:
-  int64_t now() const override { return 898430400; }  // 1998-06-21 12:00 UTC
-};
 
 class recording_console : public console {
  public:
@@ -57,23 +53,10 @@ const char report_head[] =
     "                  Rapporto connessioni su QZ9ZZZ Packet BBS\n"
     "               dal 20/06/98 ore: 00.01, al 20/06/98 ore: 23.58\n";
 
-user_record station(const char* call, int port) {
-  user_record r;
-  r.callsign = call;
-  r.port = port;
-  r.connections = 1;
-  return r;
-}
-
 class Directives : public ::testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("directives_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::current_path(dir_);  // per-station files go to the working directory
     settings& c = state_.config;
     c.bbs_callsign = "QZ9ZZZ";
@@ -87,20 +70,10 @@ class Directives : public ::testing::Test {
     state_.scan.scan_end = "20/06/98 ore: 23.58";
     state_.options.period_word = "giornaliero";
   }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(old_dir_); }
 
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void put(const std::string& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
+  static std::string contents(const std::string& p) { return read_file(p); }
+  static void put(const std::string& p, const std::string& text) { write_file(p, text); }
   void directives(const std::string& lines) {
     put("MORVEK.CFG", settings_lines + lines);
     run_directives(state_, clock_);
@@ -114,14 +87,13 @@ class Directives : public ::testing::Test {
     }
     return "(no failure)";
   }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-  }
+  std::size_t entries() const { return scratch_.entries(); }
 
   fs::path old_dir_;
-  fs::path dir_;
+  scratch_directory scratch_{"directives_test"};
+  const fs::path& dir_ = scratch_.path();
   run_state state_;
-  fixed_clock clock_;
+  fixed_clock clock_{898430400};  // 1998-06-21 12:00 UTC
 };
 
 std::string directive_error(int line) {

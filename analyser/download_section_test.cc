@@ -4,13 +4,12 @@
 
 #include <string>
 
-#include "report_test_support.h"
+#include "test_support.h"
 #include "text_format.h"
 
 namespace morvek {
 namespace {
 
-using testing_support::run;
 
 // ┌──┬──┬──┬──┐ over four columns.
 const std::string four_columns = " \xda" + run(18, '\xc4') + "\xc2" + run(18, '\xc4') + "\xc2" +

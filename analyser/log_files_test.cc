@@ -15,16 +15,12 @@
 
 #include "errors.h"
 #include "test_console.h"
+#include "test_support.h"
 
 namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
-
-class fixed_clock final : public clock_source {
- public:
-  int64_t now() const override { return 1000; }
-};
 
 class no_events final : public scan_events {
  public:
@@ -67,29 +63,6 @@ class temp_dir {
 
  private:
   fs::path path_;
-};
-
-// Sets TZ for the life of the object.
-class time_zone {
- public:
-  explicit time_zone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~time_zone() {
-    if (had_)
-      ::setenv("TZ", old_.c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
 };
 
 TEST(LogFiles, LogNames) {
@@ -179,7 +152,7 @@ struct scan_bench {
   temp_dir dir;
   run_state state;
   test_console screen;
-  fixed_clock clock;
+  fixed_clock clock{1000};
   no_events events;
 
   scan_bench() {

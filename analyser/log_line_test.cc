@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "test_console.h"
+#include "test_support.h"
 #include "text_format.h"
 
 namespace morvek {
 namespace {
-
-class fixed_clock final : public clock_source {
- public:
-  int64_t now() const override { return 1000; }
-};
 
 // Writes down every call to the tables, with the message class and the
 // minute stamp that the tables would read at that moment.
@@ -73,7 +69,7 @@ std::string nonzero_totals(const activity_totals& t) {
 struct scan_bench {
   run_state state;
   test_console screen;
-  fixed_clock clock;
+  fixed_clock clock{1000};
   recording_events events{state};
 
   scan_bench() {

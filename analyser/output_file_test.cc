@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "test_support.h"
 
 namespace morvek {
 namespace {
@@ -15,31 +15,12 @@ namespace fs = std::filesystem;
 
 class OutputFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("output_file_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void put(const std::string& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-  }
-  fs::path dir_;
+  std::string path(const std::string& name) const { return scratch_.path(name); }
+  static std::string contents(const std::string& p) { return read_file(p); }
+  static void put(const std::string& p, const std::string& text) { write_file(p, text); }
+  std::size_t entries() const { return scratch_.entries(); }
+  scratch_directory scratch_{"output_file_test"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(OutputFile, ReplaceCreatesAndReplaces) {

@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "report_test_support.h"
+#include "test_support.h"
 #include "text_format.h"
 
 namespace morvek {
 namespace {
 
-using testing_support::run;
-using testing_support::station;
 
 TEST(BpsEstimate, Examples) {
   struct {

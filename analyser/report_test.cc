@@ -11,13 +11,12 @@
 #include <sstream>
 
 #include "errors.h"
-#include "report_test_support.h"
+#include "test_support.h"
 
 namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::station;
 
 int32_t& kind(run_state& state, char k) {
   return state.totals.kind_counts[static_cast<std::size_t>(k - activity_totals::first_kind)];
@@ -209,25 +208,12 @@ TEST(ActivityReport, SectionsInOrder) {
 class ReportFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("report_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     state = daily_state();
     state.config.report_file = path("REPORT.TXT");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-  }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
+  static std::string contents(const std::string& p) { return read_file(p); }
+  std::size_t entries() const { return scratch_.entries(); }
   std::string failure() {
     try {
       write_activity_report(state);
@@ -236,7 +222,8 @@ class ReportFile : public ::testing::Test {
     }
     return "no failure";
   }
-  fs::path dir_;
+  scratch_directory scratch_{"report_test"};
+  const fs::path& dir_ = scratch_.path();
   run_state state;
 };
 

@@ -15,42 +15,12 @@
 #include "command_line.h"
 #include "errors.h"
 #include "test_console.h"
+#include "test_support.h"
 
 namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
-
-class fixed_clock final : public clock_source {
- public:
-  explicit fixed_clock(int64_t time) : time_(time) {}
-  int64_t now() const override { return time_; }
-
- private:
-  int64_t time_;
-};
-
-class time_zone {
- public:
-  explicit time_zone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~time_zone() {
-    if (had_)
-      ::setenv("TZ", old_.c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 // 2026-12-22 08:00:00 UTC.
 constexpr int64_t december_22 = 1797926400;

@@ -11,6 +11,7 @@
 #include "pg_usage.h"
 #include "table_dump.h"
 #include "test_console.h"
+#include "test_support.h"
 #include "user_stats.h"
 
 namespace morvek {
@@ -226,10 +227,7 @@ TEST(TablesAfterTheScan, CallSequenceOfTheFixtureLog) {
 // The same log through the real line handler: the scan must make exactly
 // the calls written out above.
 TEST(TablesAfterTheScan, FixtureLogThroughTheLineHandler) {
-  class fixed_clock final : public clock_source {
-   public:
-    int64_t now() const override { return 1797984000; }  // 23 December 2026
-  } clock;
+  fixed_clock clock(1797984000);  // 23 December 2026
   run_state state;
   configure(state.config);
   state.options.yesterday_mmdd = "1222";

@@ -11,20 +11,12 @@
 #include <sstream>
 
 #include "errors.h"
+#include "test_support.h"
 
 namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
-
-class fixed_clock : public clock_source {
- public:
-  explicit fixed_clock(int64_t t) : t_(t) {}
-  int64_t now() const override { return t_; }
-
- private:
-  int64_t t_;
-};
 
 // Expected texts are written with '|' for the box character.
 std::string boxed(std::string text, char box) {
@@ -32,22 +24,9 @@ std::string boxed(std::string text, char box) {
   return text;
 }
 
-user_record station(const char* call, int port) {
-  user_record r;
-  r.callsign = call;
-  r.port = port;
-  r.connections = 1;
-  return r;
-}
-
 class UserMessage : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("user_message_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     state_.config.bbs_callsign = "QZ9ZZZ";
     state_.config.port_names[1] = "VHF";
     state_.config.port_names[3] = "UHF";
@@ -56,15 +35,8 @@ class UserMessage : public ::testing::Test {
     state_.scan.scan_end = "20/06/98 ore: 23.58";
     state_.options.period_word = "giornaliero";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
+  static std::string contents(const std::string& p) { return read_file(p); }
 
   // A station seen on ports 3, 0 and 1 (in that order, the port 1 record in
   // lower case), among other stations, with nine downloads.
@@ -103,7 +75,8 @@ class UserMessage : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  scratch_directory scratch_{"user_message_test"};
+  const fs::path& dir_ = scratch_.path();
   run_state state_;
 };
 

@@ -1,0 +1,115 @@
+// Helpers shared by the analyser's tests: a scratch directory per test, whole
+// files read and written, records as the tables hold them, a fixed clock and
+// a time zone set for a scope.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "clock.h"
+#include "state.h"
+
+namespace morvek {
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh directory for the running test, named after the test and the
+// process; removed, whatever its permissions, at the end of the scope.
+class scratch_directory {
+ public:
+  explicit scratch_directory(const std::string& prefix) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            (prefix + "_" + std::to_string(::getpid()) + "_" +
+             (test != nullptr ? test->name() : "none"));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~scratch_directory() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  scratch_directory(const scratch_directory&) = delete;
+  scratch_directory& operator=(const scratch_directory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string path(const std::string& name) const { return (path_ / name).string(); }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(path_), {}));
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A station's record as the tables hold it.
+inline user_record station(const std::string& callsign, int port, int connections = 1) {
+  user_record user;
+  user.callsign = callsign;
+  user.port = port;
+  user.connections = connections;
+  return user;
+}
+
+// `count` times `byte`: box lines spelled out byte by byte.
+inline std::string run(int count, char byte) {
+  return std::string(static_cast<std::size_t>(count), byte);
+}
+
+class fixed_clock final : public clock_source {
+ public:
+  explicit fixed_clock(int64_t time) : time_(time) {}
+  int64_t now() const override { return time_; }
+  void set(int64_t time) { time_ = time; }
+
+ private:
+  int64_t time_;
+};
+
+// Sets TZ for the life of the object.
+class time_zone {
+ public:
+  explicit time_zone(const char* tz) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~time_zone() {
+    if (had_)
+      ::setenv("TZ", old_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  time_zone(const time_zone&) = delete;
+  time_zone& operator=(const time_zone&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace morvek
