@@ -123,6 +123,25 @@ TEST(MessageLine, FirstRandomIsThePortableGenerator) {
   }
 }
 
+// Class and size of `rest` as sscanf with the BBS's formats reads them.
+void expect_as_sscanf(const std::string& rest, const clock_source& clock) {
+  std::vector<char> word(rest.size() + 8, '\0'), digits(rest.size() + 8, '\0');
+  char expected_class = '-';
+  if (std::sscanf(rest.c_str(), "%7s %*s T: %*[^@] %*1s %*6s", word.data()) >= 1) {
+    char last = word[std::string(word.data()).size() - 1];
+    if (last == 'A' || last == 'B' || last == 'P') expected_class = last;
+  }
+  int32_t expected_size = 0;
+  if (std::sscanf(rest.c_str(), "%*s %*s %*1c%[0-9]", digits.data()) == 1 ||
+      std::sscanf(rest.c_str(), "%*s %*s %*s %*1c%[0-9]", digits.data()) == 1)
+    expected_size = static_cast<int32_t>(
+        std::min(std::stoll(std::string(digits.data()).substr(0, 18)), 2147483647LL));
+  message_details message;
+  parse_message_line(message, 0, clock, rest);
+  ASSERT_EQ(class_of(message), expected_class) << "'" << rest << "'";
+  ASSERT_EQ(message.message_size, expected_size) << "'" << rest << "'";
+}
+
 // The class and both size forms against sscanf with the BBS's formats.
 TEST(MessageLine, EqualsSscanfOnRandomRests) {
   std::mt19937 random(3);
@@ -131,21 +150,8 @@ TEST(MessageLine, EqualsSscanfOnRandomRests) {
   for (int i = 0; i < 30000; ++i) {
     std::string rest(random() % 20, ' ');
     for (char& c : rest) c = alphabet[random() % (sizeof alphabet - 1)];
-    std::vector<char> word(rest.size() + 8, '\0'), digits(rest.size() + 8, '\0');
-    char expected_class = '-';
-    if (std::sscanf(rest.c_str(), "%7s %*s T: %*[^@] %*1s %*6s", word.data()) >= 1) {
-      char last = word[std::string(word.data()).size() - 1];
-      if (last == 'A' || last == 'B' || last == 'P') expected_class = last;
-    }
-    int32_t expected_size = 0;
-    if (std::sscanf(rest.c_str(), "%*s %*s %*1c%[0-9]", digits.data()) == 1 ||
-        std::sscanf(rest.c_str(), "%*s %*s %*s %*1c%[0-9]", digits.data()) == 1)
-      expected_size = static_cast<int32_t>(
-          std::min(std::stoll(std::string(digits.data()).substr(0, 18)), 2147483647LL));
-    message_details message;
-    parse_message_line(message, 0, clock, rest);
-    ASSERT_EQ(class_of(message), expected_class) << "'" << rest << "'";
-    ASSERT_EQ(message.message_size, expected_size) << "'" << rest << "'";
+    expect_as_sscanf(rest, clock);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -163,21 +169,8 @@ TEST(MessageLine, EqualsSscanfOnManyBbsRests) {
   for (int i = 0; i < 300000; ++i) {
     std::string rest = sample_message_rest(random);
     if (i % 2 == 1) rest = damaged(rest, random);
-    std::vector<char> word(rest.size() + 8, '\0'), digits(rest.size() + 8, '\0');
-    char expected_class = '-';
-    if (std::sscanf(rest.c_str(), "%7s %*s T: %*[^@] %*1s %*6s", word.data()) >= 1) {
-      char last = word[std::string(word.data()).size() - 1];
-      if (last == 'A' || last == 'B' || last == 'P') expected_class = last;
-    }
-    int32_t expected_size = 0;
-    if (std::sscanf(rest.c_str(), "%*s %*s %*1c%[0-9]", digits.data()) == 1 ||
-        std::sscanf(rest.c_str(), "%*s %*s %*s %*1c%[0-9]", digits.data()) == 1)
-      expected_size = static_cast<int32_t>(
-          std::min(std::stoll(std::string(digits.data()).substr(0, 18)), 2147483647LL));
-    message_details message;
-    parse_message_line(message, 0, clock, rest);
-    ASSERT_EQ(class_of(message), expected_class) << "'" << rest << "'";
-    ASSERT_EQ(message.message_size, expected_size) << "'" << rest << "'";
+    expect_as_sscanf(rest, clock);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
