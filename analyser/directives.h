@@ -8,10 +8,14 @@
 
 namespace morvek {
 
-// The logs of the stations over the limits of the configuration.
+// The logs of the stations over the limits of the configuration, one per
+// station. Afterwards the settings are in FILE mode with blank box
+// characters, as every later writer of the run expects.
 void write_user_logs(run_state& state, console& screen);
 
-// The directive lines after the nine settings lines of the configuration.
+// The directive lines after the nine settings lines of the configuration:
+// COMPLETO, PARZIALE and VERIFICA. Throws fatal_error on a bad line or a
+// file that cannot be written; what earlier lines wrote stays.
 void run_directives(run_state& state, const clock_source& clock);
 
 // /U: the statistics of options.single_call into a file of that name.

@@ -23,10 +23,14 @@ enum class write_status {
 // file (a device, a pipe) is written in place.
 write_status replace_file(const std::string& path, std::string_view text);
 
-// Appends `text` to the file at `path`, creating it when missing. When the
-// file was created and nothing is left in it (`text` empty, or a failure),
-// it is removed again.
-write_status append_file(const std::string& path, std::string_view text);
+// What becomes of a file that an append created and left empty.
+enum class new_empty_file { remove, keep };
+
+// Appends `text` to the file at `path`, creating it when missing. A file
+// created by a failed append is removed again; one created by an empty
+// append is removed or kept as `if_empty` says.
+write_status append_file(const std::string& path, std::string_view text,
+                         new_empty_file if_empty = new_empty_file::remove);
 
 // Whether a file of that name exists (of any type).
 bool file_exists(const std::string& path);

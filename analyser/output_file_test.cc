@@ -91,6 +91,10 @@ TEST_F(OutputFile, AppendOfNothingLeavesNoNewFile) {
   put(p, "");
   EXPECT_EQ(append_file(p, ""), write_status::ok);
   EXPECT_TRUE(file_exists(p));  // a file that was there stays
+  std::string kept = path("KEPT.IN");
+  EXPECT_EQ(append_file(kept, "", new_empty_file::keep), write_status::ok);
+  EXPECT_TRUE(file_exists(kept));
+  EXPECT_EQ(append_file(path("missing/X"), "", new_empty_file::keep), write_status::open_failed);
 }
 
 TEST_F(OutputFile, AppendFailures) {

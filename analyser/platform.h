@@ -1,9 +1,13 @@
 // The analyser's edge to the operating system: the clock, its own path, the
 // files of a directory with their dates, and finding a file whose name the
 // BBS or the sysop may have written in another letter case.
+//
+// What differs between POSIX and Windows is in platform_posix.cc and
+// platform_windows.cc; platform.cc holds what is the same on both.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +29,17 @@ std::string own_executable_path(const std::string& argv0);
 // The directory part of a path, up to and including its last '/' or '\'
 // (or the colon of a drive prefix such as "C:"); empty when there is none.
 std::string directory_part(const std::string& path);
+
+// The separator that ends a directory name here: '/' on POSIX, '\' on
+// Windows.
+extern const char native_separator;
+
+// Takes the time zone from the environment (TZ) for the conversions below.
+void read_time_zone();
+
+// The local date and time of a calendar time; false when the system cannot
+// say.
+bool local_time(int64_t calendar_time, std::tm& out);
 
 // A local calendar date as one comparable number: year * 10000 + month * 100
 // + day.

@@ -6,6 +6,7 @@
 #include "directives.h"
 #include "log_files.h"
 #include "log_line.h"
+#include "platform.h"
 #include "report.h"
 #include "settings_file.h"
 #include "text_format.h"
@@ -27,22 +28,13 @@ void draw_screen(const run_options& options, console& screen) {
 }  // namespace
 
 void set_yesterday(run_options& options, int64_t now) {
-#ifdef _WIN32
-  _tzset();
-#else
-  tzset();
-#endif
+  read_time_zone();
   // The calendar day before today's local date. Going back 86400 seconds
   // would miss it on the days the clocks change: shortly after midnight
   // that follows a 23-hour day it lands two days back, late on a 25-hour day
   // it stays on today.
-  std::time_t today = static_cast<std::time_t>(now);
   std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &today);
-#else
-  localtime_r(&today, &local);
-#endif
+  local_time(now, local);
   local.tm_mday -= 1;
   local.tm_hour = 12;
   local.tm_min = 0;

@@ -11,12 +11,6 @@ namespace morvek {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char native_separator = '\\';
-#else
-constexpr char native_separator = '/';
-#endif
-
 bool si_no_letter(char c) {
   switch (c) {
     case 'S': case 'I': case 'N': case 'O':
@@ -102,10 +96,8 @@ void read_limits_line(settings& config, std::string_view line, int file_line) {
 std::string normalized_log_dir(std::string_view word) {
   std::string dir(word);
   if (dir.empty()) return std::string(1, native_separator);
-#ifndef _WIN32
   // A directory carried over from DOS ends in a backslash.
-  if (dir.back() == '\\') dir.back() = '/';
-#endif
+  if (native_separator == '/' && dir.back() == '\\') dir.back() = '/';
   if (dir.back() != '/' && dir.back() != '\\') dir += native_separator;
   return dir;
 }

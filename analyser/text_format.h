@@ -2,9 +2,14 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__MINGW32__)
+// mingw-w64 formats with its own C99 printf (not the system's), and says so.
+#define MORVEK_PRINTF(fmt_index, first_arg) \
+  __attribute__((format(__MINGW_PRINTF_FORMAT, fmt_index, first_arg)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define MORVEK_PRINTF(fmt_index, first_arg) \
   __attribute__((format(printf, fmt_index, first_arg)))
 #else

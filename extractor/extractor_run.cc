@@ -1,16 +1,8 @@
 #include "extractor_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "connection_table.h"
 #include "file_lookup.h"
+#include "input_file.h"
 #include "options.h"
 #include "output_file.h"
 #include "record_reader.h"
@@ -50,30 +42,8 @@ bool mistaken_for_input(const std::string& directory, const std::string& output_
       : slash == 0              ? std::string("/")
                                 : path_in(directory, output_name.substr(0, slash));
   if (output_directory.empty()) output_directory = ".";
-  struct stat input_info, output_info;
-  return ::stat(directory.empty() ? "." : directory.c_str(), &input_info) == 0 &&
-         ::stat(output_directory.c_str(), &output_info) == 0 &&
-         input_info.st_dev == output_info.st_dev && input_info.st_ino == output_info.st_ino;
+  return same_directory(directory.empty() ? "." : directory, output_directory);
 }
-
-// STATIS.DAT, open for reading; closed when the run ends.
-class input_file {
- public:
-  ~input_file() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool open(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    // A directory opens, but holds no records to read.
-    struct stat info;
-    return ::fstat(fd_, &info) == 0 && !S_ISDIR(info.st_mode);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
 
 calendar_date today(const extractor_platform& platform) {
   calendar_date date;

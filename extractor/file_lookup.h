@@ -13,4 +13,8 @@ namespace zentravo {
 std::optional<std::string> find_ignoring_case(const std::string& directory,
                                               const std::string& name);
 
+// Whether the two paths name the same existing directory, however they are
+// spelt (links followed).
+bool same_directory(const std::string& a, const std::string& b);
+
 }  // namespace zentravo

@@ -38,4 +38,10 @@ std::optional<std::string> find_ignoring_case(const std::string& directory,
   return best;
 }
 
+bool same_directory(const std::string& a, const std::string& b) {
+  struct stat a_info, b_info;
+  return ::stat(a.c_str(), &a_info) == 0 && ::stat(b.c_str(), &b_info) == 0 &&
+         a_info.st_dev == b_info.st_dev && a_info.st_ino == b_info.st_ino;
+}
+
 }  // namespace zentravo

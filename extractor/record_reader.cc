@@ -3,11 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "input_file.h"
 
 namespace zentravo {
 
@@ -28,11 +24,7 @@ void record_reader::fill(std::size_t wanted) {
     begin_ = 0;
   }
   while (end_ < wanted && !at_end_) {
-#ifdef _WIN32
-    int got = ::_read(fd_, buffer_.data() + end_, static_cast<unsigned>(buffer_.size() - end_));
-#else
-    ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-#endif
+    long long got = read_some(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failed_ = true;
     if (got <= 0) {

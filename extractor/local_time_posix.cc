@@ -1,5 +1,4 @@
-// The platform's time calls: localtime_r and mktime (localtime_s and the same
-// mktime on Windows).
+// The platform's time calls: tzset, localtime_r and mktime.
 #include <cerrno>
 #include <ctime>
 #include <limits>
@@ -9,11 +8,7 @@
 namespace zentravo {
 
 system_time_zone::system_time_zone() {
-#ifdef _WIN32
-  _tzset();
-#else
   tzset();
-#endif
 }
 
 bool system_time_zone::to_local(int64_t t, local_fields& out) const {
@@ -21,11 +16,7 @@ bool system_time_zone::to_local(int64_t t, local_fields& out) const {
     return false;
   std::time_t value = static_cast<std::time_t>(t);
   std::tm broken{};
-#ifdef _WIN32
-  if (localtime_s(&broken, &value) != 0) return false;
-#else
   if (localtime_r(&value, &broken) == nullptr) return false;
-#endif
   out.year = broken.tm_year + 1900;
   out.month = broken.tm_mon + 1;
   out.day = broken.tm_mday;

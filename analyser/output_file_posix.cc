@@ -99,7 +99,8 @@ write_status replace_file(const std::string& path, std::string_view text) {
   return write_status::ok;
 }
 
-write_status append_file(const std::string& path, std::string_view text) {
+write_status append_file(const std::string& path, std::string_view text,
+                         new_empty_file if_empty) {
   bool created = false;
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
   if (fd < 0 && errno == ENOENT) {
@@ -123,7 +124,8 @@ write_status append_file(const std::string& path, std::string_view text) {
     }
   }
   if (::close(fd) != 0) ok = false;
-  if (created && (!ok || text.empty())) ::unlink(path.c_str());
+  if (created && (!ok || (text.empty() && if_empty == new_empty_file::remove)))
+    ::unlink(path.c_str());
   return ok ? write_status::ok : write_status::write_failed;
 }
 

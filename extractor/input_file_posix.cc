@@ -1,0 +1,24 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "input_file.h"
+
+namespace zentravo {
+
+input_file::~input_file() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool input_file::open(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat info;
+  return ::fstat(fd_, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+long long read_some(int fd, void* data, std::size_t size) {
+  return static_cast<long long>(::read(fd, data, size));
+}
+
+}  // namespace zentravo

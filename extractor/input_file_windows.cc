@@ -1,0 +1,27 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <climits>
+
+#include "input_file.h"
+
+namespace zentravo {
+
+input_file::~input_file() {
+  if (fd_ >= 0) ::_close(fd_);
+}
+
+bool input_file::open(const std::string& path) {
+  fd_ = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd_ < 0) return false;
+  struct _stat64 info;
+  return ::_fstat64(fd_, &info) == 0 && !(info.st_mode & _S_IFDIR);
+}
+
+long long read_some(int fd, void* data, std::size_t size) {
+  const unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+  return static_cast<long long>(::_read(fd, data, count));
+}
+
+}  // namespace zentravo

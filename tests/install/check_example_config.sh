@@ -1,0 +1,55 @@
+#!/bin/sh
+# The example MORVEK.CFG drives a whole weekly run once its /var/fbb paths
+# are moved into a temporary tree: its nine settings are accepted, every
+# directive line is carried out, and the files land where its comments say.
+# morvek is started through a symbolic link, as the README suggests, and
+# must still find the configuration beside the real program.
+# Usage: check_example_config.sh MORVEK EXAMPLE_CFG
+set -eu
+morvek=$1
+example=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tools/bin" "$work/log" "$work/mail" "$work/stat" "$work/link"
+cp "$morvek" "$work/tools/bin/morvek"
+sed "s|/var/fbb|$work|g" "$example" >"$work/tools/bin/MORVEK.CFG"
+ln -s "$work/tools/bin/morvek" "$work/link/morvek"
+
+# A few lines of a week's log, as the BBS writes them (CR LF): AB1CD
+# connects on port 1 (channel 2), writes a message and disconnects.
+printf '%s\r\n' \
+  '122210332700SI *** BBS Initialize' \
+  '122210334402CA AB1CD-0' \
+  '122210334902MS 101P F:AB1CD T:QA2XY@ [50] S:Hello' \
+  '122210340002XB' >"$work/log/MORVEK.51"
+
+fail() {
+  echo "$1"
+  echo "--- console"
+  cat "$work/console"
+  exit 1
+}
+
+status=0
+(cd "$work/stat" && "$work/link/morvek" /N /T) >"$work/console" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "morvek /N /T ended with exit status $status"
+
+report=$work/stat/rapporto.txt
+import=$work/mail/import.txt
+[ -f "$report" ] || fail "no report at $report"
+[ "$(head -n 1 "$report")" = "Morvek v3.9i" ] || fail "the report does not start with the program's name"
+[ -f "$import" ] || fail "no import file at $import"
+
+# The three messages of the directives, in their order, each closed.
+heads=$(grep -E '^SP? ' "$import" | cut -c1-18)
+expected_heads=$(printf '%s\n' 'S  ALL    < QZ9ZZZ' 'S  SYSOP  < QZ9ZZZ' 'SP AB1CD  < QZ9ZZZ')
+[ "$heads" = "$expected_heads" ] || fail "message heads in the import file: $heads"
+[ "$(grep -c '^/EX$' "$import")" -eq 3 ] || fail "the import file does not hold three closed messages"
+grep -q "^Attivita' settimanale di QZ9ZZZ del [0-3][0-9]/[01][0-9]/[0-9][0-9][0-9][0-9]\$" "$import" ||
+  fail "the first title is not expanded"
+
+# VERIFICA for a station that was not seen, and no station over the limits:
+# no per-station file.
+leftover=$(cd "$work/stat" && ls | grep -v '^rapporto.txt$' || true)
+[ -z "$leftover" ] || fail "unexpected files in the working directory: $leftover"
+echo "the example configuration ran a weekly report and its three messages"
