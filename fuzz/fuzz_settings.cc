@@ -1,4 +1,5 @@
-// The configuration reader: MORVEK.CFG, its nine settings lines.
+// The configuration reader: MORVEK.CFG, its nine settings lines and the
+// directive lines after them.
 //
 // The input is the file. It is written beside a program path in a scratch
 // directory and read with read_settings; the settings, or the message of
@@ -6,7 +7,9 @@
 // the formats of the nine lines gives: line numbers counted in the file,
 // comments skipped, the first bad line deciding the message, and what the
 // lines before it set kept. Numbers beyond the range of int are held at its
-// nearest end (sscanf leaves them undefined).
+// nearest end (sscanf leaves them undefined). When the settings are read,
+// the directive lines run (their files kept in the scratch directory) and
+// are checked as directive_check.h says.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,9 +18,11 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "directive_check.h"
 #include "errors.h"
 #include "fuzz_check.h"
 #include "settings_file.h"
@@ -27,19 +32,6 @@
 namespace {
 
 using namespace morvek;
-
-std::string scratch_directory() {
-  static std::string directory = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                          "/fuzz_settings.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) std::abort();
-    return std::string(name.data()) + "/";
-  }();
-  return directory;
-}
 
 __attribute__((format(printf, 1, 2))) std::string format(const char* f, ...) {
   char text[512];
@@ -229,7 +221,7 @@ reference_result read_reference(std::string_view file, const std::string& config
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string directory = scratch_directory();
+  const std::string directory = fuzzing::scratch_directory() + "/";
   const std::string path = directory + "MORVEK.CFG";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -281,5 +273,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                fuzzing::visible(call).c_str());
     empty_seen = empty_seen || call.empty();
   }
+  if (!message.empty()) return 0;
+
+  // The directives, against tables of a few stations; the paths of the
+  // import file and the report are the scratch directory's.
+  auto state = std::make_unique<run_state>();
+  state->config = got;
+  fuzzing::fill_tables(*state);
+  fuzzing::check_directives(*state, file);
   return 0;
 }

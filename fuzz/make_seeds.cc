@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   const fs::path repository = argv[1], output = argv[2];
   corpus log_lines(output, "fuzz_log_line"), messages(output, "fuzz_message_line"),
       paths(output, "fuzz_path_split"), configs(output, "fuzz_settings"),
+      directives(output, "fuzz_directive_line"),
       morvek_args(output, "fuzz_morvek_args"), zentravo_args(output, "fuzz_zentravo_args");
 
   for (const fs::path& bbs : bbs_directories(repository)) {
@@ -99,7 +100,19 @@ int main(int argc, char** argv) {
       if (!entry.is_regular_file()) continue;
       std::string upper = entry.path().filename().string();
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (upper == "MORVEK.CFG") configs.add(name_of(bbs, entry.path()), read_bytes(entry.path()));
+      if (upper != "MORVEK.CFG") continue;
+      const std::string text = read_bytes(entry.path());
+      configs.add(name_of(bbs, entry.path()), text);
+      // What follows the nine settings lines.
+      int settings = 0;
+      std::size_t at = 0;
+      while (at < text.size() && settings < 9) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at && text[at] != '#' && !(end == at + 1 && text[at] == '\r')) ++settings;
+        at = end + 1;
+      }
+      if (at < text.size()) directives.add(name_of(bbs, entry.path()), text.substr(at));
     }
     if (!fs::is_directory(bbs / "log")) continue;
     for (const auto& entry : fs::directory_iterator(bbs / "log")) {
@@ -159,6 +172,7 @@ int main(int argc, char** argv) {
 
   std::cout << "seeds: " << log_lines.count() << " logs, " << messages.count() << " message lines, "
             << paths.count() << " paths, " << configs.count() << " configurations, "
+            << directives.count() << " directive sections, "
             << morvek_args.count() << " + " << zentravo_args.count() << " command lines\n";
   return 0;
 }
