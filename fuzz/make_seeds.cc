@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path repository = argv[1], output = argv[2];
-  corpus log_lines(output, "fuzz_log_line"), messages(output, "fuzz_message_line"),
+  corpus log_lines(output, "fuzz_log_line"), runs(output, "fuzz_analyser_run"),
+      messages(output, "fuzz_message_line"),
       paths(output, "fuzz_path_split"), configs(output, "fuzz_settings"),
       directives(output, "fuzz_directive_line"),
       morvek_args(output, "fuzz_morvek_args"), zentravo_args(output, "fuzz_zentravo_args");
@@ -122,6 +123,9 @@ int main(int argc, char** argv) {
       // Daily (yesterday 21 December) and weekly.
       log_lines.add(name + "-daily", std::string(4, '\0') + text);
       log_lines.add(name + "-weekly", std::string(1, '\1') + std::string(3, '\0') + text);
+      // FILE mode daily, LOG mode weekly with blank margins.
+      runs.add(name + "-daily", std::string(4, '\0') + text);
+      runs.add(name + "-weekly", std::string(1, '\7') + std::string(3, '\0') + text);
       int number = 0;
       for (const std::string& line : lines_of(text)) {
         ++number;
