@@ -19,17 +19,6 @@ std::string path_in(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A listing named STATIS.DAT in some other letter case, beside the input,
 // would be taken for the input by the next run, which looks the name up
 // ignoring case: it is refused like the input itself.

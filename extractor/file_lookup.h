@@ -4,8 +4,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zentravo {
+
+// Whether `a` and `b` are equal when ASCII letters are taken in either case.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // The name under which `name` is found in `directory`: the exact name when
 // it exists, else the first entry, in byte order of the names, that equals it

@@ -6,15 +6,6 @@ namespace zentravo {
 
 namespace {
 
-bool equal_ignoring_case(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
 std::string joined(const std::string& directory, const std::string& name) {
   return directory.empty() || directory == "." ? name : directory + "\\" + name;
 }

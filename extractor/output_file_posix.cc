@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "interrupt_cleanup.h"
 #include "output_file.h"
@@ -44,10 +43,6 @@ mode_t new_file_mode() {
 }
 
 }  // namespace
-
-output_file::output_file(std::size_t buffer_size) : buffer_(buffer_size < 4096 ? 4096 : buffer_size) {}
-
-output_file::~output_file() { abandon(); }
 
 bool output_file::create(const std::string& path, int input_fd) {
   if (path.empty()) return false;
@@ -98,27 +93,6 @@ void output_file::write_out(const char* data, std::size_t size) {
     data += done;
     size -= static_cast<std::size_t>(done);
   }
-}
-
-void output_file::write(const char* data, std::size_t size) {
-  if (failed_) return;
-  if (size > buffer_.size() - used_) {
-    write_out(buffer_.data(), used_);
-    used_ = 0;
-    if (size >= buffer_.size()) {
-      write_out(data, size);
-      return;
-    }
-  }
-  std::memcpy(buffer_.data() + used_, data, size);
-  used_ += size;
-}
-
-bool output_file::flush() {
-  if (fd_ < 0) return false;
-  write_out(buffer_.data(), used_);
-  used_ = 0;
-  return !failed_;
 }
 
 bool output_file::commit() {

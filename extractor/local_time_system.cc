@@ -1,4 +1,5 @@
-// The platform's time calls: tzset, localtime_r and mktime.
+// The system's time calls: tzset, localtime_r (localtime_s on Windows) and
+// mktime.
 #include <cerrno>
 #include <ctime>
 #include <limits>
@@ -7,8 +8,28 @@
 
 namespace zentravo {
 
-system_time_zone::system_time_zone() {
+namespace {
+
+void read_time_zone() {
+#ifdef _WIN32
+  _tzset();
+#else
   tzset();
+#endif
+}
+
+bool to_local_tm(const std::time_t& value, std::tm& broken) {
+#ifdef _WIN32
+  return localtime_s(&broken, &value) == 0;
+#else
+  return localtime_r(&value, &broken) != nullptr;
+#endif
+}
+
+}  // namespace
+
+system_time_zone::system_time_zone() {
+  read_time_zone();
 }
 
 bool system_time_zone::to_local(int64_t t, local_fields& out) const {
@@ -16,7 +37,7 @@ bool system_time_zone::to_local(int64_t t, local_fields& out) const {
     return false;
   std::time_t value = static_cast<std::time_t>(t);
   std::tm broken{};
-  if (localtime_r(&value, &broken) == nullptr) return false;
+  if (!to_local_tm(value, broken)) return false;
   out.year = broken.tm_year + 1900;
   out.month = broken.tm_mon + 1;
   out.day = broken.tm_mday;
