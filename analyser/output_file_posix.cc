@@ -75,6 +75,9 @@ write_status replace_file(const std::string& path, std::string_view text) {
   bool exists = ::stat(target.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return write_status::open_failed;
   if (exists && !S_ISREG(info.st_mode)) return write_in_place(target, text);
+  // A file that may not be written is not replaced behind its back: it
+  // counts as one that cannot be opened, as it would for writing in place.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return write_status::open_failed;
 
   std::string directory = directory_of(target);
   std::string temp = directory + "/." + base_name_of(target) + ".XXXXXX";

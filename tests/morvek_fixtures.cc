@@ -11,16 +11,36 @@
 //                mtime: <path> YYYY-MM-DD HH:MM:SS  (repeatable) a file's
 //                      modification time, local time, set before the run
 //                absent: <path>  (repeatable) must not exist after the run
+//                setup: <command>  (repeatable) a shell command run in the
+//                      working directory before the run (and before the
+//                      mtime lines), to make what a fixture cannot hold: a
+//                      read-only directory, a link to /dev/full, a 10 MB line
+//                unchanged: <path>  (repeatable) a file whose bytes after
+//                      the run are those it had before it (or that is
+//                      absent after the run when it was before)
+//                check: <command>  (repeatable) a shell command run in the
+//                      working directory after the run; it must succeed
+//                user: unprivileged  run morvek as user and group 65534
+//                      when the tests run as root, who writes into read-only
+//                      directories; the working tree is given to that user
+//                      after the setup commands (skipped, saying why, when
+//                      the system does not allow it)
+//                file_size_limit: <bytes>  no file of the run may grow past
+//                      this size (RLIMIT_FSIZE, the signal ignored): writes
+//                      beyond it fail as on a full disk
 //   bbs/         copied into a fresh temporary directory, the working
 //                directory of the run, with the morvek binary beside it
 //   expected/    files that must exist after the run with exactly these bytes
-//   stdout       (optional) the exact standard output of the run
+//   stdout       (optional) the exact standard output of the run, where
+//                @WORK@ stands for the working directory's path
 //
 // morvek runs under faketime (file times left real), standard input from
 // /dev/null, standard output into a file: never a terminal.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +56,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,7 +80,15 @@ struct fixture_setup {
   int exit_code = 0;
   std::vector<std::pair<std::string, std::string>> mtimes;  // path, time
   std::vector<std::string> absent;
+  std::vector<std::string> setup_commands;
+  std::vector<std::string> check_commands;
+  std::vector<std::string> unchanged;
+  bool unprivileged = false;
+  long long file_size_limit = -1;  // none
 };
+
+// The user and group that an unprivileged run takes (nobody, nogroup).
+constexpr uid_t unprivileged_id = 65534;
 
 std::string trim(const std::string& text) {
   std::size_t begin = text.find_first_not_of(" \t\r");
@@ -103,6 +132,18 @@ std::string read_fixture(const fs::path& file, fixture_setup& out) {
       out.mtimes.emplace_back(value.substr(0, blank), trim(value.substr(blank + 1)));
     } else if (key == "absent") {
       out.absent.push_back(value);
+    } else if (key == "setup") {
+      out.setup_commands.push_back(value);
+    } else if (key == "check") {
+      out.check_commands.push_back(value);
+    } else if (key == "unchanged") {
+      out.unchanged.push_back(value);
+    } else if (key == "user") {
+      if (value != "unprivileged") return where + "user: only 'unprivileged' is known";
+      out.unprivileged = true;
+    } else if (key == "file_size_limit") {
+      out.file_size_limit = std::atoll(value.c_str());
+      if (out.file_size_limit <= 0) return where + "file_size_limit needs a number of bytes";
     } else {
       return where + "unknown key '" + key + "'";
     }
@@ -180,7 +221,48 @@ struct run_result {
   std::string failure;  // why the run itself did not happen
 };
 
-run_result run_morvek(const fs::path& dir, const fixture_setup& setup) {
+// Runs `command` with /bin/sh in `dir`; its exit status, or -1.
+int run_shell(const fs::path& dir, const std::string& command) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Whether this process may take the unprivileged user (only root may).
+bool can_drop_privileges() {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0)
+    _exit(setgroups(0, nullptr) == 0 && setgid(unprivileged_id) == 0 &&
+                  setuid(unprivileged_id) == 0
+              ? 0
+              : 1);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Gives `root` and everything under it to the unprivileged user; links
+// themselves, not what they name.
+bool give_to_unprivileged(const fs::path& root) {
+  if (lchown(root.c_str(), unprivileged_id, unprivileged_id) != 0) return false;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error))
+    if (lchown(it->path().c_str(), unprivileged_id, unprivileged_id) != 0) return false;
+  return !error;
+}
+
+// The bytes of a file, or nothing when there is no file there.
+std::optional<std::string> file_state(const fs::path& path);
+
+run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop_privileges) {
   run_result result;
   std::vector<std::string> argv_text = {FAKETIME_PROGRAM, setup.now, (dir / "morvek").string()};
   argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
@@ -223,6 +305,17 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (setup.file_size_limit > 0) {
+      // A write past the limit then fails with EFBIG, as on a full disk.
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {static_cast<rlim_t>(setup.file_size_limit),
+                             static_cast<rlim_t>(setup.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (drop_privileges &&
+        (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
+         setuid(unprivileged_id) != 0))
+      _exit(125);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -250,6 +343,20 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup) {
       result.failure = "morvek ended by signal " + std::to_string(WTERMSIG(status));
   }
   return result;
+}
+
+std::optional<std::string> file_state(const fs::path& path) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error))) return std::nullopt;
+  return read_bytes(path);
+}
+
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 std::vector<std::string> fixture_names() {
@@ -280,6 +387,11 @@ class temporary_directory {
       return;
     }
     std::error_code ignored;
+    // A fixture may have made a directory read-only.
+    for (fs::recursive_directory_iterator it(path_, ignored), end; !ignored && it != end;
+         it.increment(ignored))
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
   }
   const fs::path& path() const { return path_; }
@@ -309,6 +421,9 @@ TEST_P(fixture, run) {
     fs::copy(source / "bbs", work, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::copy_file(MORVEK_BINARY, work / "morvek");
 
+  for (const std::string& command : setup.setup_commands)
+    ASSERT_EQ(run_shell(work, command), 0) << "setup failed: " << command;
+
   for (const auto& [path, time] : setup.mtimes) {
     std::time_t when = 0;
     ASSERT_TRUE(local_to_calendar(time, setup.tz, when)) << "bad mtime time: " << time;
@@ -317,7 +432,21 @@ TEST_P(fixture, run) {
         << "cannot set the time of " << path << ": " << std::strerror(errno);
   }
 
-  run_result result = run_morvek(work, setup);
+  bool drop_privileges = false;
+  if (setup.unprivileged && geteuid() == 0) {
+    if (!can_drop_privileges())
+      GTEST_SKIP() << "this fixture needs a run as an unprivileged user, and the tests run as "
+                      "root on a system that does not let root take user "
+                   << unprivileged_id;
+    ASSERT_TRUE(give_to_unprivileged(scratch.path()))
+        << "cannot give the working tree to user " << unprivileged_id;
+    drop_privileges = true;
+  }
+
+  std::vector<std::optional<std::string>> before;
+  for (const std::string& path : setup.unchanged) before.push_back(file_state(work / path));
+
+  run_result result = run_morvek(work, setup, drop_privileges);
   ASSERT_TRUE(result.failure.empty()) << result.failure << "\nstdout: " << visible(result.out)
                                       << "\nstderr: " << result.err;
   bool ok = true;
@@ -331,7 +460,12 @@ TEST_P(fixture, run) {
                   << "\nstdout: " << visible(result.out);
   }
   if (fs::exists(source / "stdout")) {
-    std::string difference = compare_bytes(read_bytes(source / "stdout"), result.out);
+    std::string out = result.out;
+    std::error_code error;
+    const fs::path canonical = fs::canonical(work, error);
+    if (!error) out = replaced(out, canonical.string(), "@WORK@");
+    out = replaced(out, work.string(), "@WORK@");
+    std::string difference = compare_bytes(read_bytes(source / "stdout"), out);
     if (!difference.empty()) {
       ok = false;
       ADD_FAILURE() << "stdout: " << difference;
@@ -352,6 +486,28 @@ TEST_P(fixture, run) {
         ok = false;
         ADD_FAILURE() << relative.string() << ": " << difference;
       }
+    }
+  }
+  for (std::size_t i = 0; i < setup.unchanged.size(); ++i) {
+    const std::optional<std::string> after = file_state(work / setup.unchanged[i]);
+    if (!before[i] && after) {
+      ok = false;
+      ADD_FAILURE() << setup.unchanged[i] << ": did not exist before the run, exists after it";
+    } else if (before[i] && !after) {
+      ok = false;
+      ADD_FAILURE() << setup.unchanged[i] << ": gone after the run";
+    } else if (before[i]) {
+      std::string difference = compare_bytes(*before[i], *after);
+      if (!difference.empty()) {
+        ok = false;
+        ADD_FAILURE() << setup.unchanged[i] << ": changed by the run: " << difference;
+      }
+    }
+  }
+  for (const std::string& command : setup.check_commands) {
+    if (run_shell(work, command) != 0) {
+      ok = false;
+      ADD_FAILURE() << "check failed: " << command;
     }
   }
   for (const std::string& path : setup.absent) {

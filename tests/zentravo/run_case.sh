@@ -10,7 +10,12 @@
 # records (a table in tables/), layout (14 or 18), expect_out and
 # expect_log (files in expected/), log_name (default STATIS.LOG), stdin_file
 # (default /dev/null), and the functions setup (before the run) and check
-# (after it), both run in the temporary directory.
+# (after it), both run in the temporary directory. unprivileged=yes runs the
+# program as user and group 65534 when the tests run as root (who writes
+# into read-only directories anyway), the directory given to that user after
+# setup; file_size_limit=BYTES lets no file of the run grow past that size,
+# so that writes beyond it fail as on a full disk. A case that cannot be run
+# as it asks ends with exit code 77: skipped.
 set -u
 zentravo=$1
 make_statis=$2
@@ -27,6 +32,7 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 export ASAN_OPTIONS
 
 records= layout=14 expect_out= expect_log= log_name=STATIS.LOG stdin_file=/dev/null
+unprivileged= file_size_limit=
 setup() { :; }
 check() { :; }
 . "$case_file"
@@ -37,8 +43,28 @@ if [ -n "$records" ]; then
 fi
 setup || { echo "setup failed"; exit 1; }
 
+as_user=
+if [ "$unprivileged" = yes ] && [ "$(id -u)" = 0 ]; then
+  if ! command -v setpriv >/dev/null 2>&1; then
+    echo "skipped: the case needs setpriv (util-linux) to run as an unprivileged user"
+    exit 77
+  fi
+  chown -R 65534:65534 "$work"
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+limit=
+if [ -n "$file_size_limit" ]; then
+  if ! command -v prlimit >/dev/null 2>&1; then
+    echo "skipped: the case needs prlimit (util-linux) to limit the file size"
+    exit 77
+  fi
+  limit="prlimit --fsize=$file_size_limit"
+fi
+
+# A write past the size limit fails with EFBIG once its signal is ignored.
 # shellcheck disable=SC2086
-NO_FAKE_STAT=1 TZ=$tz faketime "$now" "$zentravo" $args <"$stdin_file" >stdout.txt
+(trap '' XFSZ; NO_FAKE_STAT=1 TZ=$tz exec $limit $as_user faketime "$now" "$zentravo" $args) \
+  <"$stdin_file" >stdout.txt
 got=$?
 
 status=0
