@@ -223,9 +223,13 @@ std::string two_digits(int value) {
 
 void check_tables(const run_state& state) {
   const statistics_tables& t = state.tables;
-  FUZZ_CHECK(t.user_index.size() == t.user_list.size(), "user index out of step");
+  // The scan keeps its own station and download indexes and lets the
+  // tables' user and download indexes catch up later, so those two are
+  // checked through the lookups below rather than by their size.
+  FUZZ_CHECK(t.user_index.size() <= t.user_list.size(), "user index larger than the list");
+  FUZZ_CHECK(t.download_index.size() <= t.download_list.size(),
+             "download index larger than the list");
   FUZZ_CHECK(t.file_index.size() == t.file_list.size(), "file index out of step");
-  FUZZ_CHECK(t.download_index.size() == t.download_list.size(), "download index out of step");
   FUZZ_CHECK(t.pg_index.size() == t.pg_list.size(), "program index out of step");
   FUZZ_CHECK(t.pg_count == static_cast<int32_t>(t.pg_list.size()), "pg_count %d for %zu programs",
              t.pg_count, t.pg_list.size());
