@@ -86,7 +86,7 @@ TEST(DownloadsOfCalls, WhatAWalkPerCallsignTakes) {
     std::vector<std::size_t> expected;
     if (!wanted[w].empty())
       for (std::size_t i = 0; i < tables.download_list.size(); ++i)
-        if (equal_ignore_case(tables.download_list[i].callsign, wanted[w])) expected.push_back(i);
+        if (equal_ignoring_case(tables.download_list[i].callsign, wanted[w])) expected.push_back(i);
     EXPECT_EQ(found[w], expected) << "'" << wanted[w] << "'";
   }
 }

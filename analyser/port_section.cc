@@ -20,7 +20,7 @@ int32_t bps_estimate(int64_t bytes, int64_t minutes) {
 
 bool is_excluded_call(const settings& config, std::string_view callsign) {
   for (const std::string& excluded : config.excluded_calls)
-    if (!excluded.empty() && equal_ignore_case(excluded, callsign)) return true;
+    if (!excluded.empty() && equal_ignoring_case(excluded, callsign)) return true;
   return false;
 }
 

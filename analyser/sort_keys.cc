@@ -5,21 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "ascii_case.h"
 #include "text_format.h"
 
 namespace morvek {
-
-namespace {
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = fold(c);
-  return result;
-}
-
-}  // namespace
 
 int compare_keys(const char* first, const char* second) {
   // strcmp compares as unsigned char.
@@ -32,13 +21,6 @@ std::string section_key(const std::string& name, int width) {
   if (width > 0 && key.size() < static_cast<std::size_t>(width))
     key.append(static_cast<std::size_t>(width) - key.size(), ' ');
   return key;
-}
-
-bool equal_ignore_case(std::string_view first, std::string_view second) {
-  if (first.size() != second.size()) return false;
-  for (std::size_t i = 0; i < first.size(); ++i)
-    if (fold(first[i]) != fold(second[i])) return false;
-  return true;
 }
 
 namespace {

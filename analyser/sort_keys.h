@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii_case.h"
+
 namespace morvek {
 
 // Compares two keys as NUL-terminated strings, byte by byte as unsigned
@@ -24,9 +26,6 @@ int compare_keys(const char* first, const char* second);
 // The key of a record: its name left-justified and padded with blanks to
 // `width` ("%-*s"); a longer name is kept whole.
 std::string section_key(const std::string& name, int width);
-
-// ASCII letters compare without regard to case; other bytes exactly.
-bool equal_ignore_case(std::string_view first, std::string_view second);
 
 // A name as the C string it is printed and compared as.
 inline std::string_view c_text(const std::string& name) {

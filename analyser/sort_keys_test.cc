@@ -38,11 +38,11 @@ TEST(SectionKey, PadsToTheWidth) {
 }
 
 TEST(EqualIgnoreCase, AsciiLettersOnly) {
-  EXPECT_TRUE(equal_ignore_case("qa1abc", "QA1ABC"));
-  EXPECT_TRUE(equal_ignore_case("", ""));
-  EXPECT_FALSE(equal_ignore_case("QA1AB ", "QA1AB"));  // trailing blanks count
-  EXPECT_FALSE(equal_ignore_case("\xe0", "\xc0"));     // not ASCII: exact
-  EXPECT_FALSE(equal_ignore_case("[", "{"));
+  EXPECT_TRUE(equal_ignoring_case("qa1abc", "QA1ABC"));
+  EXPECT_TRUE(equal_ignoring_case("", ""));
+  EXPECT_FALSE(equal_ignoring_case("QA1AB ", "QA1AB"));  // trailing blanks count
+  EXPECT_FALSE(equal_ignoring_case("\xe0", "\xc0"));     // not ASCII: exact
+  EXPECT_FALSE(equal_ignoring_case("[", "{"));
 }
 
 // The walk as the report describes it: for each sorted key, the whole list
@@ -56,7 +56,7 @@ std::vector<std::size_t> walk_per_key(std::vector<std::string> keys,
   std::vector<std::size_t> taken;
   for (const std::string& key : keys)
     for (std::size_t i = 0; i < names.size(); ++i)
-      if (match == key_match::exact ? names[i] == key : equal_ignore_case(names[i], key))
+      if (match == key_match::exact ? names[i] == key : equal_ignoring_case(names[i], key))
         taken.push_back(i);
   return taken;
 }

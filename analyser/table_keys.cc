@@ -45,19 +45,6 @@ bool scan_station_entry(std::string_view entry, station_entry& station) {
   return true;
 }
 
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = fold_ascii(c);
-  return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
-  return true;
-}
-
 namespace {
 
 // The folded callsign, a NUL and the bytes of `number`, made in one piece:

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii_case.h"
 #include "state.h"
 
 namespace morvek {
@@ -32,16 +33,6 @@ bool scan_station_entry(std::string_view entry, station_entry& station);
 inline bool is_scan_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-inline char fold_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// `text` with ASCII letters in lower case.
-std::string folded(std::string_view text);
-
-// True when `a` and `b` are equal ignoring the case of ASCII letters.
-bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // Index keys. A callsign never holds a NUL, so the NUL after it keeps the
 // number that follows apart from it.

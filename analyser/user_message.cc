@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <ctime>
 
+#include "ascii_case.h"
 #include "errors.h"
 #include "output_file.h"
+#include "ascii_case.h"
 #include "platform.h"
 #include "port_section.h"
 #include "text_format.h"
@@ -12,22 +14,6 @@
 namespace morvek {
 
 namespace {
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = fold(c);
-  return out;
-}
-
-bool same_call(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 std::tm local_fields(int64_t calendar_time) {
   std::tm out{};
@@ -91,10 +77,10 @@ void append_downloads(std::string& out, const settings& config,
 station_records find_station(const statistics_tables& tables, std::string_view callsign) {
   station_records station;
   for (const user_record& record : tables.user_list) {
-    if (same_call(record.callsign, callsign)) station.users.push_back(&record);
+    if (equal_ignoring_case(record.callsign, callsign)) station.users.push_back(&record);
   }
   for (const download_record& record : tables.download_list) {
-    if (same_call(record.callsign, callsign)) station.downloads.push_back(&record);
+    if (equal_ignoring_case(record.callsign, callsign)) station.downloads.push_back(&record);
   }
   return station;
 }
@@ -110,7 +96,7 @@ bool packed_key(std::string_view callsign, uint64_t& key) {
   key = 0;
   for (char c : callsign) {
     if (c == '\0') return false;
-    key = key << 8 | static_cast<unsigned char>(fold(c));
+    key = key << 8 | static_cast<unsigned char>(fold_ascii(c));
   }
   return true;
 }
