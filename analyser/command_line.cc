@@ -1,9 +1,9 @@
 #include "command_line.h"
 
-#include "ascii_case.h"
+#include "edge/ascii_case.h"
+#include "edge/text_format.h"
 #include "errors.h"
-#include "scan_text.h"
-#include "text_format.h"
+#include "scan/scan_text.h"
 
 namespace morvek {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "line_reader.h"
+#include "scan/line_reader.h"
 
 namespace morvek {
 

@@ -1,6 +1,6 @@
 #include "errors.h"
 
-#include "text_format.h"
+#include "edge/text_format.h"
 
 namespace morvek {
 

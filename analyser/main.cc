@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/stream_console.h"
 #include "errors.h"
 #include "platform.h"
 #include "run.h"
 #include "state.h"
-#include "stream_console.h"
 
 namespace {
 

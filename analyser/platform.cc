@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ascii_case.h"
+#include "edge/ascii_case.h"
 
 namespace morvek {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
+#include "edge/clock.h"
 
 namespace morvek {
 

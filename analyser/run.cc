@@ -3,13 +3,13 @@
 #include <ctime>
 
 #include "command_line.h"
-#include "directives.h"
-#include "log_files.h"
-#include "log_line.h"
+#include "edge/text_format.h"
+#include "messages/directives.h"
 #include "platform.h"
-#include "report.h"
+#include "report/report.h"
+#include "scan/log_files.h"
+#include "scan/log_line.h"
 #include "settings_file.h"
-#include "text_format.h"
 
 namespace morvek {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "console.h"
+#include "console/console.h"
+#include "edge/clock.h"
 #include "state.h"
 
 namespace morvek {

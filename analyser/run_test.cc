@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console/test_console.h"
 #include "errors.h"
-#include "test_console.h"
 #include "test_support.h"
 
 namespace morvek {

@@ -1,11 +1,11 @@
 #include "settings_file.h"
 
-#include "ascii_case.h"
 #include "config_file.h"
+#include "edge/ascii_case.h"
+#include "edge/text_format.h"
 #include "errors.h"
 #include "platform.h"
-#include "scan_text.h"
-#include "text_format.h"
+#include "scan/scan_text.h"
 
 namespace morvek {
 

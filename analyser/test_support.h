@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "clock.h"
+#include "edge/clock.h"
 #include "state.h"
 
 namespace morvek {

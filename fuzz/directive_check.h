@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "directives.h"
 #include "errors.h"
 #include "fuzz_check.h"
-#include "log_line.h"
+#include "messages/directives.h"
+#include "messages/user_message.h"
+#include "scan/log_line.h"
 #include "state.h"
-#include "user_message.h"
 
 namespace fuzzing {
 

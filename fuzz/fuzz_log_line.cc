@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "log_line.h"
+#include "scan/log_line.h"
 #include "state.h"
-#include "table_keys.h"
+#include "tables/table_keys.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "message_line.h"
+#include "scan/message_line.h"
 
 namespace {
 

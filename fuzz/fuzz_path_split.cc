@@ -9,10 +9,10 @@
 // counted once in file_list and, for a station, once in download_list.
 #include <string>
 
-#include "downloads.h"
 #include "fuzz_check.h"
 #include "state.h"
-#include "table_keys.h"
+#include "tables/downloads.h"
+#include "tables/table_keys.h"
 
 namespace {
 

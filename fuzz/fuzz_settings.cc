@@ -27,7 +27,7 @@
 #include "fuzz_check.h"
 #include "settings_file.h"
 #include "state.h"
-#include "table_keys.h"
+#include "tables/table_keys.h"
 
 namespace {
 

@@ -1,0 +1,199 @@
+#include "messages/directives.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "config_file.h"
+#include "edge/output_file.h"
+#include "edge/text_format.h"
+#include "errors.h"
+#include "messages/user_message.h"
+#include "tables/pg_usage.h"
+
+namespace morvek {
+
+namespace {
+
+// The configuration lines before the directives: the settings, ending with
+// -STOP-.
+constexpr int settings_lines = 9;
+
+bool over_limits(const user_record& record, const settings& config) {
+  return record.read_count > config.read_limit ||
+         record.written_count > config.written_limit ||
+         record.killed_count > config.killed_limit ||
+         record.yapp_downloads > config.yapp_down_limit ||
+         record.yapp_uploads > config.yapp_up_limit;
+}
+
+// A callsign field without the blanks that fill it to six characters. The
+// field holds letters, digits and blanks only, so the name stays in the
+// working directory.
+std::string call_file_name(std::string_view callsign) {
+  std::string::size_type end = callsign.find_last_not_of(' ');
+  return std::string(callsign.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void directive_error(int file_line) {
+  throw fatal_error(strprintf(
+      "\nERRORE: alla linea %d\nI parametri necessari sono:\nVedi log 0 / 1, nominativo, "
+      "tipo log  titolo log\nes: 1 qz9zzz  completo  log bbs qz9zzz\n\x07",
+      file_line));
+}
+
+[[noreturn]] void cannot_open(const std::string& path) {
+  throw fatal_error(strprintf("\nErrore non riesco ad aprire %s", path.c_str()));
+}
+
+// The whole report as it stands now: the copy never reads what the copy
+// itself appends, even when the import file is the report file. False when
+// the file cannot be opened or read to its end.
+bool read_whole_file(const std::string& path, std::string& text) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) return false;
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+  return std::ferror(file.get()) == 0;
+}
+
+// The lines of the report, each whole, without those that begin with the
+// byte 0xFF unless `show_marked`. A CR before a line end is not part of the
+// line; a last line without a line end is copied without one.
+void append_report_lines(std::string& out, std::string_view report, bool show_marked) {
+  while (!report.empty()) {
+    std::string_view::size_type end = report.find('\n');
+    bool ended = end != std::string_view::npos;
+    std::string_view line = report.substr(0, ended ? end : report.size());
+    report.remove_prefix(ended ? end + 1 : report.size());
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!show_marked && !line.empty() && line.front() == '\xff') continue;
+    out.append(line);
+    if (ended) out += '\n';
+  }
+}
+
+struct directive {
+  int show_flag = 0;
+  std::string callsign;
+  std::string type_word;
+  std::string title;
+};
+
+// "%1d %6[0-9A-Za-z ] %s %[^\n]"; the number of fields read, as sscanf
+// gives it. The type word and the title are as long as the line allows.
+int scan_directive(std::string_view line, directive& out) {
+  std::string text(line);
+  char call[7] = "";
+  std::vector<char> word(text.size() + 1, '\0');
+  std::vector<char> title(text.size() + 1, '\0');
+  int fields = std::sscanf(text.c_str(), "%1d %6[0-9A-Za-z ] %s %[^\n]", &out.show_flag, call,
+                           word.data(), title.data());
+  out.callsign = call;
+  out.type_word = word.data();
+  out.title = title.data();
+  return fields;
+}
+
+void copy_report(run_state& state, const directive& line, const clock_source& clock) {
+  const settings& config = state.config;
+  std::string report;
+  if (!read_whole_file(config.report_file, report)) cannot_open(config.report_file);
+  std::string bulletin;
+  appendf(bulletin, "\n#\nS  %s < %s\n%s\n", line.callsign.c_str(),
+          config.bbs_callsign.c_str(), expand_title(state, line.title, false, clock).c_str());
+  append_report_lines(bulletin, report, line.show_flag != 0);
+  bulletin += "\n/EX\n#\n";
+  switch (append_file(config.import_file, bulletin)) {
+    case write_status::ok:
+      return;
+    case write_status::open_failed:
+      cannot_open(config.import_file);
+    case write_status::write_failed:
+      throw fatal_error(write_error_message(config.import_file));
+  }
+}
+
+}  // namespace
+
+void write_user_logs(run_state& state, console& screen) {
+  shared_station_index index;
+  write_user_logs(state, screen, index);
+}
+
+void write_user_logs(run_state& state, console& screen, shared_station_index& index) {
+  screen.print("Scrivo i dati del log su disco attendi...");
+  settings& config = state.config;
+  for (std::size_t i = 0; i < state.tables.user_list.size(); ++i) {
+    const user_record& record = state.tables.user_list[i];
+    if (record.port <= 0 || !over_limits(record, config)) continue;
+    // One log per station, made at its first record over the limits; it
+    // holds the station's blocks for all ports.
+    if (mark_written(state.tables, record.callsign) != 1) continue;
+    std::string path = config.user_log_mode == log_mode::log
+                           ? config.report_file
+                           : call_file_name(record.callsign) + ".LOG";
+    // The index is built when the first log is due.
+    write_user_message(state, index.get(state.tables).find(record.callsign), path, record.callsign,
+                       "", true);
+  }
+  // The directives that follow always write per-call files with blank
+  // margins, whatever the settings say.
+  config.user_log_mode = log_mode::file;
+  config.box_char = ' ';
+}
+
+void run_directives(run_state& state, const clock_source& clock) {
+  shared_station_index index;
+  run_directives(state, clock, index);
+}
+
+void run_directives(run_state& state, const clock_source& clock, shared_station_index& index) {
+  const settings& config = state.config;
+  config_file file(config.config_path);
+  if (!file.is_open()) {
+    throw fatal_error(strprintf("Spiacente non riesco ad aprire %s\x07\n",
+                                config.config_path.c_str()));
+  }
+  // The index is built at the first station directive, if not before.
+  auto station = [&](std::string_view callsign) -> const station_records& {
+    return index.get(state.tables).find(callsign);
+  };
+  std::string_view line;
+  while (file.next(line)) {
+    if (file.config_line() <= settings_lines) continue;
+    directive d;
+    if (scan_directive(line, d) < 3) directive_error(file.file_line());
+    if (same_word(d.type_word, "COMPLETO")) {
+      if (d.title.empty()) directive_error(file.file_line());
+      copy_report(state, d, clock);
+    } else if (same_word(d.type_word, "PARZIALE")) {
+      if (d.title.empty()) directive_error(file.file_line());
+      write_user_message(state, station(d.callsign), config.import_file, d.callsign,
+                         expand_title(state, d.title, true, clock), false);
+    } else if (same_word(d.type_word, "VERIFICA")) {
+      write_user_message(state, station(d.callsign), call_file_name(d.callsign) + ".LOG",
+                         d.callsign, "", true);
+    }
+    // Any other type word: the line does nothing.
+  }
+}
+
+void write_single_call(run_state& state) {
+  const std::string& call = state.options.single_call;
+  write_user_message(state, call, strprintf("%-6s", call.c_str()), "", true);
+}
+
+}  // namespace morvek

@@ -1,0 +1,336 @@
+#include "messages/directives.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "errors.h"
+#include "test_support.h"
+
+namespace morvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+class recording_console : public console {
+ public:
+  void print(std::string_view text) override { printed.append(text); }
+  std::string printed;
+};
+
+const char settings_lines[] =
+    "# test configuration\n"
+    "QZ9ZZZ 10 SI\n"
+    "log/\n"
+    "MAIL.IN\n"
+    "VHF UHF\n"
+    "REPORT.TXT\n"
+    "ECHO\n"
+    "XX0XX\n"
+    "1 FILE 0 0 0 0 0\n"
+    "-STOP-\n";  // line 10
+
+// The port block of a record with one connection and nothing else.
+std::string quiet_block(const std::string& call, const std::string& port, char box) {
+  std::string b(1, box);
+  return b + "\n" + b + "\n" + b + "         Statistica forward e messaggi per " + call +
+         " porta: " + port + "\n" + b + "\n" + b +
+         "    Inviati a te : 0           0 byte  DOPPI: 0     REJ: 0   HOLD: 0\n" + b +
+         "    Ricevuti da  : 0           0 byte  BULLS: 0    PRIV: 0    ACK: 0\n" + b +
+         "    Scritti      : 0           0 byte   READ: 0    KILL: 0     YU: 0\n" + b +
+         "    Minuti  CNX  : 0              Numero CNX: 1     BPS: 1     YD: 0\n" + b;
+}
+
+const char report_head[] =
+    "\n\n                       Morvek v3.9i\n"
+    "                  Rapporto connessioni su QZ9ZZZ Packet BBS\n"
+    "               dal 20/06/98 ore: 00.01, al 20/06/98 ore: 23.58\n";
+
+class Directives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    fs::current_path(dir_);  // per-station files go to the working directory
+    settings& c = state_.config;
+    c.bbs_callsign = "QZ9ZZZ";
+    c.import_file = "MAIL.IN";
+    c.report_file = "REPORT.TXT";
+    c.config_path = (dir_ / "MORVEK.CFG").string();
+    c.port_names[1] = "VHF";
+    c.port_names[2] = "UHF";
+    c.box_char = ' ';
+    state_.scan.scan_start = "20/06/98 ore: 00.01";
+    state_.scan.scan_end = "20/06/98 ore: 23.58";
+    state_.options.period_word = "giornaliero";
+  }
+  void TearDown() override { fs::current_path(old_dir_); }
+
+  static std::string contents(const std::string& p) { return read_file(p); }
+  static void put(const std::string& p, const std::string& text) { write_file(p, text); }
+  void directives(const std::string& lines) {
+    put("MORVEK.CFG", settings_lines + lines);
+    run_directives(state_, clock_);
+  }
+  // The message of a failing run.
+  std::string failure(const std::string& lines) {
+    try {
+      directives(lines);
+    } catch (const fatal_error& e) {
+      return e.what();
+    }
+    return "(no failure)";
+  }
+  std::size_t entries() const { return scratch_.entries(); }
+
+  fs::path old_dir_;
+  scratch_directory scratch_{"directives_test"};
+  const fs::path& dir_ = scratch_.path();
+  run_state state_;
+  fixed_clock clock_{898430400};  // 1998-06-21 12:00 UTC
+};
+
+std::string directive_error(int line) {
+  return "\nERRORE: alla linea " + std::to_string(line) +
+         "\nI parametri necessari sono:\nVedi log 0 / 1, nominativo, tipo log  titolo log\n"
+         "es: 1 qz9zzz  completo  log bbs qz9zzz\n\x07";
+}
+
+TEST_F(Directives, CompletoCopiesTheReportWithOrWithoutMarkedLines) {
+  const std::string long_line = std::string(79, 'x') + "\xff tail of a long line\n";
+  const std::string report = "Morvek v3.9i\n\xff  Messaggi in remoto [Rej. ]  ==> 1   \n" +
+                             long_line + "\xff\n\n  dos line\r\n\xff" "cr\r\n\xff";  // no end
+  put("REPORT.TXT", report);
+  put("MAIL.IN", "earlier\n");
+  directives(
+      "1 QZ9ZZZ COMPLETO Rapporto $G del $D\n"
+      "0 ALL    completo Solo $T  \n");
+  EXPECT_EQ(contents("MAIL.IN"),
+            "earlier\n"
+            "\n#\nS  QZ9ZZZ < QZ9ZZZ\nRapporto giornaliero del 21/06/1998\n" +
+                std::string("Morvek v3.9i\n\xff  Messaggi in remoto [Rej. ]  ==> 1   \n") +
+                long_line + "\xff\n\n  dos line\n\xff" "cr\n\xff" +
+                "\n/EX\n#\n"
+                "\n#\nS  ALL    < QZ9ZZZ\nSolo completo  \n" +
+                "Morvek v3.9i\n" + long_line + "\n  dos line\n" + "\n/EX\n#\n");
+}
+
+TEST_F(Directives, CompletoIntoTheReportItselfCopiesItOnce) {
+  state_.config.import_file = "REPORT.TXT";
+  put("REPORT.TXT", "line 1\nline 2\n");
+  directives("1 ALL    COMPLETO t\n");
+  EXPECT_EQ(contents("REPORT.TXT"),
+            "line 1\nline 2\n\n#\nS  ALL    < QZ9ZZZ\nt\nline 1\nline 2\n\n/EX\n#\n");
+}
+
+TEST_F(Directives, BadLinesStopTheRunNamingTheirFileLine) {
+  struct {
+    const char* lines;
+    int bad_line;
+  } cases[] = {
+      {"QZ9ZZZ COMPLETO Rapporto\n", 11},       // no digit first
+      {"   \n", 11},                            // blanks only
+      {"1 QZ9ZZZ COMPLETO\n", 11},              // no title
+      {"1 AB1CD  PARZIALE\n", 11},
+      {"1 AB1CD  PARZIALE   \n", 11},           // blanks are no title
+      {"1 AB1CD\n", 11},                        // no type word
+      {"1\n", 11},
+      {"1 -AB1CD COMPLETO t\n", 11},            // the callsign field takes no '-'
+      {"# a\n\n1 AB1CD  VERIFICA\n#b\nX\n", 15},  // comments and empty lines count
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure(c.lines), directive_error(c.bad_line)) << c.lines;
+  }
+  EXPECT_FALSE(fs::exists("MAIL.IN"));
+}
+
+TEST_F(Directives, LinesThatDoNothing) {
+  put("REPORT.TXT", "r\n");
+  state_.tables.user_list.push_back(station("AB1C  ", 1));
+  directives(
+      "# only comments, empty lines and lines without effect\n"
+      "\n"
+      "1 AB1C PARZIALE Stat\n"      // the field takes "AB1C P": the word is ARZIALE
+      "1 AB1C  VERIFICAX\n"
+      "1 AB1C   INVIA Stat\n"
+      "1 AB1C   PARZIALEMENTEUNPOCOLUNGA Stat\n"
+      "5 NOBODY VERIFICA\n"         // no records: no file left behind
+      "5 NOBODY PARZIALE t\n");     // the import file is opened, and stays empty
+  EXPECT_EQ(entries(), 3u);  // MORVEK.CFG, REPORT.TXT and MAIL.IN
+  EXPECT_EQ(contents("MAIL.IN"), "");
+  fs::remove("MAIL.IN");
+  directives("#\n");
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(Directives, ParzialeAndVerificaWriteTheStation) {
+  state_.tables.user_list.push_back(station("ab1c  ", 2));
+  state_.tables.user_list.push_back(station("AB1C  ", 1));
+  state_.tables.download_list.push_back({"AB1C  ", "README.TXT  ", 2});
+  put("AB1C.LOG", "earlier run\n");
+  directives(
+      "1 AB1C   PARZIALE Stat $T $C\n"
+      "0 AB1C   VERIFICA titolo ignorato\n");
+  const std::string body = quiet_block("AB1C  ", "VHF", ' ') + quiet_block("ab1c  ", "UHF", ' ') +
+                           " \n     File prelevati da AB1C  :\n   README.TXT   > 2   \n"
+                           "     Numero file prelevati: 1,    Tentativi download: 2\n ";
+  EXPECT_EQ(contents("MAIL.IN"), "\n#\nSP AB1C   < QZ9ZZZ\nStat personale QZ9ZZZ" +
+                                     std::string(report_head) + body + "\n/EX\n#\n");
+  EXPECT_EQ(contents("AB1C.LOG"), "earlier run\n" + std::string(report_head) + body);
+}
+
+TEST_F(Directives, FailuresKeepWhatEarlierDirectivesWrote) {
+  state_.tables.user_list.push_back(station("AB1CD ", 1));
+  put("REPORT.TXT", "r\n");
+  const std::string verifica = "1 AB1CD  VERIFICA\n";
+
+  state_.config.import_file = "missing/MAIL.IN";
+  EXPECT_EQ(failure(verifica + "1 ALL    COMPLETO t\n"),
+            "\nErrore non riesco ad aprire missing/MAIL.IN");
+  EXPECT_EQ(failure("1 AB1CD  PARZIALE t\n"), write_error_message("missing/MAIL.IN"));
+  state_.config.import_file = "/dev/full";
+  EXPECT_EQ(failure("1 ALL    COMPLETO t\n"), write_error_message("/dev/full"));
+  EXPECT_EQ(failure("1 AB1CD  PARZIALE t\n"), write_error_message("/dev/full"));
+  state_.config.report_file = "NOREPORT.TXT";
+  EXPECT_EQ(failure("1 ALL    COMPLETO t\n"), "\nErrore non riesco ad aprire NOREPORT.TXT");
+  state_.config.report_file = ".";  // a directory cannot be copied either
+  EXPECT_EQ(failure("1 ALL    COMPLETO t\n"), "\nErrore non riesco ad aprire .");
+  EXPECT_EQ(contents("AB1CD.LOG"), report_head + quiet_block("AB1CD ", "VHF", ' '));
+
+  state_.config.config_path = (dir_ / "GONE.CFG").string();
+  EXPECT_EQ(failure(""), "Spiacente non riesco ad aprire " + state_.config.config_path +
+                             "\x07\n");
+}
+
+// A full disk, as the file size limit shows it: the append that does not fit
+// is cut back, the earlier messages stay.
+TEST_F(Directives, FullDiskCutsTheImportFileBack) {
+  put("REPORT.TXT", std::string(4000, 'r') + "\n");
+  put("MAIL.IN", "earlier message\n");
+  rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 1024;
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message = failure("1 ALL    COMPLETO t\n");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(message, write_error_message("MAIL.IN"));
+  EXPECT_EQ(contents("MAIL.IN"), "earlier message\n");
+}
+
+TEST_F(Directives, UserLogsForStationsOverTheLimits) {
+  settings& c = state_.config;
+  c.read_limit = c.written_limit = c.killed_limit = c.yapp_down_limit = c.yapp_up_limit = 10;
+  c.box_char = '\xff';
+  auto& users = state_.tables.user_list;
+  auto add = [&](const char* call, int port, int32_t user_record::*counter, int32_t value) {
+    users.push_back(station(call, port));
+    if (counter != nullptr) users.back().*counter = value;
+  };
+  add("TWO   ", 1, &user_record::read_count, 10);  // at the limit: not over
+  add("RD10  ", 1, &user_record::read_count, 10);
+  add("RD11  ", 1, &user_record::read_count, 11);
+  add("WR11  ", 1, &user_record::written_count, 11);
+  add("KI11  ", 1, &user_record::killed_count, 11);
+  add("YD11  ", 1, &user_record::yapp_downloads, 11);
+  add("YU11  ", 1, &user_record::yapp_uploads, 11);
+  add("P0ONLY", 0, &user_record::read_count, 99);  // the keyboard never counts
+  add("P0ONLY", 1, nullptr, 0);
+  add("TWO   ", 3, &user_record::read_count, 11);
+  add("TWO   ", 2, &user_record::written_count, 11);
+  add("ab1c  ", 4, &user_record::killed_count, 11);
+  recording_console screen;
+  write_user_logs(state_, screen);
+
+  EXPECT_EQ(screen.printed, "Scrivo i dati del log su disco attendi...");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"KI11.LOG", "RD11.LOG", "TWO.LOG", "WR11.LOG",
+                                             "YD11.LOG", "YU11.LOG", "ab1c.LOG"}));
+  // One log for the station, with its blocks of every port in port order.
+  std::string two =
+      "\xff\n\xff\n\xff         Statistica forward e messaggi per TWO    porta: VHF\n"
+      "\xff\n\xff    Inviati a te : 0           0 byte  DOPPI: 0     REJ: 0   HOLD: 0\n"
+      "\xff    Ricevuti da  : 0           0 byte  BULLS: 0    PRIV: 0    ACK: 0\n"
+      "\xff    Scritti      : 0           0 byte   READ: 10   KILL: 0     YU: 0\n"
+      "\xff    Minuti  CNX  : 0              Numero CNX: 1     BPS: 1     YD: 0\n\xff"
+      "\xff\n\xff\n\xff         Statistica forward e messaggi per TWO    porta: UHF\n"
+      "\xff\n\xff    Inviati a te : 0           0 byte  DOPPI: 0     REJ: 0   HOLD: 0\n"
+      "\xff    Ricevuti da  : 0           0 byte  BULLS: 0    PRIV: 0    ACK: 0\n"
+      "\xff    Scritti      : 11          0 byte   READ: 0    KILL: 0     YU: 0\n"
+      "\xff    Minuti  CNX  : 0              Numero CNX: 1     BPS: 1     YD: 0\n\xff"
+      "\xff\n\xff\n\xff         Statistica forward e messaggi per TWO    porta:   ???? \n"
+      "\xff\n\xff    Inviati a te : 0           0 byte  DOPPI: 0     REJ: 0   HOLD: 0\n"
+      "\xff    Ricevuti da  : 0           0 byte  BULLS: 0    PRIV: 0    ACK: 0\n"
+      "\xff    Scritti      : 0           0 byte   READ: 11   KILL: 0     YU: 0\n"
+      "\xff    Minuti  CNX  : 0              Numero CNX: 1     BPS: 1     YD: 0\n\xff";
+  EXPECT_EQ(contents("TWO.LOG"), report_head + two);
+  // The directives that follow write in FILE mode with blank margins.
+  EXPECT_EQ(c.user_log_mode, log_mode::file);
+  EXPECT_EQ(c.box_char, ' ');
+}
+
+TEST_F(Directives, UserLogsInLogModeFollowTheReport) {
+  settings& c = state_.config;
+  c.user_log_mode = log_mode::log;
+  c.box_char = '\xff';
+  state_.tables.user_list.push_back(station("AB1CD ", 2));
+  state_.tables.user_list.back().yapp_uploads = 1;
+  state_.tables.user_list.push_back(station("AB1CD ", 1));
+  state_.tables.user_list.back().yapp_uploads = 1;
+  state_.tables.user_list.push_back(station("QZ1AA ", 1));
+  state_.tables.user_list.back().yapp_uploads = 1;
+  put("REPORT.TXT", "report\n");
+  recording_console screen;
+  write_user_logs(state_, screen);
+  std::string blocks = quiet_block("AB1CD ", "VHF", '\xff') +
+                       quiet_block("AB1CD ", "UHF", '\xff') +
+                       quiet_block("QZ1AA ", "VHF", '\xff');
+  for (std::size_t at = 0; (at = blocks.find("YU: 0", at)) != std::string::npos;) {
+    blocks.replace(at, 5, "YU: 1");
+  }
+  EXPECT_EQ(contents("REPORT.TXT"), "report\n\xff\n\xff\n\xff\n\xff\xd5" +
+                                        std::string(28, '\xcd') + "\xb5 Autotest Users \xc6" +
+                                        std::string(29, '\xcd') + "\xb8" + blocks);
+  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(c.user_log_mode, log_mode::file);
+}
+
+TEST_F(Directives, SingleCallAppendsToAFileNamedAfterTheStation) {
+  state_.config.box_char = '\xff';
+  state_.tables.user_list.push_back(station("qz9zzz", 1));
+  state_.options.single_call = "QZ9ZZZ";
+  put("QZ9ZZZ", "earlier\n");
+  write_single_call(state_);
+  EXPECT_EQ(contents("QZ9ZZZ"),
+            "earlier\n" + std::string(report_head) + quiet_block("qz9zzz", "VHF", '\xff'));
+
+  state_.options.single_call = "AB1C";  // padded to six to find its records: none
+  write_single_call(state_);
+  EXPECT_FALSE(fs::exists("AB1C"));
+  state_.tables.user_list.push_back(station("ab1c  ", 2));
+  write_single_call(state_);
+  EXPECT_EQ(contents("AB1C"), report_head + quiet_block("ab1c  ", "UHF", '\xff'));
+}
+
+TEST_F(Directives, SingleCallInLogModeWritesTheBanner) {
+  state_.config.user_log_mode = log_mode::log;
+  state_.tables.user_list.push_back(station("QZ9ZZZ", 1));
+  state_.options.single_call = "QZ9ZZZ";
+  write_single_call(state_);
+  EXPECT_EQ(contents("QZ9ZZZ"), " \n \n \n \xd5" + std::string(28, '\xcd') +
+                                    "\xb5 Autotest Users \xc6" + std::string(29, '\xcd') +
+                                    "\xb8" + quiet_block("QZ9ZZZ", "VHF", ' '));
+}
+
+}  // namespace
+}  // namespace morvek

@@ -1,0 +1,76 @@
+#include "report/attempts_section.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "edge/text_format.h"
+#include "report/port_section.h"
+#include "tables/sort_keys.h"
+#include "tables/table_keys.h"
+
+namespace morvek {
+
+std::vector<std::vector<std::size_t>> downloads_of_calls(
+    const statistics_tables& tables, const std::vector<std::string_view>& callsigns) {
+  std::vector<std::vector<std::size_t>> downloads(callsigns.size());
+  std::unordered_map<std::string, std::vector<std::size_t>*> wanted;
+  for (std::size_t i = 0; i < callsigns.size(); ++i)
+    if (!callsigns[i].empty()) wanted.emplace(folded(callsigns[i]), &downloads[i]);
+  if (wanted.empty()) return downloads;
+  const std::vector<download_record>& list = tables.download_list;
+  // One record's callsign is usually the same as the one before it, or
+  // about as often another's: the last answer is kept.
+  std::string key, last_key;
+  std::vector<std::size_t>* last = nullptr;
+  for (std::size_t position = 0; position < list.size(); ++position) {
+    key.assign(c_text(list[position].callsign));
+    for (char& c : key) c = fold_ascii(c);
+    if (position == 0 || key != last_key) {
+      auto found = wanted.find(key);
+      last = found == wanted.end() ? nullptr : found->second;
+      last_key = key;
+    }
+    if (last != nullptr) last->push_back(position);
+  }
+  // A callsign given twice (in another case) has the records of both.
+  for (std::size_t i = 0; i < callsigns.size(); ++i)
+    if (!callsigns[i].empty()) downloads[i] = *wanted[folded(callsigns[i])];
+  return downloads;
+}
+
+void write_attempts(std::string& out, const settings& config,
+                    const statistics_tables& tables, output_state& output,
+                    std::string_view callsign) {
+  write_attempts(out, config, tables, output, callsign,
+                 downloads_of_calls(tables, {callsign}).front());
+}
+
+void write_attempts(std::string& out, const settings& config, const statistics_tables& tables,
+                    output_state& output, std::string_view callsign,
+                    const std::vector<std::size_t>& downloads) {
+  if (callsign.empty() || is_excluded_call(config, callsign)) return;
+  int64_t files = 0, attempts = 0;
+  int row = 0;
+  for (std::size_t position : downloads) {
+    const download_record& download = tables.download_list[position];
+    if (!output.attempts_heading_written) {
+      appendf(out,
+              "\n\n          Elenco utenti che hanno superato %d tentativi di download\n",
+              config.attempt_limit);
+      output.attempts_heading_written = true;
+    }
+    if (files == 0) appendf(out, "\n  %s:\n  ", download.callsign.c_str());
+    ++files;
+    if (++row > 4) {
+      out += "\n  ";
+      row = 1;
+    }
+    appendf(out, " %-12s > %-3d", download.file_name.c_str(), download.downloads);
+    attempts += download.downloads;
+  }
+  if (files > 0)
+    appendf(out, "\n  File prelevati: %lld,    Tentativi download: %lld\n",
+            static_cast<long long>(files), static_cast<long long>(attempts));
+}
+
+}  // namespace morvek

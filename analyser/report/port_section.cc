@@ -1,0 +1,185 @@
+#include "report/port_section.h"
+
+#include <vector>
+
+#include "edge/text_format.h"
+#include "report/report_boxes.h"
+#include "tables/sort_keys.h"
+
+namespace morvek {
+
+int32_t bps_estimate(int64_t bytes, int64_t minutes) {
+  if (bytes < 1) bytes = 1;
+  if (minutes < 1) minutes = 1;
+  // (bytes * 10) / (minutes * 10), times 10, at least 80, over 80: the same
+  // as bytes / minutes / 8 with a floor of 1, computed without overflow.
+  int64_t quotient = bytes / minutes;
+  int64_t result = quotient < 8 ? 1 : quotient / 8;
+  return result > 9999 ? 0 : static_cast<int32_t>(result);
+}
+
+bool is_excluded_call(const settings& config, std::string_view callsign) {
+  for (const std::string& excluded : config.excluded_calls)
+    if (!excluded.empty() && equal_ignoring_case(excluded, callsign)) return true;
+  return false;
+}
+
+namespace {
+
+long long as_long(int64_t value) { return static_cast<long long>(value); }
+
+// The greatest of one counter over the listed stations, and its holder.
+struct station_maximum {
+  int32_t value = 0;
+  std::string holder;
+
+  // Ties stay with the station listed first; while no station has reached
+  // 1, every station takes it over.
+  void offer(int32_t candidate, const std::string& callsign) {
+    if (candidate > value || value < 1) {
+      value = candidate;
+      holder = callsign;
+    }
+  }
+  const char* shown_holder() const { return value < 1 ? "  ??? " : holder.c_str(); }
+};
+
+// The positions in user_list of the records a walk takes, in its order.
+std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
+                                       const std::vector<std::size_t>& walk) {
+  std::vector<std::size_t> positions(walk.size());
+  for (std::size_t k = 0; k < walk.size(); ++k) positions[k] = records[walk[k]];
+  return positions;
+}
+
+// The stations are written in callsign order, which is no order in memory:
+// on a port of hundreds of thousands of stations every record would be a
+// wait for main memory. The record some places ahead is asked for early.
+void prefetch_ahead(const std::vector<user_record>& users, const std::vector<std::size_t>& order,
+                    std::size_t k) {
+#if defined(__GNUC__) || defined(__clang__)
+  constexpr std::size_t distance = 16;
+  if (k + distance < order.size()) __builtin_prefetch(&users[order[k + distance]]);
+#else
+  (void)users, (void)order, (void)k;
+#endif
+}
+
+}  // namespace
+
+void write_port_section(std::string& out, const settings& config,
+                        const statistics_tables& tables, int port,
+                        int32_t connections) {
+  if (connections < 1) return;
+  std::vector<std::size_t> records_of_port;
+  for (std::size_t i = 0; i < tables.user_list.size(); ++i)
+    if (tables.user_list[i].port == port) records_of_port.push_back(i);
+  write_port_section(out, config, tables, port, connections, records_of_port);
+}
+
+void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
+                        int port, int32_t connections,
+                        const std::vector<std::size_t>& records_of_port) {
+  if (connections < 1) return;
+  const std::vector<user_record>& users = tables.user_list;
+  const std::string prefix(1, config.line_prefix);
+  const char* port_name = config.port_names[static_cast<std::size_t>(port)].c_str();
+
+  // Every station of the port has a key, excluded ones too; the list leaves
+  // the excluded out, the forward statistics only with partial_user_log.
+  std::vector<std::string> keys;
+  std::vector<std::string_view> listed_names, forward_names;
+  std::vector<std::size_t> listed_records, forward_records;
+  keys.reserve(records_of_port.size());
+  for (std::size_t i : records_of_port) {
+    const user_record& user = users[i];
+    keys.push_back(section_key(user.callsign, 6));
+    bool excluded = is_excluded_call(config, c_text(user.callsign));
+    if (!excluded) {
+      listed_names.push_back(c_text(user.callsign));
+      listed_records.push_back(i);
+    }
+    if ((!excluded || !config.partial_user_log) &&
+        (user.received_count > 0 || user.sent_count > 0)) {
+      forward_names.push_back(c_text(user.callsign));
+      forward_records.push_back(i);
+    }
+  }
+  const key_order order(std::move(keys));
+
+  appendf(out, "\n\n                       Elenco connessioni porta: %s\n", port_name);
+  static const std::string header_box =
+      box_line('\xda', '\xc4', '\xc2', '\xbf', {24, 25, 24});
+  out += header_box;
+  out += "   Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx  \n";
+
+  int row = 0;
+  int64_t stations = 0, upload_sum = 0, download_sum = 0, minutes_sum = 0, byte_sum = 0;
+  station_maximum most_connections, most_uploads, most_downloads;
+  const std::vector<std::size_t> listed =
+      in_walk_order(listed_records, order.walk(listed_names, key_match::exact));
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    prefetch_ahead(users, listed, k);
+    const user_record& user = users[listed[k]];
+    ++stations;
+    minutes_sum += user.connect_minutes;
+    if (++row > 3) {
+      out += '\n';
+      row = 1;
+    }
+    appendf(out, "  %-6s %3d  %2d %2d %5ld ", user.callsign.c_str(), user.connections,
+            user.yapp_downloads, user.yapp_uploads, static_cast<long>(user.connect_minutes));
+    most_downloads.offer(user.yapp_downloads, user.callsign);
+    most_uploads.offer(user.yapp_uploads, user.callsign);
+    most_connections.offer(user.connections, user.callsign);
+    upload_sum += user.yapp_uploads;
+    download_sum += user.yapp_downloads;
+    byte_sum += user.sent_bytes + user.received_bytes;
+  }
+
+  out += '\n';
+  static const std::string summary_box =
+      box_line('\xc6', '\xcd', '\xcf', '\xb5', {24, 25, 24});
+  out += summary_box;
+  appendf(out,
+          "   Connessioni: %-3d  Upload: %-3lld Download: %-3lld  Utenti: %-3lld  "
+          "Max cnx: %-6.6s\n",
+          connections, as_long(upload_sum), as_long(download_sum), as_long(stations),
+          most_connections.shown_holder());
+  appendf(out,
+          "   Max upload : %-6.6s %2d file,  Max download: %-6.6s %2d file, "
+          "Bps fwd: %4ld\n",
+          most_uploads.shown_holder(), most_uploads.value,
+          most_downloads.shown_holder(), most_downloads.value,
+          static_cast<long>(bps_estimate(byte_sum, minutes_sum)));
+  out += bottom_box_line();
+
+  int blocks = 0;
+  const std::vector<std::size_t> forward =
+      in_walk_order(forward_records, order.walk(forward_names, key_match::ignore_case));
+  for (std::size_t k = 0; k < forward.size(); ++k) {
+    prefetch_ahead(users, forward, k);
+    const user_record& user = users[forward[k]];
+    if (++blocks == 1)
+      appendf(out, "\n%s                      Statistica forward porta: %s\n%s",
+              prefix.c_str(), port_name, prefix.c_str());
+    appendf(out,
+            "\n%s  Inviati  a  %-6s : %-4d %8lld byte  DOPPI: %-4d  REJ: %-3d HOLD: %d\n",
+            prefix.c_str(), user.callsign.c_str(), user.sent_count, as_long(user.sent_bytes),
+            user.duplicates, user.rejected, user.held);
+    appendf(out,
+            "%s  Ricevuti da        : %-4d %8lld byte  BULLS: %-4d PRIV: %-4d ACK: %d\n",
+            prefix.c_str(), user.received_count, as_long(user.received_bytes),
+            user.bulletins, user.privates, user.acks);
+    appendf(out,
+            "%s  Durata totale conn.: %-5ld Minuti,  Numero cnx: %-4d Bps teorici: %ld\n%s\n%s",
+            prefix.c_str(), static_cast<long>(user.connect_minutes), user.connections,
+            static_cast<long>(
+                bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes)),
+            prefix.c_str(), prefix.c_str());
+  }
+
+  appendf(out, "%s\n%s\n%s", prefix.c_str(), prefix.c_str(), prefix.c_str());
+}
+
+}  // namespace morvek

@@ -1,0 +1,217 @@
+#include "report/port_section.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "edge/text_format.h"
+#include "test_support.h"
+
+namespace morvek {
+namespace {
+
+
+TEST(BpsEstimate, Examples) {
+  struct {
+    int64_t bytes, minutes;
+    int32_t expected;
+  } cases[] = {
+      {0, 0, 1},         {70, 1, 8},        {12000, 10, 150},  {48000, 60, 100},
+      {79999, 1, 9999},  {80000, 1, 0},     {7, 1, 1},         {-5, -5, 1},
+      {64, 1, 8},        {63, 1, 7},        {300000000, 10, 0},
+      // Far past what ten times a 32-bit count holds: still no overflow.
+      {int64_t{1} << 40, int64_t{1} << 30, 128},
+      {INT64_MAX, 1, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(bps_estimate(c.bytes, c.minutes), c.expected) << c.bytes << " " << c.minutes;
+}
+
+// ┌───┬───┬───┐ over the three columns, and the column heads.
+std::string header(const std::string& port_name) {
+  return "\n\n" + run(23, ' ') + "Elenco connessioni porta: " + port_name + "\n" + " \xda" +
+         run(24, '\xc4') + "\xc2" + run(25, '\xc4') + "\xc2" + run(24, '\xc4') + "\xbf\n" +
+         "   Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx  \n";
+}
+
+// The line end after the list, ╞═╧═╧═╡, the two summary lines, ╘═╛.
+std::string summary(const std::string& first_line, const std::string& second_line) {
+  return "\n \xc6" + run(24, '\xcd') + "\xcf" + run(25, '\xcd') + "\xcf" + run(24, '\xcd') +
+         "\xb5\n" + first_line + "\n" + second_line + "\n \xd4" + run(75, '\xcd') + "\xbe\n";
+}
+
+class PortSection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config.port_names[1] = "PORTA";
+    config.port_names[2] = "PORTB";
+  }
+  std::string section(int port, int32_t connections) {
+    std::string out;
+    write_port_section(out, config, tables, port, connections);
+    return out;
+  }
+  settings config;
+  statistics_tables tables;
+};
+
+TEST_F(PortSection, NoConnectionsWritesNothing) {
+  tables.user_list.push_back(station("QA1ABC", 1, 2));
+  EXPECT_EQ(section(1, 0), "");
+  EXPECT_EQ(section(1, -3), "");
+}
+
+TEST_F(PortSection, ConnectionsWithoutStationRecords) {
+  tables.user_list.push_back(station("QA1ABC", 1, 2));  // another port
+  std::string expected =
+      header("PORTB") +
+      summary("   Connessioni: 3    Upload: 0   Download: 0    Utenti: 0    Max cnx:   ??? ",
+              "   Max upload :   ???   0 file,  Max download:   ???   0 file, Bps fwd:    1") +
+      "\xff\n\xff\n\xff";
+  EXPECT_EQ(section(2, 3), expected);
+}
+
+TEST_F(PortSection, FourStationsSortedWithMaximaAndForwardBlocks) {
+  // List order is not callsign order; a station of port 2 stays out.
+  user_record qb3q = station("QB3Q  ", 1, 1);
+  user_record qa1abc = station("QA1ABC", 1, 1);
+  qa1abc.yapp_downloads = 3;
+  qa1abc.connect_minutes = 12;
+  qa1abc.sent_count = 2;
+  qa1abc.sent_bytes = 1000;
+  qa1abc.received_count = 1;
+  qa1abc.received_bytes = 200;
+  qa1abc.duplicates = 1;
+  qa1abc.held = 2;
+  qa1abc.bulletins = 1;
+  user_record other_port = station("QA2XY ", 2, 7);
+  other_port.yapp_downloads = 9;
+  other_port.received_count = 4;
+  user_record qa9bbs = station("QA9BBS", 1, 4);
+  qa9bbs.yapp_downloads = 3;  // ties with QA1ABC, which sorts first
+  qa9bbs.yapp_uploads = 2;
+  qa9bbs.connect_minutes = 100;
+  qa9bbs.received_count = 3;
+  qa9bbs.received_bytes = 48000;
+  qa9bbs.bulletins = 2;
+  qa9bbs.privates = 1;
+  user_record ab1cd = station("AB1CD ", 1, 2);
+  ab1cd.yapp_uploads = 1;
+  ab1cd.connect_minutes = 30;
+  tables.user_list = {qb3q, qa1abc, other_port, qa9bbs, ab1cd};
+
+  std::string expected =
+      header("PORTA") +
+      // "  %-6s %3d  %2d %2d %5ld ": call, connections, downloads, uploads, minutes
+      "  AB1CD " " " "  2" "  " " 0" " " " 1" " " "   30" " "
+      "  QA1ABC" " " "  1" "  " " 3" " " " 0" " " "   12" " "
+      "  QA9BBS" " " "  4" "  " " 3" " " " 2" " " "  100" " "
+      "\n"
+      "  QB3Q  " " " "  1" "  " " 0" " " " 0" " " "    0" " " +
+      // Uploads 1+2, downloads 3+3, 142 minutes, 49200 bytes: 346 a minute, 43 bps.
+      summary("   Connessioni: " "9  " "  Upload: " "3  " " Download: " "6  " "  Utenti: " "4  "
+              "  Max cnx: " "QA9BBS",
+              "   Max upload : " "QA9BBS" " " " 2" " file,  Max download: " "QA1ABC" " " " 3"
+              " file, Bps fwd: " "  43") +
+      "\n\xff" + run(22, ' ') + "Statistica forward porta: PORTA\n\xff"
+      // QA1ABC: 1200 bytes in 12 minutes, 100 a minute, 12 bps.
+      "\n\xff  Inviati  a  QA1ABC : " "2   " " " "    1000" " byte  DOPPI: " "1   "
+      "  REJ: " "0  " " HOLD: 2\n"
+      "\xff  Ricevuti da        : " "1   " " " "     200" " byte  BULLS: " "1   "
+      " PRIV: " "0   " " ACK: 0\n"
+      "\xff  Durata totale conn.: " "12   " " Minuti,  Numero cnx: " "1   "
+      " Bps teorici: 12\n\xff\n\xff"
+      // QA9BBS: 48000 bytes in 100 minutes, 480 a minute, 60 bps.
+      "\n\xff  Inviati  a  QA9BBS : " "0   " " " "       0" " byte  DOPPI: " "0   "
+      "  REJ: " "0  " " HOLD: 0\n"
+      "\xff  Ricevuti da        : " "3   " " " "   48000" " byte  BULLS: " "2   "
+      " PRIV: " "1   " " ACK: 0\n"
+      "\xff  Durata totale conn.: " "100  " " Minuti,  Numero cnx: " "4   "
+      " Bps teorici: 60\n\xff\n\xff"
+      "\xff\n\xff\n\xff";
+  EXPECT_EQ(section(1, 9), expected);
+}
+
+TEST_F(PortSection, ExcludedStation) {
+  // Excluded in another letter case; it would hold every maximum.
+  config.excluded_calls[0] = "QZ9ZZZ";
+  config.excluded_calls[1] = "AB1C  ";
+  user_record excluded = station("qz9zzz", 1, 5);
+  excluded.yapp_downloads = 5;
+  excluded.yapp_uploads = 5;
+  excluded.connect_minutes = 50;
+  excluded.received_count = 1;
+  excluded.received_bytes = 800;
+  excluded.bulletins = 1;
+  user_record listed = station("QA1ABC", 1, 1);
+  listed.connect_minutes = 10;
+  listed.sent_count = 1;
+  listed.sent_bytes = 80;
+  tables.user_list = {excluded, listed};
+
+  auto expected = [](const std::string& p, bool with_excluded) {
+    std::string text =
+        header("PORTA") + "  QA1ABC" " " "  1" "  " " 0" " " " 0" " " "   10" " " +
+        // Only QA1ABC counts: 80 bytes in 10 minutes is 1 bps.
+        summary("   Connessioni: " "6  " "  Upload: " "0  " " Download: " "0  " "  Utenti: " "1  "
+                "  Max cnx: " "QA1ABC",
+                "   Max upload : " "  ??? " " " " 0" " file,  Max download: " "  ??? " " " " 0"
+                " file, Bps fwd: " "   1") +
+        "\n" + p + run(22, ' ') + "Statistica forward porta: PORTA\n" + p +
+        "\n" + p + "  Inviati  a  QA1ABC : " "1   " " " "      80" " byte  DOPPI: " "0   "
+        "  REJ: " "0  " " HOLD: 0\n" +
+        p + "  Ricevuti da        : " "0   " " " "       0" " byte  BULLS: " "0   "
+        " PRIV: " "0   " " ACK: 0\n" +
+        p + "  Durata totale conn.: " "10   " " Minuti,  Numero cnx: " "1   "
+        " Bps teorici: 1\n" + p + "\n" + p;
+    if (with_excluded)
+      // Lower case sorts after QA1ABC; 800 bytes in 50 minutes is 16 a minute, 2 bps.
+      text += "\n" + p + "  Inviati  a  qz9zzz : " "0   " " " "       0" " byte  DOPPI: " "0   "
+              "  REJ: " "0  " " HOLD: 0\n" +
+              p + "  Ricevuti da        : " "1   " " " "     800" " byte  BULLS: " "1   "
+              " PRIV: " "0   " " ACK: 0\n" +
+              p + "  Durata totale conn.: " "50   " " Minuti,  Numero cnx: " "5   "
+              " Bps teorici: 2\n" + p + "\n" + p;
+    return text + p + "\n" + p + "\n" + p;
+  };
+
+  EXPECT_EQ(section(1, 6), expected("\xff", true));
+  config.partial_user_log = true;
+  config.line_prefix = ' ';
+  EXPECT_EQ(section(1, 6), expected(" ", false));
+}
+
+TEST_F(PortSection, StationsWithoutMessagesGetNoForwardHeader) {
+  user_record quiet = station("QA1ABC", 1, 2);
+  quiet.yapp_uploads = 1;
+  quiet.duplicates = 3;  // counted, but neither sent nor received
+  tables.user_list = {quiet};
+  std::string out = section(1, 2);
+  EXPECT_EQ(out.find("Statistica forward"), std::string::npos);
+  // The summary's closing box line, then the three closing lines.
+  ASSERT_GE(out.size(), 7u);
+  EXPECT_EQ(out.substr(out.size() - 7), "\xbe\n\xff\n\xff\n\xff");
+  EXPECT_NE(out.find("Max upload : QA1ABC  1 file,  Max download:   ???   0 file"),
+            std::string::npos);
+}
+
+TEST_F(PortSection, ManyStationsAreListedInOrder) {
+  // More stations than the 400 keys of old, given in descending order.
+  for (int i = 999; i >= 0; --i)
+    tables.user_list.push_back(station(strprintf("Q%05d", i), 3, 1));
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) {
+    if (i > 0 && i % 3 == 0) rows += '\n';
+    rows += strprintf("  Q%05d   1   0  0     0 ", i);
+  }
+  std::string out = section(3, 1000);
+  ASSERT_GT(out.size(), header("  ???? ").size() + rows.size());
+  EXPECT_EQ(out.substr(0, header("  ???? ").size() + rows.size()), header("  ???? ") + rows);
+  EXPECT_NE(out.find("   Connessioni: " "1000" "  Upload: " "0  " " Download: " "0  "
+                     "  Utenti: " "1000" "  Max cnx: " "Q00000" "\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvek

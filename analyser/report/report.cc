@@ -1,0 +1,124 @@
+#include "report/report.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "edge/output_file.h"
+#include "edge/text_format.h"
+#include "errors.h"
+#include "report/attempts_section.h"
+#include "report/download_section.h"
+#include "report/port_section.h"
+#include "tables/sort_keys.h"
+
+namespace morvek {
+
+namespace {
+
+long long as_long(int64_t value) { return static_cast<long long>(value); }
+
+void write_totals(std::string& out, const run_state& state) {
+  const activity_totals& totals = state.totals;
+  const settings& config = state.config;
+  const std::string prefix(1, config.line_prefix);
+  auto kind = [&totals](char k) { return totals.kind_count(k); };
+
+  int64_t all_connections = 0;
+  for (int32_t count : totals.port_connections) all_connections += count;
+
+  appendf(out, "%s\n", program_ident);
+  appendf(out,
+          "\nRapporto %s attivita' %s Packet BBS\ndal %s al %s\n\n"
+          "   Partenze BBS ( reset )      ==> %d\n\n"
+          "   Messaggi letti              ==> %-4d\n"
+          "   Messaggi scritti            ==> %-4d %-8lld bytes\n"
+          "   Messaggi Cancellati         ==> %-4lld\n\n",
+          state.options.period_word.c_str(), config.bbs_callsign.c_str(),
+          state.scan.scan_start.c_str(), state.scan.scan_end.c_str(), totals.resets,
+          kind('R'), kind('S'), as_long(totals.written_total_bytes),
+          as_long(int64_t{kind('K')} + kind('A')));
+  // Some lines stand only for counts above 0, others for counts not zero:
+  // both as the BBS sysops have always read them.
+  if (totals.port_connections[0] > 0)
+    appendf(out, "   Connessioni tastiera        ==> %-4d\n", totals.port_connections[0]);
+  appendf(out, "   Connessioni totali          ==> %-4lld\n\n", as_long(all_connections));
+  if (totals.uploads_bin > 0)
+    appendf(out, "   Upload ricevuti     [ Bin ] ==> %-4d\n", totals.uploads_bin);
+  if (totals.uploads_txt > 0)
+    appendf(out, "   Upload ricevuti     [ Txt ] ==> %-4d\n", totals.uploads_txt);
+  if (totals.uploads_yapp > 0)
+    appendf(out, "   Upload ricevuti     [Yapp ] ==> %-4d\n", totals.uploads_yapp);
+  if (totals.uploads_modem != 0)
+    appendf(out, "   Upload ricevuti     [Modem] ==> %-4d\n", totals.uploads_modem);
+  if (totals.downloads_bin > 0)
+    appendf(out, "   Download effettuati [ Bin ] ==> %-4d\n", totals.downloads_bin);
+  if (totals.downloads_txt > 0)
+    appendf(out, "   Download effettuati [ Txt ] ==> %-4d\n", totals.downloads_txt);
+  if (totals.downloads_modem != 0)
+    appendf(out, "   Download effettuati [Modem] ==> %-4d\n", totals.downloads_modem);
+  if (totals.downloads_yapp > 0)
+    appendf(out, "   Download effettuati [Yapp ] ==> %-4d\n\n", totals.downloads_yapp);
+  if (kind('J') != 0)
+    appendf(out, "%s  Messaggi in remoto [Rej. ]  ==> %-4d\n", prefix.c_str(), kind('J'));
+  if (kind('H') != 0)
+    appendf(out, "%s  Messaggi in remoto [Hold ]  ==> %-4d\n", prefix.c_str(), kind('H'));
+  if (kind('>') != 0)
+    appendf(out, "\n   Messaggi inviati   [ Pms ]  ==> %-4d %-8lld bytes\n", kind('>'),
+            as_long(totals.pms_out_bytes));
+  if (kind('<') != 0)
+    appendf(out, "   Messaggi ricevuti  [ Pms ]  ==> %-4d %-8lld bytes\n", kind('<'),
+            as_long(totals.pms_in_bytes));
+  if (kind('N') != 0) appendf(out, "\n   Messaggi doppi     [ Fwd ]  ==> %-4d\n", kind('N'));
+  if (kind('F') != 0)
+    appendf(out, "   Messaggi inviati   [ Fwd ]  ==> %-4d %-8lld bytes\n", kind('F'),
+            as_long(totals.fwd_out_bytes));
+  // Tested on W alone: received forward of kind X only shows in the ports.
+  if (kind('W') != 0)
+    appendf(out, "   Messaggi ricevuti  [ Fwd ]  ==> %-4lld %-8lld bytes\n",
+            as_long(int64_t{kind('W')} + kind('X')), as_long(totals.fwd_in_bytes));
+}
+
+}  // namespace
+
+std::string activity_report_text(run_state& state) {
+  std::string out;
+  write_totals(out, state);
+  const settings& config = state.config;
+  const statistics_tables& tables = state.tables;
+  // Port 0, the keyboard, has no section.
+  // The records of each port, found in one walk of the table; and room for
+  // the sections' text, about a line per station.
+  std::vector<std::vector<std::size_t>> records_of_port(port_count);
+  for (std::size_t i = 0; i < tables.user_list.size(); ++i) {
+    const int32_t port = tables.user_list[i].port;
+    if (port >= 1 && port < port_count)
+      records_of_port[static_cast<std::size_t>(port)].push_back(i);
+  }
+  out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
+  for (int port = 1; port < port_count; ++port)
+    write_port_section(out, config, tables, port,
+                       state.totals.port_connections[static_cast<std::size_t>(port)],
+                       records_of_port[static_cast<std::size_t>(port)]);
+  // Only YAPP downloads bring the file section in.
+  if (state.totals.downloads_yapp > 0) write_download_stats(out, tables);
+  if (tables.pg_count > 0) write_pg_stats(out, tables);
+  std::vector<std::string_view> over_limit;
+  for (const std::string& slot : tables.over_limit_calls) over_limit.push_back(c_text(slot));
+  const std::vector<std::vector<std::size_t>> downloads = downloads_of_calls(tables, over_limit);
+  for (std::size_t slot = 0; slot < over_limit.size(); ++slot)
+    write_attempts(out, config, tables, state.output, over_limit[slot], downloads[slot]);
+  return out;
+}
+
+void write_activity_report(run_state& state) {
+  const std::string& path = state.config.report_file;
+  std::string text = activity_report_text(state);
+  // An empty path names no file that could be opened.
+  write_status status = path.empty() ? write_status::open_failed : replace_file(path, text);
+  if (status == write_status::open_failed)
+    throw fatal_error(strprintf("\nNon riesco ad aprire %s\n\a", path.c_str()));
+  if (status == write_status::write_failed) throw fatal_error(write_error_message(path));
+}
+
+}  // namespace morvek

@@ -1,0 +1,98 @@
+#include "scan/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace morvek {
+namespace {
+
+std::vector<std::string> read_all(const std::string& bytes) {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("line_reader_test_" + std::to_string(::getpid()));
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  std::vector<std::string> lines;
+  line_reader reader(path.string());
+  EXPECT_TRUE(reader.is_open());
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  EXPECT_FALSE(reader.failed());
+  std::filesystem::remove(path);
+  return lines;
+}
+
+TEST(LineReader, LineEnds) {
+  struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},               // last line without its line end
+      {"\n\n", {"", ""}},
+      {"a\r\r\n", {"a\r"}},                // only the CR right before LF goes
+      {"a\rb\n", {"a\rb"}},
+      {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_all(c.bytes), c.lines) << c.bytes;
+}
+
+TEST(LineReader, LongLinesStayWhole) {
+  std::string big(3'000'000, 'x');
+  std::vector<std::string> lines = read_all("a\n" + big + "\r\nb");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], big);
+  EXPECT_EQ(lines[2], "b");
+}
+
+TEST(LineReader, MissingFileAndDirectoryDoNotOpen) {
+  EXPECT_FALSE(line_reader("/nonexistent/file").is_open());
+  EXPECT_FALSE(line_reader(std::filesystem::temp_directory_path().string()).is_open());
+}
+
+// The reader tells which lines hold a NUL byte, over several buffers' worth
+// of lines, NUL bytes anywhere in a line and lines of any length.
+TEST(LineReader, KnowsWhichLinesHoldNul) {
+  std::mt19937 random(51);
+  std::string bytes;
+  std::vector<std::string> written;
+  while (bytes.size() < (3u << 20)) {
+    std::string line(random() % 3 == 0 ? random() % 2000 : random() % 60, 'x');
+    if (random() % 50 == 0)
+      for (int n = 1 + static_cast<int>(random() % 3); n > 0 && !line.empty(); --n)
+        line[random() % line.size()] = '\0';
+    written.push_back(line);
+    bytes += line + (random() % 2 ? "\r\n" : "\n");
+  }
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("line_reader_nul_" + std::to_string(::getpid()));
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  line_reader reader(path.string());
+  ASSERT_TRUE(reader.is_open());
+  std::string_view line;
+  std::size_t count = 0;
+  while (reader.next(line)) {
+    ASSERT_LT(count, written.size());
+    ASSERT_EQ(std::string(line), written[count]) << "line " << count;
+    EXPECT_EQ(reader.line_may_hold_nul(), line.find('\0') != std::string_view::npos)
+        << "line " << count;
+    ++count;
+  }
+  EXPECT_EQ(count, written.size());
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace morvek

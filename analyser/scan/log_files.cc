@@ -1,0 +1,130 @@
+#include "scan/log_files.h"
+
+#include <optional>
+
+#include "edge/ascii_case.h"
+#include "edge/text_format.h"
+#include "errors.h"
+#include "scan/line_reader.h"
+
+namespace morvek {
+
+namespace {
+
+// The files that earlier passes of the run have read.
+class files_read {
+ public:
+  void add(const std::string& name, const std::optional<file_identity>& identity) {
+    names_.push_back(name);
+    if (identity) identities_.push_back(*identity);
+  }
+
+  // Also true for another name of a file already read (a link).
+  bool contains(const std::string& name, const std::optional<std::string>& path) const {
+    for (const std::string& read : names_)
+      if (read == name) return true;
+    if (!path) return false;
+    std::optional<file_identity> identity = identity_of(*path);
+    if (!identity) return false;
+    for (const file_identity& read : identities_)
+      if (read == *identity) return true;
+    return false;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<file_identity> identities_;
+};
+
+const char no_date_message[] = "\nNon trovo la data corrispondente in questo log\n\x07\n";
+
+}  // namespace
+
+bool is_log_name(const std::string& name) {
+  if (name.size() < 6 || !equal_ignoring_case(std::string_view(name).substr(0, 6), "MORVEK"))
+    return false;
+  return name.size() == 6 || (name[6] == '.' && name.size() <= 9);
+}
+
+std::vector<log_candidate> list_log_candidates(const std::string& log_dir) {
+  std::vector<log_candidate> candidates;
+  for (const std::string& name : list_directory(log_dir)) {
+    if (!is_log_name(name)) continue;
+    std::optional<file_info> info = stat_file(log_dir + name);
+    if (!info || !info->regular) continue;
+    candidates.push_back({name, local_date(info->modified)});
+  }
+  return candidates;
+}
+
+void find_latest_logs(run_options& options, const std::vector<log_candidate>& candidates) {
+  std::optional<calendar_date> newest;
+  for (const log_candidate& file : candidates) {
+    if (!newest || file.date > *newest) {
+      newest = file.date;
+      options.second_log_name = file.name;
+    }
+  }
+  std::optional<calendar_date> previous;
+  for (const log_candidate& file : candidates) {
+    if (file.date < *newest && (!previous || file.date > *previous)) {
+      previous = file.date;
+      options.first_log_name = file.name;
+    }
+  }
+  // Still the start value (or another short name): there is no previous file.
+  if (options.first_log_name.size() < 8) options.first_log_name = options.second_log_name;
+}
+
+void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
+  const run_options& options = state.options;
+  const std::string& log_dir = state.config.log_dir;
+  int pass_number = 0;
+  int retry_count = 0;
+  files_read read;
+
+  for (;;) {
+    ++pass_number;
+    const std::string& name = pass_number == 1 ? options.first_log_name : options.second_log_name;
+    screen.move_to(8, 1);
+    screen.print("Log in esame : ");
+    screen.print_coloured(name);
+    screen.print("  attendi....");
+
+    std::string path = find_file(log_dir, name).value_or(log_dir + name);
+    line_reader reader(path);
+    if (!reader.is_open()) throw fatal_error("\nNon trovo il file di log\n\x07\n");
+    read.add(name, identity_of(path));
+    std::string_view line;
+    while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
+    // A file that could not be read to its end would give a report that
+    // looks complete and is not.
+    if (reader.failed())
+      throw fatal_error(strprintf("\nErrore nella lettura del file %s\n\x07\n", path.c_str()));
+    screen.end_of_pass();
+
+    // The week changed during yesterday: its lines go on in the newer file.
+    if (options.first_log_name != options.second_log_name && pass_number < 2 &&
+        !options.weekly_mode && state.scan.line_mmdd == options.yesterday_mmdd) {
+      std::optional<std::string> second = find_file(log_dir, options.second_log_name);
+      if (second && !read.contains(options.second_log_name, second)) {
+        if (!options.hide_progress) screen.set_colour(135);
+        continue;
+      }
+    }
+
+    if (state.totals.lines_counted > 5) {
+      screen.move_to(11, 1);
+      screen.printf("Stop  scansione: %s%32s\n", state.scan.scan_end.c_str(), "");
+    }
+    if (state.totals.lines_counted >= 2) return;
+    if (retry_count >= 3) throw fatal_error(no_date_message);
+    // Never a second pass over a file already read: its lines would count
+    // twice.
+    if (read.contains(options.second_log_name, find_file(log_dir, options.second_log_name)))
+      throw fatal_error(no_date_message);
+    ++retry_count;
+  }
+}
+
+}  // namespace morvek

@@ -1,0 +1,351 @@
+#include "scan/log_files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/test_console.h"
+#include "errors.h"
+#include "test_support.h"
+
+namespace morvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+class no_events final : public scan_events {
+ public:
+  void update_user_stats(std::string_view, char, int32_t) override {}
+  void record_download(std::string_view, std::string_view) override {}
+  void record_pg_use(std::string_view) override {}
+};
+
+// Calendar time of a local "YYYY-MM-DD HH:MM".
+std::time_t local_time(const char* text) {
+  std::tm t{};
+  std::sscanf(text, "%d-%d-%d %d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min);
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+class temp_dir {
+ public:
+  temp_dir() {
+    static int serial = 0;
+    path_ = fs::temp_directory_path() /
+            ("log_files_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    fs::create_directories(path_);
+  }
+  ~temp_dir() { fs::remove_all(path_); }
+  // The directory as the settings hold it, ending in a separator.
+  std::string log_dir() const { return path_.string() + "/"; }
+  void write(const std::string& name, const std::string& bytes, const char* mtime = nullptr) {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+    if (mtime != nullptr) touch(name, mtime);
+  }
+  void touch(const std::string& name, const char* mtime) {
+    std::time_t when = local_time(mtime);
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (path_ / name).c_str(), times, 0), 0) << name;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(LogFiles, LogNames) {
+  for (const char* name : {"MORVEK", "MORVEK.", "MORVEK.7", "MORVEK.51", "morvek.07", "Morvek.x!"})
+    EXPECT_TRUE(is_log_name(name)) << name;
+  for (const char* name : {"MORVEK.123", "MORVEKS", "MORVEK51", "MORVE.51", "XMORVEK.51", ""})
+    EXPECT_FALSE(is_log_name(name)) << name;
+}
+
+TEST(LogFiles, ChoiceOfTheTwoFiles) {
+  struct {
+    const char* what;
+    std::vector<log_candidate> files;  // in the order of the search
+    const char* first_start;
+    const char* second_start;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"no file", {}, " ", " ", " ", " "},
+      {"one file", {{"MORVEK.51", 20261222}}, " ", " ", "MORVEK.51", "MORVEK.51"},
+      {"all of the same date: the first of them",
+       {{"MORVEK.49", 20261222}, {"MORVEK.50", 20261222}, {"MORVEK.51", 20261222}},
+       " ", " ", "MORVEK.49", "MORVEK.49"},
+      {"newest and previous",
+       {{"MORVEK.49", 20261207}, {"MORVEK.50", 20261214}, {"MORVEK.51", 20261222}},
+       " ", " ", "MORVEK.50", "MORVEK.51"},
+      {"ties go to the first returned",
+       {{"MORVEK.48", 20261214}, {"MORVEK.49", 20261214}, {"MORVEK.50", 20261222},
+        {"MORVEK.51", 20261222}},
+       " ", " ", "MORVEK.48", "MORVEK.50"},
+      {"by date, not by name",
+       {{"MORVEK.01", 20270104}, {"MORVEK.52", 20261228}, {"MORVEK.53", 20261221}},
+       " ", " ", "MORVEK.52", "MORVEK.01"},
+      {"/F 0 and no previous file: MORVEK.00 stays",
+       {{"MORVEK.51", 20261222}}, "MORVEK.00", "MORVEK.01", "MORVEK.00", "MORVEK.51"},
+      {"/F 0 and no file at all", {}, "MORVEK.00", "MORVEK.01", "MORVEK.00", "MORVEK.01"},
+      {"/F 0 with a previous file",
+       {{"MORVEK.50", 20261214}, {"MORVEK.51", 20261222}}, "MORVEK.00", "MORVEK.01",
+       "MORVEK.50", "MORVEK.51"},
+      {"a previous name shorter than 8 characters counts as none",
+       {{"MORVEK", 20261214}, {"MORVEK.51", 20261222}}, " ", " ", "MORVEK.51", "MORVEK.51"},
+  };
+  for (const auto& c : cases) {
+    run_options options;
+    options.first_log_name = c.first_start;
+    options.second_log_name = c.second_start;
+    find_latest_logs(options, c.files);
+    EXPECT_EQ(options.first_log_name, c.first) << c.what;
+    EXPECT_EQ(options.second_log_name, c.second) << c.what;
+  }
+}
+
+TEST(LogFiles, CandidatesAreRegularFilesWithLocalDates) {
+  time_zone rome("Europe/Rome");
+  temp_dir dir;
+  dir.write("MORVEK.51", "", "2026-12-22 00:30");  // 21 December in UTC
+  dir.write("morvek.50", "", "2026-12-21 23:59");
+  dir.write("MORVEK", "", "2026-12-01 12:00");
+  dir.write("MORVEK.123", "", "2026-12-22 12:00");
+  dir.write("MORVEKX", "", "2026-12-22 12:00");
+  dir.write("other.txt", "", "2026-12-22 12:00");
+  fs::create_directory(dir.path() / "MORVEK.52");
+  fs::create_symlink("MORVEK.51", dir.path() / "MORVEK.5");
+
+  std::vector<log_candidate> found = list_log_candidates(dir.log_dir());
+  std::vector<std::pair<std::string, calendar_date>> seen;
+  for (const log_candidate& c : found) seen.emplace_back(c.name, c.date);
+  std::vector<std::pair<std::string, calendar_date>> expected = {
+      {"MORVEK", 20261201}, {"MORVEK.5", 20261222}, {"MORVEK.51", 20261222},
+      {"morvek.50", 20261221}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(list_log_candidates(dir.log_dir() + "missing/").empty());
+}
+
+TEST(LogFiles, SameDayDifferentTimesIsATie) {
+  temp_dir dir;
+  dir.write("MORVEK.51", "", "2026-12-22 00:01");
+  dir.write("MORVEK.52", "", "2026-12-22 23:59");
+  run_options options;
+  find_latest_logs(options, list_log_candidates(dir.log_dir()));
+  EXPECT_EQ(options.second_log_name, "MORVEK.51");
+  EXPECT_EQ(options.first_log_name, "MORVEK.51");
+}
+
+// A log directory and a scan over it, yesterday being 21 December 2026.
+struct scan_bench {
+  temp_dir dir;
+  run_state state;
+  test_console screen;
+  fixed_clock clock{1000};
+  no_events events;
+
+  scan_bench() {
+    state.config.log_dir = dir.log_dir();
+    state.options.yesterday_mmdd = "1221";
+    state.options.yesterday_yy = "26";
+  }
+  void names(const char* first, const char* second) {
+    state.options.first_log_name = first;
+    state.options.second_log_name = second;
+  }
+  // Empty when the scan completes, else the message it failed with.
+  std::string scan() {
+    log_line_handler handler(state, screen, clock, events);
+    try {
+      scan_logs(state, screen, handler);
+    } catch (const fatal_error& failure) {
+      return failure.what();
+    }
+    return {};
+  }
+  // The files the passes read, in order.
+  std::string passes() const {
+    std::string out;
+    const std::string& t = screen.transcript;
+    for (std::size_t at = t.find('{'); at != std::string::npos; at = t.find('{', at + 1))
+      out += (out.empty() ? "" : " ") + t.substr(at + 1, t.find('}', at) - at - 1);
+    return out;
+  }
+};
+
+std::string lines_of(const char* mmdd, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(mmdd) + "1200" + "0003SI\r\n";
+  return text;
+}
+
+const char no_date[] = "\nNon trovo la data corrispondente in questo log\n\x07\n";
+const char no_file[] = "\nNon trovo il file di log\n\x07\n";
+
+TEST(LogScan, YesterdayEntirelyInTheNewestFile) {
+  scan_bench bench;
+  bench.dir.write("MORVEK.50", lines_of("1220", 4));
+  bench.dir.write("MORVEK.51", lines_of("1221", 3) + lines_of("1222", 1));
+  bench.names("MORVEK.50", "MORVEK.51");
+  EXPECT_EQ(bench.scan(), "");
+  EXPECT_EQ(bench.passes(), "MORVEK.50 MORVEK.51");
+  EXPECT_EQ(bench.state.totals.lines_counted, 3);
+  EXPECT_EQ(bench.screen.transcript,
+            "<8,1>Log in esame : {MORVEK.50}  attendi....<end of pass>"
+            "<8,1>Log in esame : {MORVEK.51}  attendi...."
+            "<9,1>Start scansione: 21/12/26 ore: 12.00\n<10,1><10,1><10,1><end of pass>");
+}
+
+TEST(LogScan, WeekChangedDuringYesterday) {
+  for (bool hide : {false, true}) {
+    scan_bench bench;
+    bench.state.options.hide_progress = hide;
+    bench.dir.write("MORVEK.50", lines_of("1220", 1) + lines_of("1221", 3));
+    bench.dir.write("MORVEK.51", lines_of("1221", 3) + lines_of("1222", 2));
+    bench.names("MORVEK.50", "MORVEK.51");
+    EXPECT_EQ(bench.scan(), "");
+    EXPECT_EQ(bench.passes(), "MORVEK.50 MORVEK.51");
+    EXPECT_EQ(bench.state.totals.lines_counted, 6);
+    // The newest file's name blinks, unless the progress is hidden.
+    bool blinks = bench.screen.transcript.find(
+                      "<end of pass><colour 135><8,1>Log in esame : {MORVEK.51}") !=
+                  std::string::npos;
+    EXPECT_EQ(blinks, !hide);
+    EXPECT_NE(bench.screen.transcript.find("<11,1>Stop  scansione: 21/12/26 ore: 12.00" +
+                                           std::string(32, ' ') + "\n"),
+              std::string::npos);
+  }
+}
+
+TEST(LogScan, WeeklyModeReadsOnlyTheFirstFile) {
+  scan_bench bench;
+  bench.state.options.weekly_mode = true;
+  bench.dir.write("MORVEK.50", lines_of("1215", 2) + lines_of("1221", 1));
+  bench.dir.write("MORVEK.51", lines_of("1221", 3));
+  bench.names("MORVEK.50", "MORVEK.51");
+  EXPECT_EQ(bench.scan(), "");
+  EXPECT_EQ(bench.passes(), "MORVEK.50");
+  EXPECT_EQ(bench.state.totals.lines_counted, 3);
+}
+
+TEST(LogScan, StopRowOnlyAboveFiveLines) {
+  for (int lines : {5, 6}) {
+    scan_bench bench;
+    bench.dir.write("MORVEK.51", lines_of("1221", lines));
+    bench.names("MORVEK.51", "MORVEK.52");
+    EXPECT_EQ(bench.scan(), "");
+    bool stop_row = bench.screen.transcript.find("Stop  scansione") != std::string::npos;
+    EXPECT_EQ(stop_row, lines == 6) << lines;
+  }
+}
+
+TEST(LogScan, Failures) {
+  struct {
+    const char* what;
+    const char* first;
+    const char* second;
+    std::vector<std::pair<const char*, std::string>> files;
+    std::string message;
+    const char* passes;
+    int64_t lines;
+  } cases[] = {
+      {"no file matched: both names a blank", " ", " ", {}, no_file, " ", 0},
+      {"/F 52 without MORVEK.53", "MORVEK.52", "MORVEK.53",
+       {{"MORVEK.52", lines_of("1221", 1)}}, no_file, "MORVEK.52 MORVEK.53", 1},
+      {"a line of yesterday in each file is not enough", "MORVEK.50", "MORVEK.51",
+       {{"MORVEK.50", lines_of("1220", 2)}, {"MORVEK.51", lines_of("1221", 1)}}, no_date,
+       "MORVEK.50 MORVEK.51", 1},
+      {"the only file, read once", "MORVEK.51", "MORVEK.51",
+       {{"MORVEK.51", lines_of("1221", 1)}}, no_date, "MORVEK.51", 1},
+      {"nothing of yesterday", "MORVEK.50", "MORVEK.51",
+       {{"MORVEK.50", lines_of("1219", 2)}, {"MORVEK.51", lines_of("1222", 2)}}, no_date,
+       "MORVEK.50 MORVEK.51", 0},
+      {"after the continuation, still too few", "MORVEK.50", "MORVEK.51",
+       {{"MORVEK.50", lines_of("1221", 1)}, {"MORVEK.51", lines_of("1222", 1)}}, no_date,
+       "MORVEK.50 MORVEK.51", 1},
+      {"empty files", "MORVEK.50", "MORVEK.51", {{"MORVEK.50", ""}, {"MORVEK.51", ""}}, no_date,
+       "MORVEK.50 MORVEK.51", 0},
+  };
+  for (const auto& c : cases) {
+    scan_bench bench;
+    for (const auto& [name, bytes] : c.files) bench.dir.write(name, bytes);
+    bench.names(c.first, c.second);
+    EXPECT_EQ(bench.scan(), c.message) << c.what;
+    EXPECT_EQ(bench.passes(), c.passes) << c.what;
+    EXPECT_EQ(bench.state.totals.lines_counted, c.lines) << c.what;
+  }
+}
+
+TEST(LogScan, ADirectoryOrAnUnreadableFileIsAFailure) {
+  scan_bench bench;
+  fs::create_directory(bench.dir.path() / "MORVEK.51");
+  bench.names("MORVEK.51", "MORVEK.52");
+  EXPECT_EQ(bench.scan(), no_file);
+
+  // Reading this file fails with an input/output error.
+  scan_bench proc;
+  proc.state.config.log_dir = "/proc/self/";
+  proc.names("mem", "mem");
+  EXPECT_EQ(proc.scan(), "\nErrore nella lettura del file /proc/self/mem\n\x07\n");
+}
+
+TEST(LogScan, NamesAreFoundWhateverTheirCase) {
+  scan_bench bench;
+  bench.dir.write("morvek.51", lines_of("1220", 1) + lines_of("1221", 1));
+  bench.dir.write("Morvek.52", lines_of("1221", 2));
+  bench.names("MORVEK.51", "MORVEK.52");  // as /F 51 forms them
+  EXPECT_EQ(bench.scan(), "");
+  EXPECT_EQ(bench.passes(), "MORVEK.51 MORVEK.52");
+  EXPECT_EQ(bench.state.totals.lines_counted, 3);
+}
+
+TEST(LogScan, AnotherNameOfAFileReadAlreadyIsNotReadAgain) {
+  scan_bench bench;
+  bench.dir.write("MORVEK.50", lines_of("1221", 1));
+  fs::create_symlink("MORVEK.50", bench.dir.path() / "MORVEK.51");
+  bench.names("MORVEK.50", "MORVEK.51");
+  EXPECT_EQ(bench.scan(), no_date);
+  EXPECT_EQ(bench.passes(), "MORVEK.50");
+  EXPECT_EQ(bench.state.totals.lines_counted, 1);
+}
+
+TEST(LogScan, DamagedFileCountsEachGoodLineOnce) {
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>("\x80\xff\xa5 \t\nQZ#:\r\x01"[i % 12]);
+  using namespace std::string_literals;
+  std::string bytes =
+      "122112000003SI\r\n"                             // 1, CR LF
+      "\n\r\n"                                         // empty lines
+      "122112010003SI\n"                               // 2, LF
+      "\x00\x01\xff garbage 122112000003SI\n"            // ends at its NUL
+      "1221120200\x00" "03SI\n"                        // cut before its code
+      "122112030003SI \x00 after the NUL\n"s +          // 3
+      "122112040003MS 1B X #5 " + std::string(1000000, 'A') + "\r\n" +  // 4, a long line
+      garbage + "\n" +
+      "122112050003SI";                                // 5, no line end
+  for (bool weekly : {false, true}) {
+    scan_bench bench;
+    bench.state.options.weekly_mode = weekly;
+    bench.dir.write("MORVEK.51", bytes);
+    bench.names("MORVEK.51", "MORVEK.51");
+    EXPECT_EQ(bench.scan(), "");
+    EXPECT_EQ(bench.state.totals.lines_counted, 5);
+    EXPECT_EQ(bench.state.totals.resets, 4);
+    EXPECT_EQ(bench.state.totals.written_total_bytes, 5);
+    EXPECT_EQ(bench.state.scan.scan_end, "21/12/26 ore: 12.05");
+  }
+}
+
+}  // namespace
+}  // namespace morvek

@@ -1,0 +1,307 @@
+#include "scan/log_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "edge/ascii_case.h"
+#include "scan/message_line.h"
+#include "scan/scan_text.h"
+#include "tables/downloads.h"
+#include "tables/pg_usage.h"
+#include "tables/user_stats.h"
+
+namespace morvek {
+
+namespace {
+
+// The port of a connection or disconnection code's second character:
+// '@' is port 0 (the keyboard), 'A' to 'I' ports 1 to 9; -1 for any other.
+int port_of(char c) { return c >= '@' && c <= 'I' ? c - '@' : -1; }
+
+// "%02d" of a value that "%2d" read (-9 to 99).
+void append_two_digits(std::string& out, int32_t value) {
+  if (value < 0) {
+    out += '-';
+    value = -value;
+    out += static_cast<char>('0' + value);
+    return;
+  }
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+namespace {
+
+inline int digit_at(const char* text, std::size_t i) { return text[i] - '0'; }
+
+// Whether the 8 bytes of `word` are all decimal digits: a byte below '0'
+// sets its high bit when '0' is taken away, one above '9' when 0x46 is
+// added, and a byte from 0x80 up has it set in one of the two. (A borrow or
+// carry reaches the next byte only from a byte that is no digit itself.)
+inline bool all_digits(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  return (((word - '0' * ones) | (word + 0x46 * ones)) & 0x80 * ones) == 0;
+}
+
+// The shape of nearly every line the BBS writes: twelve digits (date, time,
+// seconds, channel) and the code right after them. Read directly, it gives
+// what the general scanning gives, without its steps.
+bool decode_common_line(std::string_view line, log_fields& fields) {
+  constexpr std::size_t digits = 12;
+  if (line.size() <= digits || is_scan_space(line[digits])) return false;
+  const char* text = line.data();
+  uint64_t head = 0, tail = 0;
+  std::memcpy(&head, text, 8);
+  std::memcpy(&tail, text + 4, 8);  // digits 4 to 11
+  if (!all_digits(head) || !all_digits(tail)) return false;
+  fields.month = digit_at(text, 0) * 10 + digit_at(text, 1);
+  fields.day = digit_at(text, 2) * 10 + digit_at(text, 3);
+  fields.hour = digit_at(text, 4) * 10 + digit_at(text, 5);
+  fields.minute = digit_at(text, 6) * 10 + digit_at(text, 7);
+  fields.channel = digit_at(text, 10) * 10 + digit_at(text, 11);
+  std::size_t end = digits + 1;
+  while (end < line.size() && !is_scan_space(text[end])) ++end;
+  fields.code = line.substr(digits, end - digits);
+  fields.rest = line.substr(end);
+  return true;
+}
+
+// decode_log_line of a line that holds no NUL.
+bool decode_line_without_nul(std::string_view line, log_fields& fields) {
+  if (decode_common_line(line, fields)) return true;
+
+  text_scanner scan(line);
+  std::string_view skipped;
+  if (!scan.integer(fields.month, 2) || !scan.integer(fields.day, 2) ||
+      !scan.integer(fields.hour, 2) || !scan.integer(fields.minute, 2) ||
+      !scan.word(skipped, 2) || !scan.integer(fields.channel, 2) || !scan.word(fields.code))
+    return false;
+  fields.rest = scan.remaining();  // "%[^\n]": the line holds no line end
+  return true;
+}
+
+}  // namespace
+
+bool decode_log_line(std::string_view line, log_fields& fields) {
+  // The text ends at its first NUL, as a C string would.
+  const void* nul = std::memchr(line.data(), '\0', line.size());
+  if (nul != nullptr)
+    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+  return decode_line_without_nul(line, fields);
+}
+
+void format_channel_entry(std::string& out, std::string_view callsign, int port) {
+  out.assign(callsign.data(), callsign.size());
+  if (out.size() < 6) out.append(6 - out.size(), ' ');
+  out += ' ';
+  if (port >= 0 && port <= 9)
+    out += static_cast<char>('0' + port);
+  else
+    out += std::to_string(port);
+}
+
+int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute) {
+  // In 32 bits as the BBS tradition has it; unsigned so that a damaged
+  // line cannot make it overflow.
+  uint32_t stamp = static_cast<uint32_t>(month) * 43200u + static_cast<uint32_t>(day) * 1440u +
+                   static_cast<uint32_t>(hour) * 60u + static_cast<uint32_t>(minute);
+  return static_cast<int32_t>(stamp);
+}
+
+void table_events::update_user_stats(std::string_view entry, char kind, int32_t size) {
+  morvek::update_user_stats(state_.tables, state_.config, state_.message,
+                            state_.scan.current_minute, entry, kind, size, user_entries_);
+}
+
+void table_events::record_download(std::string_view rest, std::string_view entry) {
+  downloads_.record_download(state_.tables, rest, entry);
+}
+
+void table_events::record_pg_use(std::string_view rest) {
+  programs_.record_pg_use(state_.tables, state_.config, rest);
+}
+
+log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
+                                   scan_events& events)
+    : state_(state), screen_(screen), clock_(clock), events_(events) {
+  for (int port = 0; port < port_count; ++port)
+    hidden_ports_[port] = equal_ignoring_case(state.config.port_names[port], "IDDEN");
+}
+
+bool log_line_handler::port_hidden(int port) const { return hidden_ports_[port]; }
+
+void log_line_handler::set_line_mmdd(const log_fields& fields) {
+  if (fields.month == mmdd_month_ && fields.day == mmdd_day_) return;
+  mmdd_month_ = fields.month;
+  mmdd_day_ = fields.day;
+  std::string& mmdd = state_.scan.line_mmdd;
+  mmdd.clear();
+  append_two_digits(mmdd, fields.month);
+  append_two_digits(mmdd, fields.day);
+}
+
+void log_line_handler::set_scan_end(const log_fields& fields) {
+  int32_t stamp[4] = {fields.day, fields.month, fields.hour, fields.minute};
+  if (std::equal(stamp, stamp + 4, end_stamp_)) return;
+  std::copy(stamp, stamp + 4, end_stamp_);
+  // "%02d/%02d/%s ore: %02d.%02d"
+  std::string& end = state_.scan.scan_end;
+  end.clear();
+  append_two_digits(end, fields.day);
+  end += '/';
+  append_two_digits(end, fields.month);
+  end += '/';
+  end += state_.options.yesterday_yy;
+  end += " ore: ";
+  append_two_digits(end, fields.hour);
+  end += '.';
+  append_two_digits(end, fields.minute);
+}
+
+void log_line_handler::handle_log_line(std::string_view line) { handle_log_line(line, true); }
+
+void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul) {
+  log_fields fields;
+  if (!(may_hold_nul ? decode_log_line(line, fields) : decode_line_without_nul(line, fields)))
+    return;
+  set_line_mmdd(fields);
+
+  // The period: channels up to 51, and only yesterday unless weekly.
+  if (fields.channel > 51) return;
+  if (!state_.options.weekly_mode && state_.scan.line_mmdd != state_.options.yesterday_mmdd)
+    return;
+
+  activity_totals& totals = state_.totals;
+  ++totals.lines_counted;
+  set_scan_end(fields);
+  if (totals.lines_counted == 1) {
+    state_.scan.scan_start = state_.scan.scan_end;
+    screen_.move_to(9, 1);
+    screen_.printf("Start scansione: %s\n", state_.scan.scan_start.c_str());
+  }
+  screen_.move_to(10, 1);
+  if (!state_.options.hide_progress) screen_.show_line_count(totals.lines_counted);
+
+  state_.message.message_size = 0;
+  // A negative channel has no entry: its events reach the tables with an
+  // empty one.
+  std::string_view entry;
+  if (fields.channel >= 0) entry = state_.scan.channel_table[fields.channel];
+
+  if (fields.code.size() == 2) {
+    state_.scan.current_minute =
+        minute_stamp(fields.month, fields.day, fields.hour, fields.minute);
+    dispatch_short_code(fields, entry);
+  } else if (fields.code.size() > 3 && fields.code[0] == 'D') {
+    dispatch_long_code(fields, entry);
+  }
+}
+
+void log_line_handler::dispatch_short_code(const log_fields& fields, std::string_view entry) {
+  activity_totals& totals = state_.totals;
+  char x = fields.code[1];
+  switch (fields.code[0]) {
+    case 'C': {  // connection
+      int port = port_of(x);
+      if (port < 0 || port_hidden(port)) return;
+      text_scanner scan(fields.rest);
+      scan.skip_space();
+      std::string_view call;
+      if (!scan.run(call, is_alnum, 6)) call = {};
+      state_.scan.connect_call.assign(call.data(), call.size());
+      ++totals.port_connections[port];
+      if (fields.channel >= 0) {
+        std::string& channel_entry = state_.scan.channel_table[fields.channel];
+        format_channel_entry(channel_entry, state_.scan.connect_call, port);
+        entry = channel_entry;
+      }
+      events_.update_user_stats(entry, 'c', 0);
+      return;
+    }
+    case 'D':
+      if (x == 'X' && fields.rest.substr(0, 4) == " PG\\") events_.record_pg_use(fields.rest);
+      return;
+    case 'M': {  // message
+      message_details& message = state_.message;
+      // The rest is cut at the line's first NUL already.
+      parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
+      switch (x) {
+        case '<': totals.pms_in_bytes += message.message_size; break;
+        case '>': totals.pms_out_bytes += message.message_size; break;
+        case 'F': totals.fwd_out_bytes += message.message_size; break;
+        case 'S': totals.written_total_bytes += message.message_size; break;
+        case 'W':
+        case 'X': totals.fwd_in_bytes += message.message_size; break;
+        default: break;
+      }
+      // Kinds outside '<' to 'Y' have no counter.
+      if (x >= activity_totals::first_kind && x <= activity_totals::last_kind)
+        ++totals.kind_counts[x - activity_totals::first_kind];
+      events_.update_user_stats(entry, x, message.message_size);
+      return;
+    }
+    case 'S':  // BBS start
+      if (x == 'I') ++totals.resets;
+      return;
+    case 'X': {  // disconnection; none on the keyboard
+      int port = port_of(x);
+      if (port == 0 || (port > 0 && port_hidden(port))) return;
+      events_.update_user_stats(entry, 'b', 0);
+      return;
+    }
+    case 'Y':  // YAPP
+      if (x == 'D') {
+        events_.record_download(fields.rest, entry);
+        ++totals.downloads_yapp;
+        events_.update_user_stats(entry, 'D', state_.message.message_size);
+      } else if (x == 'U') {
+        ++totals.uploads_yapp;
+        events_.update_user_stats(entry, 'U', state_.message.message_size);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void log_line_handler::dispatch_long_code(const log_fields& fields, std::string_view entry) {
+  activity_totals& totals = state_.totals;
+  char second = fields.code[1];
+  char third = fields.code[2];
+  // The counter of the code, and whether it is a download of a file.
+  int32_t* counter = nullptr;
+  bool download = false;
+  auto counts = [&](int32_t& which, bool is_download) {
+    counter = &which;
+    download = is_download;
+  };
+  switch (second) {
+    case 'B':
+      if (third == 'G') counts(totals.downloads_bin, true);
+      if (third == 'P') counts(totals.uploads_bin, false);
+      break;
+    case 'G':
+      counts(totals.downloads_txt, true);
+      break;
+    case 'P':
+      counts(totals.uploads_txt, false);
+      break;
+    case 'X':
+      if (third == '1' || third == 'G') counts(totals.downloads_modem, true);
+      if (third == 'P') counts(totals.uploads_modem, false);
+      break;
+    case 'Z':
+      counts(totals.downloads_modem, true);
+      break;
+    default:
+      break;
+  }
+  if (counter == nullptr) return;
+  ++*counter;
+  if (download) events_.record_download(fields.rest, entry);
+}
+
+}  // namespace morvek

@@ -1,0 +1,91 @@
+// One line of a BBS log: decoding, the filter of the report's period, the
+// scan-wide counters and the dispatch of its event to the tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "edge/clock.h"
+#include "state.h"
+#include "tables/downloads.h"
+#include "tables/pg_usage.h"
+#include "tables/user_stats.h"
+
+namespace morvek {
+
+// The fields of a log line, "%2d%2d%2d%2d%*2s%2d%s%[^\n]".
+struct log_fields {
+  int32_t month = 0, day = 0, hour = 0, minute = 0;
+  int32_t channel = 0;
+  std::string_view code;
+  std::string_view rest;  // after the code, the blank that ends it included
+};
+
+// False when the line does not give every field up to the code; `rest` is
+// empty when the line ends after the code.
+bool decode_log_line(std::string_view line, log_fields& fields);
+
+// "%-6s %d" of a callsign and a port: a channel_table entry.
+void format_channel_entry(std::string& out, std::string_view callsign, int port);
+
+// month * 43200 + day * 1440 + hour * 60 + minute: every month counts 30 days.
+int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute);
+
+// Where the events of the scan go: the statistics tables in a run, a
+// recorder in tests.
+class scan_events {
+ public:
+  virtual ~scan_events() = default;
+  virtual void update_user_stats(std::string_view entry, char kind, int32_t size) = 0;
+  virtual void record_download(std::string_view rest, std::string_view entry) = 0;
+  virtual void record_pg_use(std::string_view rest) = 0;
+};
+
+// The events into the statistics tables of `state`.
+class table_events final : public scan_events {
+ public:
+  explicit table_events(run_state& state) : state_(state) {}
+  void update_user_stats(std::string_view entry, char kind, int32_t size) override;
+  void record_download(std::string_view rest, std::string_view entry) override;
+  void record_pg_use(std::string_view rest) override;
+
+ private:
+  run_state& state_;
+  user_entry_cache user_entries_;
+  download_cache downloads_;
+  pg_use_cache programs_;
+};
+
+class log_line_handler {
+ public:
+  log_line_handler(run_state& state, console& screen, const clock_source& clock,
+                   scan_events& events);
+
+  // Decodes one line, counts it when it belongs to the report's period,
+  // shows the progress and dispatches its event.
+  void handle_log_line(std::string_view line);
+  // The same, for a line that the caller knows to hold no NUL byte when
+  // `may_hold_nul` is false.
+  void handle_log_line(std::string_view line, bool may_hold_nul);
+
+ private:
+  void set_line_mmdd(const log_fields& fields);
+  void set_scan_end(const log_fields& fields);
+  void dispatch_short_code(const log_fields& fields, std::string_view entry);
+  void dispatch_long_code(const log_fields& fields, std::string_view entry);
+  bool port_hidden(int port) const;
+
+  run_state& state_;
+  console& screen_;
+  const clock_source& clock_;
+  scan_events& events_;
+  // The date and time that line_mmdd and scan_end were last made from: most
+  // lines repeat them, and they are formatted only when they change.
+  int32_t mmdd_month_ = -100, mmdd_day_ = -100;
+  int32_t end_stamp_[4] = {-100, -100, -100, -100};
+  bool hidden_ports_[port_count] = {};
+};
+
+}  // namespace morvek

@@ -1,0 +1,304 @@
+#include "scan/log_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/test_console.h"
+#include "edge/text_format.h"
+#include "test_support.h"
+
+namespace morvek {
+namespace {
+
+// Writes down every call to the tables, with the message class and the
+// minute stamp that the tables would read at that moment.
+class recording_events final : public scan_events {
+ public:
+  explicit recording_events(const run_state& state) : state_(state) {}
+  void update_user_stats(std::string_view entry, char kind, int32_t size) override {
+    const message_details& m = state_.message;
+    std::string klass = m.ack_flag ? "A" : m.bulletin_flag ? "B" : m.private_flag ? "P" : "-";
+    calls.push_back(strprintf("stats '%.*s' %c %d %s @%d", static_cast<int>(entry.size()),
+                              entry.data(), kind, size, klass.c_str(),
+                              state_.scan.current_minute));
+  }
+  void record_download(std::string_view rest, std::string_view entry) override {
+    calls.push_back("download '" + std::string(rest) + "' '" + std::string(entry) + "'");
+  }
+  void record_pg_use(std::string_view rest) override {
+    calls.push_back("pg '" + std::string(rest) + "'");
+  }
+  std::vector<std::string> calls;
+
+ private:
+  const run_state& state_;
+};
+
+// The counters of the totals that are not 0, as text.
+std::string nonzero_totals(const activity_totals& t) {
+  std::string out;
+  auto add = [&out](const char* name, int64_t value) {
+    if (value != 0) appendf(out, "%s%s=%lld", out.empty() ? "" : " ", name,
+                            static_cast<long long>(value));
+  };
+  add("lines", t.lines_counted);
+  for (int port = 0; port < port_count; ++port)
+    add(strprintf("port%d", port).c_str(), t.port_connections[port]);
+  for (char kind = activity_totals::first_kind; kind <= activity_totals::last_kind; ++kind)
+    add(strprintf("kind%c", kind).c_str(), t.kind_count(kind));
+  add("pms_in", t.pms_in_bytes);
+  add("pms_out", t.pms_out_bytes);
+  add("fwd_in", t.fwd_in_bytes);
+  add("fwd_out", t.fwd_out_bytes);
+  add("written", t.written_total_bytes);
+  add("resets", t.resets);
+  add("up_bin", t.uploads_bin);
+  add("up_txt", t.uploads_txt);
+  add("up_yapp", t.uploads_yapp);
+  add("up_modem", t.uploads_modem);
+  add("down_bin", t.downloads_bin);
+  add("down_txt", t.downloads_txt);
+  add("down_yapp", t.downloads_yapp);
+  add("down_modem", t.downloads_modem);
+  return out;
+}
+
+struct scan_bench {
+  run_state state;
+  test_console screen;
+  fixed_clock clock{1000};
+  recording_events events{state};
+
+  scan_bench() {
+    state.options.yesterday_mmdd = "0625";
+    state.options.yesterday_yy = "98";
+    state.config.port_names[1] = "PORTA";
+    state.config.port_names[3] = "idden";  // any case
+  }
+  void feed(const std::vector<std::string>& lines) {
+    log_line_handler handler(state, screen, clock, events);
+    for (const std::string& line : lines) handler.handle_log_line(line);
+  }
+};
+
+TEST(LogLineDecoding, FieldsOfALine) {
+  log_fields f;
+  ASSERT_TRUE(decode_log_line("122210334903MS 101P F:QA1ABC T:QA2XY@ [50] S:Hello Bob", f));
+  EXPECT_EQ(f.month, 12);
+  EXPECT_EQ(f.day, 22);
+  EXPECT_EQ(f.hour, 10);
+  EXPECT_EQ(f.minute, 33);
+  EXPECT_EQ(f.channel, 3);
+  EXPECT_EQ(f.code, "MS");
+  EXPECT_EQ(f.rest, " 101P F:QA1ABC T:QA2XY@ [50] S:Hello Bob");
+
+  ASSERT_TRUE(decode_log_line(" 6 5 1 2 7 3XB", f));  // blanks before each number
+  EXPECT_EQ(f.month, 6);
+  EXPECT_EQ(f.channel, 3);
+  EXPECT_EQ(f.code, "XB");
+  EXPECT_EQ(f.rest, "");
+
+  ASSERT_TRUE(decode_log_line("0625120000-1CA\tQZ9ZZZ", f));
+  EXPECT_EQ(f.channel, -1);
+  EXPECT_EQ(f.rest, "\tQZ9ZZZ");  // the character that ends the code stays
+
+  // Lines that stop before the code are no log lines.
+  for (const char* line : {"", "   ", "0625120000", "062512000003", "0625120000 3 ", "x6251200"})
+    EXPECT_FALSE(decode_log_line(line, f)) << "'" << line << "'";
+}
+
+TEST(LogLineDecoding, MinuteStampCountsEveryMonthAsThirtyDays) {
+  EXPECT_EQ(minute_stamp(6, 25, 12, 0), 295920);
+  EXPECT_EQ(minute_stamp(5, 31, 8, 15), minute_stamp(6, 1, 8, 15));
+  EXPECT_EQ(minute_stamp(0, 0, 0, 0), 0);
+  EXPECT_EQ(minute_stamp(-9, -9, -9, -9), -9 * 43200 - 9 * 1440 - 9 * 60 - 9);
+}
+
+TEST(LogLine, DispatchOfEachCode) {
+  const std::string connect = "062512000003CA QZ9ZZZ-1";  // QZ9ZZZ on port 1, channel 3
+  struct {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> calls;
+    std::string totals;
+  } cases[] = {
+      {"connection on port 1",
+       {connect},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920"},
+       "lines=1 port1=1"},
+      {"keyboard connection, short call",
+       {"062512000000C@ AB1C"},
+       {"stats 'AB1C   0' c 0 - @295920"},
+       "lines=1 port0=1"},
+      {"connection on a port named IDDEN counts as a line only",
+       {"062512000004CC QZ9ZZZ", "062512050004XC"},
+       {},
+       "lines=2"},
+      {"connection without a callsign",
+       {"062512000005CA"},
+       {"stats '       1' c 0 - @295920"},
+       "lines=1 port1=1"},
+      {"connection code with no port character",
+       {"062512000005CJ QZ9ZZZ", "062512000005C? QZ9ZZZ"},
+       {},
+       "lines=2"},
+      {"received message: class, size, bytes",
+       {connect, "062512050003M< 12345B QZ9ZZZ #1500"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "stats 'QZ9ZZZ 1' < 1500 B @295925"},
+       "lines=2 port1=1 kind<=1 pms_in=1500"},
+      {"message kinds and their byte totals",
+       {connect, "062512010003M> 1P X #10", "062512020003MF 1P X #20", "062512030003MS 1P X #40",
+        "062512040003MW 1B X #80", "062512050003MX 1A X #160", "062512060003MR 1P X #320"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "stats 'QZ9ZZZ 1' > 10 P @295921",
+        "stats 'QZ9ZZZ 1' F 20 P @295922", "stats 'QZ9ZZZ 1' S 40 P @295923",
+        "stats 'QZ9ZZZ 1' W 80 B @295924", "stats 'QZ9ZZZ 1' X 160 A @295925",
+        "stats 'QZ9ZZZ 1' R 320 P @295926"},
+       "lines=7 port1=1 kind>=1 kindF=1 kindR=1 kindS=1 kindW=1 kindX=1 pms_out=10 fwd_in=240 "
+       "fwd_out=20 written=40"},
+      {"MQ: counted, no bytes",
+       {connect, "062512050003MQ 1B X #700"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "stats 'QZ9ZZZ 1' Q 700 B @295925"},
+       "lines=2 port1=1 kindQ=1"},
+      {"message kinds outside < to Y have no counter",
+       {connect, "062512050003Ma 1B X #7", "062512050003MZ 1B X #7", "062512050003M; 1B X #7"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "stats 'QZ9ZZZ 1' a 7 B @295925",
+        "stats 'QZ9ZZZ 1' Z 7 B @295925", "stats 'QZ9ZZZ 1' ; 7 B @295925"},
+       "lines=4 port1=1"},
+      {"message on a channel without a connection",
+       {"062512050007MR 101"},
+       {"stats '' R 0 - @295925"},
+       "lines=1 kindR=1"},
+      {"BBS start",
+       {"062512000000SI *** BBS Initialize", "062512010000SA *** BBS Online",
+        "062512020000SQ *** BBS Quit"},
+       {},
+       "lines=3 resets=1"},
+      {"disconnections: any letter but the keyboard's and a hidden port's",
+       {connect, "062512250003XB", "062512260003XZ", "062512270003X@", "062512280003XC"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "stats 'QZ9ZZZ 1' b 0 - @295945",
+        "stats 'QZ9ZZZ 1' b 0 - @295946"},
+       "lines=5 port1=1"},
+      {"YAPP download: the file first, then the station; size 0 after a message",
+       {connect, "062512050003M< 1B X #99", "062512060003YD C:\\YAPP\\REPORT.ZIP"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "stats 'QZ9ZZZ 1' < 99 B @295925",
+        "download ' C:\\YAPP\\REPORT.ZIP' 'QZ9ZZZ 1'", "stats 'QZ9ZZZ 1' D 0 B @295926"},
+       "lines=3 port1=1 kind<=1 pms_in=99 down_yapp=1"},
+      {"YAPP upload",
+       {connect, "062512060003YU UPLOAD.TXT", "062512060003YW"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "stats 'QZ9ZZZ 1' U 0 - @295926"},
+       "lines=3 port1=1 up_yapp=1"},
+      {"PG use only with a blank, P, G and a backslash",
+       {"062512000003DX PG\\ECHO ciao", "062512000003DX\tPG\\ECHO", "062512000003DX pg\\ECHO",
+        "062512000003DX PG/ECHO", "062512000003DY PG\\ECHO"},
+       {"pg ' PG\\ECHO ciao'"},
+       "lines=5"},
+      {"long codes",
+       {connect, "062512100003DBG1 A.BIN", "062512100003DBP1 B.BIN", "062512100003DBX1 C.BIN",
+        "062512100003DGET README.TXT", "062512100003DPUT NEW.TXT", "062512100003DX1x MODEM1.ZIP",
+        "062512100003DXGx MODEM2.ZIP", "062512100003DXPx MODEM3.ZIP", "062512100003DXQx MODEM4.ZIP",
+        "062512100003DZZZ MODEM5.ZIP", "062512100003DDIR", "062512100003DTYPE NOTES.TXT"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "download ' A.BIN' 'QZ9ZZZ 1'",
+        "download ' README.TXT' 'QZ9ZZZ 1'", "download ' MODEM1.ZIP' 'QZ9ZZZ 1'",
+        "download ' MODEM2.ZIP' 'QZ9ZZZ 1'", "download ' MODEM5.ZIP' 'QZ9ZZZ 1'"},
+       "lines=13 port1=1 up_bin=1 up_txt=1 up_modem=1 down_bin=1 down_txt=1 down_modem=3"},
+      {"codes of three characters do nothing, longer ones not starting with D neither",
+       {"062512100003DXG M.ZIP", "062512100003DCD YAPP", "062512100003MLM",
+        "062512100003MSYS FAILED", "062512100003X", "062512100003DXG1 M.ZIP"},
+       {"download ' M.ZIP' ''"},
+       "lines=6 down_modem=1"},
+      {"negative channel: counted, no entry",
+       {"0625120000-1CA QZ9ZZZ", "0625120500-1M< 1B X #5", "0625120600-1YD FILE.ZIP"},
+       {"stats '' c 0 - @295920", "stats '' < 5 B @295925", "download ' FILE.ZIP' ''",
+        "stats '' D 0 B @295926"},
+       "lines=3 port1=1 kind<=1 pms_in=5 down_yapp=1"},
+      {"channel 51 has its entry; 52 and above are not counted",
+       {"062512000051CA QZ9ZZZ", "062512010051XA", "062512000052CA AB1C", "062512000099M< 1B X #5"},
+       {"stats 'QZ9ZZZ 1' c 0 - @295920", "stats 'QZ9ZZZ 1' b 0 - @295921"},
+       "lines=2 port1=1"},
+      {"lines of another day are not counted in daily mode",
+       {"062412000003CA QZ9ZZZ", "062612000003SI", "062512000003SI"},
+       {},
+       "lines=1 resets=1"},
+  };
+  for (const auto& c : cases) {
+    scan_bench bench;
+    bench.feed(c.lines);
+    EXPECT_EQ(bench.events.calls, c.calls) << c.what;
+    EXPECT_EQ(nonzero_totals(bench.state.totals), c.totals) << c.what;
+  }
+}
+
+TEST(LogLine, ChannelTableKeepsTheLastConnectionOfEachChannel) {
+  scan_bench bench;
+  bench.feed({"062512000003CA QZ9ZZZ-1", "062512000004CB ab1c", "062512100003CC QA1XYZ",
+              "062512000051C@ QB3Q", "062512200003CB", "0625120000-1CA LOST"});
+  const auto& table = bench.state.scan.channel_table;
+  EXPECT_EQ(table[3], "       2");  // the last connection on channel 3 gave no callsign
+  EXPECT_EQ(table[4], "ab1c   2");
+  EXPECT_EQ(table[51], "QB3Q   0");
+  EXPECT_EQ(table[0], "");
+  EXPECT_EQ(bench.state.scan.connect_call, "LOST");
+  // The hidden port 3 did not change channel 3 (its line counts, no more).
+  EXPECT_EQ(bench.state.totals.port_connections[3], 0);
+}
+
+TEST(LogLine, MinuteStampOnlyFromTwoCharacterCodes) {
+  scan_bench bench;
+  bench.feed({"062512000003CA QZ9ZZZ", "062513000003DGET X.TXT", "062514000003MLM"});
+  EXPECT_EQ(bench.state.scan.current_minute, minute_stamp(6, 25, 12, 0));
+}
+
+TEST(LogLine, PeriodStartEndAndProgress) {
+  scan_bench bench;
+  bench.feed({"062423590003SI", "062500050003SI", "not a log line", "062523590099SI",
+              "062500070003SA", "062601000003SI", "062600000003"});
+  const scan_state& scan = bench.state.scan;
+  EXPECT_EQ(bench.state.totals.lines_counted, 2);
+  EXPECT_EQ(scan.scan_start, "25/06/98 ore: 00.05");
+  EXPECT_EQ(scan.scan_end, "25/06/98 ore: 00.07");
+  // The last decoded line decides line_mmdd; a line that stops before its
+  // code is no line.
+  EXPECT_EQ(scan.line_mmdd, "0626");
+  EXPECT_EQ(bench.screen.transcript,
+            "<9,1>Start scansione: 25/06/98 ore: 00.05\n<10,1><10,1>");
+  EXPECT_EQ(bench.screen.counts_shown, 2);
+  EXPECT_EQ(bench.screen.last_count, 2);
+
+  // A later pass goes on counting and writes no second start row.
+  bench.feed({"062509000003SI"});
+  EXPECT_EQ(bench.state.totals.lines_counted, 3);
+  EXPECT_EQ(bench.state.scan.scan_start, "25/06/98 ore: 00.05");
+  EXPECT_EQ(bench.state.scan.scan_end, "25/06/98 ore: 09.00");
+}
+
+TEST(LogLine, WeeklyModeCountsEveryDayAndHiddenProgressShowsNoCounter) {
+  scan_bench bench;
+  bench.state.options.weekly_mode = true;
+  bench.state.options.hide_progress = true;
+  bench.feed({"122012000003SI", "0101-1000003SI", "062512000052SI", "122112000051SA"});
+  EXPECT_EQ(bench.state.totals.lines_counted, 3);
+  // The year is always yesterday's, whatever the line.
+  EXPECT_EQ(bench.state.scan.scan_start, "20/12/98 ore: 12.00");
+  EXPECT_EQ(bench.state.scan.scan_end, "21/12/98 ore: 12.00");
+  EXPECT_EQ(bench.screen.counts_shown, 0);
+  EXPECT_EQ(bench.screen.transcript,
+            "<9,1>Start scansione: 20/12/98 ore: 12.00\n<10,1><10,1><10,1>");
+}
+
+TEST(ChannelEntry, EqualsTheFormattedWrite) {
+  for (std::string call : {"", "Q", "QA1", "QA1A", "qa1ab", "QA1ABC"}) {
+    for (int port : {0, 1, 5, 9, 10, -1, 123}) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%-6s %d", call.c_str(), port);
+      std::string entry = "something longer that was there before";
+      format_channel_entry(entry, call, port);
+      EXPECT_EQ(entry, expected) << call << " " << port;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvek

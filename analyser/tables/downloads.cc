@@ -1,0 +1,228 @@
+#include "tables/downloads.h"
+
+#include <cstring>
+
+#include "tables/table_keys.h"
+
+namespace morvek {
+
+namespace {
+
+constexpr std::size_t name_width = 8;
+constexpr std::size_t extension_width = 4;  // the dot and three characters
+constexpr std::size_t key_width = 12;
+constexpr std::size_t shortest_name = 3;
+
+}  // namespace
+
+dos_file_name split_dos_path(std::string_view path_text) {
+  std::size_t begin = 0;
+  while (begin < path_text.size() && path_text[begin] == ' ') ++begin;
+  std::string_view text = path_text.substr(begin);
+
+  std::size_t start = 0;
+  std::size_t separator = text.find_last_of("\\/");
+  if (separator != std::string_view::npos)
+    start = separator + 1;
+  else if (text.size() >= 2 && text[1] == ':')
+    start = 2;  // drive prefix
+  std::string_view element = text.substr(start);
+  if (element == "." || element == "..") return {};
+
+  // Only a dot of the last element starts the extension: a dot in a
+  // directory name is followed by a separator, and one before a drive
+  // colon is not part of the file name.
+  dos_file_name file;
+  std::size_t dot = element.rfind('.');
+  if (dot == std::string_view::npos) dot = element.size();
+  else file.extension = element.substr(dot, extension_width);
+  file.name = element.substr(0, dot < name_width ? dot : name_width);
+  return file;
+}
+
+namespace {
+
+// The position in file_list of the file of a download record.
+std::size_t file_position_of(const statistics_tables& tables, const download_record& record) {
+  return tables.file_index.find(folded(record.file_name))->second;
+}
+
+}  // namespace
+
+void record_download(statistics_tables& tables, std::string_view path_text,
+                     std::string_view entry) {
+  // A scan through download_cache leaves download_index behind; it holds
+  // the records of the list up to some point, and is brought in step here.
+  for (std::size_t i = tables.download_index.size(); i < tables.download_list.size(); ++i) {
+    const download_record& record = tables.download_list[i];
+    tables.download_index.emplace(download_key(record.callsign, file_position_of(tables, record)),
+                                  i);
+  }
+
+  const dos_file_name file = split_dos_path(path_text);
+  if (file.name.size() < shortest_name) return;
+
+  // "%-12s" of name and extension, which together hold at most 12.
+  std::string file_name = file.name + file.extension;
+  file_name.resize(key_width, ' ');
+
+  // Every download counts for the file, whoever made it.
+  std::size_t file_position;
+  std::string file_key = folded(file_name);
+  auto found_file = tables.file_index.find(file_key);
+  if (found_file != tables.file_index.end()) {
+    file_position = found_file->second;
+    ++tables.file_list[file_position].downloads;
+  } else {
+    file_position = tables.file_list.size();
+    tables.file_list.push_back(file_record{file_name, 1});
+    tables.file_index.emplace(std::move(file_key), file_position);
+  }
+
+  // Downloads are kept per callsign and file, over all ports of the
+  // station; a channel without a station keeps no download record.
+  station_entry station;
+  if (!scan_station_entry(entry, station)) return;
+  std::string key = download_key(station.callsign, file_position);
+  auto found = tables.download_index.find(key);
+  if (found != tables.download_index.end()) {
+    ++tables.download_list[found->second].downloads;
+    return;
+  }
+  tables.download_list.push_back(
+      download_record{std::string(station.callsign), std::move(file_name), 1});
+  tables.download_index.emplace(std::move(key), tables.download_list.size() - 1);
+}
+
+namespace {
+
+constexpr std::size_t path_slots = 4096;
+constexpr std::size_t entry_slots = 1024;
+
+uint64_t text_hash(std::string_view text) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
+uint64_t mixed(uint64_t value) {
+  value ^= value >> 33;
+  value *= 0xFF51AFD7ED558CCDull;
+  return value ^ (value >> 33);
+}
+
+}  // namespace
+
+download_cache::download_cache() : paths_(path_slots), entries_(entry_slots), records_(1024) {}
+
+// The file of `path_text`, its record counted or made; its file_position
+// is no_file when the name is too short to count.
+const download_cache::path_slot& download_cache::file_of(statistics_tables& tables,
+                                                         std::string_view path_text) {
+  path_slot& slot = paths_[text_hash(path_text) % path_slots];
+  if (slot.used && slot.path == path_text) {
+    if (slot.file_position != no_file) ++tables.file_list[slot.file_position].downloads;
+    return slot;
+  }
+  slot.used = true;
+  slot.path.assign(path_text.data(), path_text.size());
+  slot.file_position = no_file;
+
+  const dos_file_name file = split_dos_path(path_text);
+  if (file.name.size() < shortest_name) return slot;
+  slot.file_name = file.name + file.extension;
+  slot.file_name.resize(key_width, ' ');
+  std::string file_key = folded(slot.file_name);
+  auto found = tables.file_index.find(file_key);
+  if (found != tables.file_index.end()) {
+    slot.file_position = found->second;
+    ++tables.file_list[found->second].downloads;
+  } else {
+    slot.file_position = tables.file_list.size();
+    tables.file_list.push_back(file_record{slot.file_name, 1});
+    tables.file_index.emplace(std::move(file_key), slot.file_position);
+  }
+  return slot;
+}
+
+// The number of the station of `entry` (its callsign compared ignoring
+// case, whatever the port); false when the entry names none.
+bool download_cache::station_of(std::string_view entry, std::size_t& station) {
+  uint64_t text = 0;
+  const bool packable = !entry.empty() && entry.size() <= sizeof text;
+  entry_slot* slot = nullptr;
+  if (packable) {
+    std::memcpy(&text, entry.data(), entry.size());
+    slot = &entries_[mixed(text + entry.size()) % entry_slots];
+    if (slot->size == entry.size() && slot->text == text) {
+      station = slot->station;
+      return true;
+    }
+  }
+  station_entry scanned;
+  if (!scan_station_entry(entry, scanned)) return false;
+  station = stations_.try_emplace(folded(scanned.callsign), stations_.size()).first->second;
+  if (slot != nullptr) {
+    slot->text = text;
+    slot->size = static_cast<uint32_t>(entry.size());
+    slot->station = station;
+  }
+  return true;
+}
+
+uint32_t* download_cache::find_record(std::size_t station, std::size_t file_position) {
+  const std::size_t mask = records_.size() - 1;
+  for (std::size_t i = mixed(station * 0x9E3779B97F4A7C15ull + file_position) & mask;;
+       i = (i + 1) & mask) {
+    record_slot& slot = records_[i];
+    if (slot.station == station + 1 && slot.file_position == file_position) return &slot.position;
+    if (slot.station == 0) return nullptr;
+  }
+}
+
+void download_cache::add_record(const record_slot& record) {
+  if ((record_count_ + 1) * 2 > records_.size()) {
+    std::vector<record_slot> old(records_.size() * 2);
+    old.swap(records_);
+    record_count_ = 0;
+    for (const record_slot& slot : old)
+      if (slot.station != 0) add_record(slot);
+  }
+  const std::size_t mask = records_.size() - 1;
+  std::size_t i = mixed((record.station - 1) * 0x9E3779B97F4A7C15ull + record.file_position) & mask;
+  while (records_[i].station != 0) i = (i + 1) & mask;
+  records_[i] = record;
+  ++record_count_;
+}
+
+void download_cache::record_download(statistics_tables& tables, std::string_view path_text,
+                                     std::string_view entry) {
+  // Records that the plain record_download made since are learnt first.
+  for (std::size_t i = record_count_; i < tables.download_list.size(); ++i) {
+    const download_record& record = tables.download_list[i];
+    std::size_t station =
+        stations_.try_emplace(folded(record.callsign), stations_.size()).first->second;
+    add_record(record_slot{static_cast<uint32_t>(station + 1),
+                           static_cast<uint32_t>(file_position_of(tables, record)),
+                           static_cast<uint32_t>(i)});
+  }
+
+  const path_slot& file = file_of(tables, path_text);
+  if (file.file_position == no_file) return;
+  std::size_t station;
+  if (!station_of(entry, station)) return;
+  if (uint32_t* position = find_record(station, file.file_position)) {
+    ++tables.download_list[*position].downloads;
+    return;
+  }
+  // A new record keeps the callsign and the file name as this event spells
+  // them.
+  station_entry scanned;
+  scan_station_entry(entry, scanned);
+  tables.download_list.push_back(download_record{std::string(scanned.callsign), file.file_name, 1});
+  add_record(record_slot{static_cast<uint32_t>(station + 1),
+                         static_cast<uint32_t>(file.file_position),
+                         static_cast<uint32_t>(tables.download_list.size() - 1)});
+}
+
+}  // namespace morvek

@@ -1,0 +1,167 @@
+#include "tables/downloads.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tables/table_dump.h"
+
+namespace morvek {
+namespace {
+
+TEST(SplitDosPath, NameAndExtension) {
+  struct {
+    const char* path;
+    const char* name;
+    const char* extension;
+  } cases[] = {
+      {" C:\\BBS\\YAPP\\REPORT.ZIP", "REPORT", ".ZIP"},
+      {" /var/fbb/yapp/REPORT.ZIP", "REPORT", ".ZIP"},
+      {" C:\\BBS/YAPP\\REPORT.ZIP", "REPORT", ".ZIP"},
+      {"   SAMPLE.BIN", "SAMPLE", ".BIN"},
+      {"README.TXT", "README", ".TXT"},
+      {" C:REPORT.ZIP", "REPORT", ".ZIP"},  // drive without directory
+      {" C:\\BBS.OLD\\YAPP\\README", "README", ""},  // a dot in a directory
+      {" C:\\BBS.OLD\\YAPP", "YAPP", ""},
+      {" LONGFILENAME.TEXT", "LONGFILE", ".TEX"},
+      {" ARCHIVE.TAR.GZ", "ARCHIVE.", ".GZ"},  // the last dot starts it
+      {" README.", "README", "."},
+      {" .PROFILE", "", ".PRO"},
+      {" ABC", "ABC", ""},
+      {" A.ZIP", "A", ".ZIP"},
+      {" C:\\BBS\\", "", ""},
+      {" C:", "", ""},
+      {"", "", ""},
+      {"    ", "", ""},
+      {" C:\\BBS\\.", "", ""},
+      {" C:\\BBS\\..", "", ""},
+      {" ..", "", ""},
+      {" C:..", "", ""},
+      {" ...", "..", "."},
+      {" X.:ABC", "X", ".:AB"},  // the colon is not the second character
+      {" .:ABC", "ABC", ""},     // a dot before the drive colon is no extension
+      {" NAME WITH.TXT BLANKS", "NAME WIT", ".TXT"},
+  };
+  for (const auto& c : cases) {
+    const dos_file_name file = split_dos_path(c.path);
+    EXPECT_EQ(file.name, c.name) << '"' << c.path << '"';
+    EXPECT_EQ(file.extension, c.extension) << '"' << c.path << '"';
+  }
+}
+
+class Downloads : public ::testing::Test {
+ protected:
+  void download(std::string_view path, std::string_view entry) {
+    record_download(tables, path, entry);
+  }
+  std::string lists() const {
+    std::string out;
+    for (const download_record& r : tables.download_list)
+      out += "[" + r.callsign + "][" + r.file_name + "] " + std::to_string(r.downloads) + "\n";
+    out += "--\n";
+    for (const file_record& r : tables.file_list)
+      out += "[" + r.file_name + "] " + std::to_string(r.downloads) + "\n";
+    return out;
+  }
+  statistics_tables tables;
+};
+
+TEST_F(Downloads, PerStationAndPerFile) {
+  download(" C:\\BBS\\YAPP\\REPORT.ZIP", "QZ9ZZZ 1");
+  download(" C:\\BBS\\YAPP\\REPORT.ZIP", "QZ9ZZZ 1");
+  download(" C:\\BBS\\YAPP\\REPORT.ZIP", "AB1C   1");
+  EXPECT_EQ(lists(),
+            "[QZ9ZZZ][REPORT.ZIP  ] 2\n"
+            "[AB1C  ][REPORT.ZIP  ] 1\n"
+            "--\n"
+            "[REPORT.ZIP  ] 3\n");
+}
+
+TEST_F(Downloads, CaseIsFoldedAndEachRecordKeepsItsFirstCase) {
+  download(" report.zip", "qz9zzz 1");
+  download(" /yapp/REPORT.ZIP", "QZ9ZZZ 1");
+  download(" C:\\YAPP\\Report.Zip", "AB1C   2");
+  EXPECT_EQ(lists(),
+            "[qz9zzz][report.zip  ] 2\n"
+            "[AB1C  ][Report.Zip  ] 1\n"
+            "--\n"
+            "[report.zip  ] 3\n");
+}
+
+TEST_F(Downloads, PortsShareTheStationsRecord) {
+  download(" SAMPLE.BIN", "QZ9ZZZ 1");
+  download(" SAMPLE.BIN", "QZ9ZZZ 2");
+  EXPECT_EQ(lists(), "[QZ9ZZZ][SAMPLE.BIN  ] 2\n--\n[SAMPLE.BIN  ] 2\n");
+}
+
+TEST_F(Downloads, KeysArePaddedToTwelve) {
+  download(" ABC", "QZ9ZZZ 1");
+  download(" LONGFILENAME.TEXT", "QZ9ZZZ 1");
+  download(" LONGFILE.TEX", "QZ9ZZZ 1");  // the same key as the line above
+  download(" README.", "QZ9ZZZ 1");
+  EXPECT_EQ(lists(),
+            "[QZ9ZZZ][ABC         ] 1\n"
+            "[QZ9ZZZ][LONGFILE.TEX] 2\n"
+            "[QZ9ZZZ][README.     ] 1\n"
+            "--\n"
+            "[ABC         ] 1\n"
+            "[LONGFILE.TEX] 2\n"
+            "[README.     ] 1\n");
+}
+
+TEST_F(Downloads, ShortNamesCountNowhere) {
+  for (const char* path : {" A.ZIP", " AB.TXT", " C:\\BBS\\", " C:\\BBS/", "", " ",
+                           " C:\\BBS\\..", " .PROFILE"})
+    download(path, "QZ9ZZZ 1");
+  EXPECT_EQ(lists(), "--\n");
+}
+
+TEST_F(Downloads, ChannelWithoutStationCountsTheFileOnly) {
+  download(" SAMPLE.BIN", "");          // no connection on the channel yet
+  download(" SAMPLE.BIN", "       3");  // a connection line without a callsign
+  download(" SAMPLE.BIN", "QZ9ZZZ 3");
+  EXPECT_EQ(lists(), "[QZ9ZZZ][SAMPLE.BIN  ] 1\n--\n[SAMPLE.BIN  ] 3\n");
+}
+
+// The download cache of the scan changes nothing: a long random run of
+// downloads through it leaves the lists that the plain lookups leave, with
+// paths and callsigns spelt in both cases, names too short to count,
+// channels without a station, and more paths than the cache holds. Plain
+// calls in between (which no scan makes) find the index brought in step.
+TEST(DownloadCache, SameListsAsThePlainLookups) {
+  std::mt19937 random(300);
+  std::vector<std::string> entries = {"", "       1", "QA1ABC 12"};
+  for (int i = 0; i < 300; ++i) {
+    std::string call = "Q" + std::to_string(100 + i % 150);
+    if (i >= 150) call[0] = 'q';
+    call.resize(6, ' ');
+    entries.push_back(call + " " + std::to_string(random() % 10));
+  }
+  std::vector<std::string> paths = {"", " A.ZIP", " C:\\BBS\\", " ..", " LONGFILENAME.TEXT"};
+  for (int i = 0; i < 6000; ++i) {
+    std::string name = "FILE" + std::to_string(i % 3000);
+    if (i >= 3000) name = "file" + std::to_string(i % 3000);
+    paths.push_back((i % 3 == 0   ? " C:\\FBB\\YAPP\\"
+                     : i % 3 == 1 ? " yapp/"
+                                  : " ") +
+                    name + ".ZIP");
+  }
+  statistics_tables plain, cached;
+  download_cache cache;
+  for (int i = 0; i < 150000; ++i) {
+    const std::string& path = paths[random() % 64 == 0 ? random() % paths.size() : random() % 200];
+    const std::string& entry = entries[random() % entries.size()];
+    record_download(plain, path, entry);
+    if (i % 997 == 0)
+      record_download(cached, path, entry);
+    else
+      cache.record_download(cached, path, entry);
+  }
+  EXPECT_EQ(dump_tables(cached), dump_tables(plain));
+  EXPECT_GT(plain.download_list.size(), 1000u);
+}
+
+}  // namespace
+}  // namespace morvek

@@ -1,0 +1,55 @@
+// The order in which the report sections list their records.
+//
+// A section gives every record of its own a key (the record's name padded
+// with blanks to the section's width), sorts the keys by byte value and then,
+// for each key from the smallest, lists every record whose name matches it,
+// in list order. key_order does the same with one sort and one binary search
+// per key instead of a walk of the whole list per key, so a port with tens of
+// thousands of stations is listed at once.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "edge/ascii_case.h"
+
+namespace morvek {
+
+// Compares two keys as NUL-terminated strings, byte by byte as unsigned
+// values: negative when `first` sorts before `second`, 0 when equal, positive
+// after. A key that is a prefix of the other sorts first; case counts, so
+// lower-case names sort after upper case and digits.
+int compare_keys(const char* first, const char* second);
+
+// The key of a record: its name left-justified and padded with blanks to
+// `width` ("%-*s"); a longer name is kept whole.
+std::string section_key(const std::string& name, int width);
+
+// A name as the C string it is printed and compared as.
+inline std::string_view c_text(const std::string& name) {
+  return std::string_view(name.c_str());
+}
+
+enum class key_match { exact, ignore_case };
+
+class key_order {
+ public:
+  // Sorts the keys of the section with compare_keys.
+  explicit key_order(std::vector<std::string> keys);
+
+  std::size_t size() const { return keys_.size(); }
+  bool empty() const { return keys_.empty(); }
+
+  // For each key in ascending order, the positions in `names` of every name
+  // that matches the key, each run of positions in ascending order. `names`
+  // are the names of the records a walk may take, in list order.
+  std::vector<std::size_t> walk(const std::vector<std::string_view>& names,
+                                key_match match) const;
+
+ private:
+  std::vector<std::string> keys_;
+};
+
+}  // namespace morvek

@@ -1,0 +1,258 @@
+#include "tables/user_stats.h"
+
+#include <cstring>
+
+#include "tables/table_keys.h"
+
+namespace morvek {
+
+namespace {
+
+uint64_t mix_key(uint64_t call, int32_t port) {
+  uint64_t value = call * 0x9E3779B97F4A7C15ull + static_cast<uint32_t>(port);
+  value ^= value >> 32;
+  return value * 0xD6E8FEB86659FD93ull >> 16;
+}
+
+constexpr int64_t max_connect_minutes = 99999;
+
+inline bool is_counted_kind(char kind) {
+  switch (kind) {
+    case 'c': case 'b':
+    case '<': case 'W': case 'X':
+    case '>': case 'F':
+    case 'S': case 'R': case 'A': case 'K':
+    case 'N': case 'J': case 'H': case 'U': case 'D':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The counters that one event of `kind` adds to; 'c' and 'b' add to none
+// here (connections and connected time have their own rules).
+inline void add_event(user_record& record, const message_details& message, char kind,
+                      int32_t size) {
+  switch (kind) {
+    case '<': case 'W': case 'X':
+      ++record.received_count;
+      record.received_bytes += size;
+      // The line's class; the message parser sets at most one flag.
+      if (message.ack_flag) ++record.acks;
+      else if (message.bulletin_flag) ++record.bulletins;
+      else if (message.private_flag) ++record.privates;
+      break;
+    case '>': case 'F':
+      ++record.sent_count;
+      record.sent_bytes += size;
+      break;
+    case 'S':
+      ++record.written_count;
+      record.written_bytes += size;
+      break;
+    case 'R': ++record.read_count; break;
+    case 'A': case 'K': ++record.killed_count; break;
+    case 'N': ++record.duplicates; break;
+    case 'J': ++record.rejected; break;
+    case 'H': ++record.held; break;
+    case 'U': ++record.yapp_uploads; break;
+    case 'D': ++record.yapp_downloads; break;
+    default: break;
+  }
+}
+
+// A disconnection adds the minutes since the latest connection. The stamp
+// counts every month as 30 days, so the difference can be negative across
+// the end of a long month; a total that leaves 0..99999 is dropped. The
+// connection stamp stays, so a second disconnection counts the same
+// connection again. Worked in 64 bits: no stamp difference can overflow.
+inline void account_connection_time(user_record& record, int32_t current_minute) {
+  const int64_t total = int64_t{record.connect_minutes} +
+                        (int64_t{current_minute} - record.last_connect);
+  int64_t minutes = total > 0 ? total : record.connect_minutes;
+  if (minutes > max_connect_minutes || minutes < 0) minutes = 0;
+  record.connect_minutes = static_cast<int32_t>(minutes);
+}
+
+// Enters the station in the first free slot of over_limit_calls once its
+// download attempts pass the limit; each callsign once, whatever the port.
+// True when no later event of the station can change the slots: they hold
+// its callsign, or every one of them is taken.
+inline bool check_attempt_limit(statistics_tables& tables, const settings& config,
+                                const user_record& record) {
+  if (record.yapp_downloads <= config.attempt_limit) return false;
+  // Slots fill from the first and are never cleared, so the index holds
+  // exactly the slots in use.
+  const std::size_t used = tables.over_limit_index.size();
+  if (used >= tables.over_limit_calls.size()) return true;
+  auto inserted = tables.over_limit_index.try_emplace(folded(record.callsign), used);
+  if (inserted.second) tables.over_limit_calls[used] = record.callsign;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Counts an event on an existing record.
+inline void count_event(statistics_tables& tables, const settings& config,
+                        const message_details& message, int32_t current_minute,
+                        std::size_t position, char kind, int32_t size, user_entry_cache* cache) {
+  user_record& record = tables.user_list[position];
+  if (kind == 'b') {
+    account_connection_time(record, current_minute);
+    return;
+  }
+  if (kind == 'c') {
+    ++record.connections;
+    if (record.last_connect < current_minute) record.last_connect = current_minute;
+  }
+  add_event(record, message, kind, size);
+  // The check changes nothing any more once the callsign is entered: the
+  // busiest stations pass the limit early, and every event of theirs would
+  // look it up again.
+  if (cache != nullptr && cache->entered(position)) return;
+  if (check_attempt_limit(tables, config, record) && cache != nullptr) cache->set_entered(position);
+}
+
+void update_user_stats_at(statistics_tables& tables, const settings& config,
+                          const message_details& message, int32_t current_minute,
+                          std::string_view entry, char kind, int32_t size,
+                          user_entry_cache* cache) {
+  if (!is_counted_kind(kind)) return;
+  std::size_t position;
+  if (cache != nullptr && cache->find(entry, position)) {
+    count_event(tables, config, message, current_minute, position, kind, size, cache);
+    return;
+  }
+  station_entry station;
+  if (!scan_station_entry(entry, station)) return;
+
+  bool found;
+  if (cache != nullptr) {
+    found = cache->find_station(tables, station.callsign, station.port, position);
+  } else {
+    // A scan through the cache leaves user_index behind; it holds the
+    // records of the list up to some point, and is brought in step here.
+    for (std::size_t i = tables.user_index.size(); i < tables.user_list.size(); ++i)
+      tables.user_index.emplace(user_key(tables.user_list[i].callsign, tables.user_list[i].port),
+                                i);
+    // One lookup that also makes the index entry of a new record.
+    auto in_index = tables.user_index.try_emplace(user_key(station.callsign, station.port),
+                                                  tables.user_list.size());
+    found = !in_index.second;
+    position = in_index.first->second;
+  }
+  if (!found) {
+    // A station's first event makes its record, which counts as one
+    // connection whatever the event was.
+    user_record record;
+    record.callsign = station.callsign;
+    record.port = station.port;
+    record.connections = 1;
+    add_event(record, message, kind, size);
+    record.last_connect = current_minute > 0 ? current_minute : 0;
+    tables.user_list.push_back(std::move(record));
+    if (cache != nullptr) {
+      cache->add_station(tables);
+      cache->remember(entry, tables.user_list.size() - 1);
+    }
+    return;
+  }
+  if (cache != nullptr) cache->remember(entry, position);
+  count_event(tables, config, message, current_minute, position, kind, size, cache);
+}
+
+}  // namespace
+
+void update_user_stats(statistics_tables& tables, const settings& config,
+                       const message_details& message, int32_t current_minute,
+                       std::string_view entry, char kind, int32_t size) {
+  update_user_stats_at(tables, config, message, current_minute, entry, kind, size, nullptr);
+}
+
+void update_user_stats(statistics_tables& tables, const settings& config,
+                       const message_details& message, int32_t current_minute,
+                       std::string_view entry, char kind, int32_t size, user_entry_cache& cache) {
+  update_user_stats_at(tables, config, message, current_minute, entry, kind, size, &cache);
+}
+
+bool user_entry_cache::packed_call(std::string_view callsign, uint64_t& call) {
+  // At most 8 bytes and no NUL (a scanned callsign has 1 to 6 letters,
+  // digits and blanks): no two callsigns give the same number, and none 0.
+  if (callsign.empty() || callsign.size() > sizeof call) return false;
+  call = 0;
+  for (char c : callsign) {
+    if (c == '\0') return false;
+    call = call << 8 | static_cast<unsigned char>(fold_ascii(c));
+  }
+  return true;
+}
+
+void user_entry_cache::insert(uint64_t call, int32_t port, std::size_t position) {
+  if ((station_count_ + 1) * 2 > stations_.size()) {
+    std::vector<station_slot> old(stations_.size() * 2);
+    old.swap(stations_);
+    station_count_ = 0;
+    for (const station_slot& slot : old)
+      if (slot.call != 0) insert(slot.call, slot.port, slot.position);
+  }
+  const std::size_t mask = stations_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(mix_key(call, port)) & mask;
+  while (stations_[i].call != 0) i = (i + 1) & mask;
+  stations_[i] = station_slot{call, port, static_cast<uint32_t>(position)};
+  ++station_count_;
+}
+
+void user_entry_cache::learn(const statistics_tables& tables) {
+  for (; known_ < tables.user_list.size(); ++known_) {
+    const user_record& record = tables.user_list[known_];
+    uint64_t call;
+    // A callsign that does not pack is no scanned callsign: no lookup asks
+    // for it.
+    if (packed_call(record.callsign, call)) insert(call, record.port, known_);
+  }
+}
+
+bool user_entry_cache::find_station(const statistics_tables& tables, std::string_view callsign,
+                                    int32_t port, std::size_t& position) {
+  learn(tables);
+  uint64_t call;
+  if (!packed_call(callsign, call)) {
+    // Not from a channel entry; a walk finds it all the same.
+    for (std::size_t i = 0; i < tables.user_list.size(); ++i)
+      if (tables.user_list[i].port == port &&
+          equal_ignoring_case(tables.user_list[i].callsign, callsign)) {
+        position = i;
+        return true;
+      }
+    return false;
+  }
+  const std::size_t mask = stations_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(mix_key(call, port)) & mask;; i = (i + 1) & mask) {
+    const station_slot& slot = stations_[i];
+    if (slot.call == 0) return false;
+    if (slot.call == call && slot.port == port) {
+      position = slot.position;
+      return true;
+    }
+  }
+}
+
+void user_entry_cache::add_station(const statistics_tables& tables) { learn(tables); }
+
+void user_entry_cache::set_entered(std::size_t position) {
+  if (position >= entered_.size()) entered_.resize(position + 1);
+  entered_[position] = true;
+}
+
+void user_entry_cache::remember(std::string_view entry, std::size_t position) {
+  uint64_t text;
+  if (!packed(entry, text) || position > UINT32_MAX) return;
+  slot& s = slots_[slot_of(text, entry.size())];
+  s.text = text;
+  s.size = static_cast<uint32_t>(entry.size());
+  s.position = static_cast<uint32_t>(position);
+}
+
+}  // namespace morvek
