@@ -1,7 +1,7 @@
 #include "extractor_run.h"
 
 #include "connection_table.h"
-#include "file_lookup.h"
+#include "edge/file_lookup.h"
 #include "input_file.h"
 #include "options.h"
 #include "output_file.h"

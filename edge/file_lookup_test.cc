@@ -1,4 +1,4 @@
-#include "file_lookup.h"
+#include "edge/file_lookup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

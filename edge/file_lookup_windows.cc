@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "file_lookup.h"
+#include "edge/file_lookup.h"
 
 namespace zentravo {
 

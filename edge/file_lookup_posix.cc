@@ -1,7 +1,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "file_lookup.h"
+#include "edge/file_lookup.h"
 
 namespace zentravo {
 

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "extractor/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
