@@ -7,6 +7,9 @@
 
 namespace morvek {
 
+using edge::ascii_upper;
+using edge::strprintf;
+
 std::string usage_text() {
   return strprintf(
       "\n\n        %s\n\n       Comandi possibili:\n\n"

@@ -4,6 +4,8 @@
 
 namespace morvek {
 
+using edge::strprintf;
+
 std::string write_error_message(const std::string& path) {
   return strprintf("\nErrore nella scrittura del file %s\n\x07", path.c_str());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/stream_console.h"
+#include "edge/clock.h"
 #include "errors.h"
 #include "platform.h"
 #include "run.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<morvek::console> screen;
   try {
     screen = morvek::make_stdout_console();
-    morvek::system_clock clock;
+    edge::system_clock clock;
     morvek::run_environment environment{
         *screen, clock, morvek::own_executable_path(argc > 0 ? argv[0] : "morvek")};
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -14,20 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class temp_dir {
- public:
-  temp_dir() {
-    path_ = fs::temp_directory_path() / ("platform_test_" + std::to_string(::getpid()));
-    fs::create_directories(path_);
-  }
-  ~temp_dir() { fs::remove_all(path_); }
-  std::string dir() const { return path_.string() + "/"; }
-  void write(const std::string& name) { std::ofstream(path_ / name) << name; }
-
- private:
-  fs::path path_;
-};
-
 TEST(Platform, DirectoryPart) {
   struct {
     const char* path;
@@ -41,27 +27,6 @@ TEST(Platform, DirectoryPart) {
       {"/morvek", "/"},
   };
   for (const auto& c : cases) EXPECT_EQ(directory_part(c.path), c.directory) << c.path;
-}
-
-TEST(Platform, FindFileExactNameFirstElseFirstInNameOrderIgnoringCase) {
-  temp_dir d;
-  d.write("morvek.cfg");
-  d.write("Morvek.Cfg");
-  EXPECT_EQ(find_file(d.dir(), "MORVEK.CFG"), d.dir() + "Morvek.Cfg");
-  d.write("MORVEK.CFG");
-  EXPECT_EQ(find_file(d.dir(), "MORVEK.CFG"), d.dir() + "MORVEK.CFG");
-  EXPECT_EQ(find_file(d.dir(), "morvek.cfg"), d.dir() + "morvek.cfg");
-  EXPECT_FALSE(find_file(d.dir(), "MORVEK.51"));
-  EXPECT_FALSE(find_file(d.dir() + "missing/", "MORVEK.CFG"));
-  EXPECT_FALSE(find_file(d.dir(), "MORVEK.CF"));
-}
-
-TEST(Platform, ListDirectoryInByteOrder) {
-  temp_dir d;
-  for (const char* name : {"b", "B", "a", "\xc3\xa9", "A1"}) d.write(name);
-  std::vector<std::string> expected = {"A1", "B", "a", "b", "\xc3\xa9"};
-  EXPECT_EQ(list_directory(d.dir()), expected);
-  EXPECT_TRUE(list_directory(d.dir() + "missing").empty());
 }
 
 TEST(Platform, LocalDateFollowsTz) {
@@ -90,16 +55,6 @@ TEST(Platform, OwnPathIsTheRunningExecutable) {
   EXPECT_TRUE(fs::path(path).is_absolute()) << path;
   EXPECT_EQ(fs::path(path).filename(), "morvek_tests");
   EXPECT_TRUE(fs::exists(path));
-}
-
-TEST(Platform, IdentityTellsLinksFromCopies) {
-  temp_dir d;
-  d.write("one");
-  d.write("two");
-  fs::create_symlink("one", d.dir() + "link");
-  EXPECT_EQ(identity_of(d.dir() + "one"), identity_of(d.dir() + "link"));
-  EXPECT_NE(identity_of(d.dir() + "one"), identity_of(d.dir() + "two"));
-  EXPECT_FALSE(identity_of(d.dir() + "none"));
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
-// The Windows side of the platform edge.
-#include <io.h>
-#include <sys/stat.h>
+// The Windows side of the analyser's platform edge.
 #include <windows.h>
 
-#include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "platform.h"
@@ -22,34 +18,5 @@ std::string own_executable_path(const std::string& argv0) {
     buffer.resize(buffer.size() * 2);
   }
 }
-
-void read_time_zone() { _tzset(); }
-
-bool local_time(int64_t calendar_time, std::tm& out) {
-  std::time_t t = static_cast<std::time_t>(calendar_time);
-  return localtime_s(&out, &t) == 0;
-}
-
-std::optional<file_info> stat_file(const std::string& path) {
-  struct _stat64 info;
-  if (_stat64(path.c_str(), &info) != 0) return std::nullopt;
-  return file_info{(info.st_mode & _S_IFMT) == _S_IFREG, static_cast<int64_t>(info.st_mtime)};
-}
-
-// The volume and the file index: two names of one file (a link, or the same
-// name in other letter case) give the same.
-std::optional<file_identity> identity_of(const std::string& path) {
-  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info;
-  bool ok = ::GetFileInformationByHandle(file, &info) != 0;
-  ::CloseHandle(file);
-  if (!ok) return std::nullopt;
-  return file_identity{static_cast<uint64_t>(info.dwVolumeSerialNumber),
-                       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
 }  // namespace morvek

@@ -3,15 +3,20 @@
 #include <ctime>
 
 #include "command_line.h"
+#include "edge/clock.h"
 #include "edge/text_format.h"
 #include "messages/directives.h"
-#include "platform.h"
 #include "report/report.h"
 #include "scan/log_files.h"
 #include "scan/log_line.h"
 #include "settings_file.h"
 
 namespace morvek {
+
+using edge::appendf;
+using edge::local_time;
+using edge::read_time_zone;
+using edge::strprintf;
 
 namespace {
 

@@ -13,7 +13,7 @@ namespace morvek {
 // What the run takes from the system.
 struct run_environment {
   console& screen;
-  const clock_source& clock;
+  const edge::clock_source& clock;
   std::string program_path;  // where MORVEK.CFG is looked for
 };
 

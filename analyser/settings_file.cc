@@ -2,12 +2,18 @@
 
 #include "config_file.h"
 #include "edge/ascii_case.h"
+#include "edge/file_lookup.h"
 #include "edge/text_format.h"
 #include "errors.h"
 #include "platform.h"
 #include "scan/scan_text.h"
 
 namespace morvek {
+
+using edge::ascii_upper;
+using edge::equal_ignoring_case;
+using edge::find_file;
+using edge::strprintf;
 
 namespace {
 

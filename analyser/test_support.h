@@ -1,6 +1,6 @@
-// Helpers shared by the analyser's tests: a scratch directory per test, whole
-// files read and written, records as the tables hold them, a fixed clock and
-// a time zone set for a scope.
+// Helpers shared by the analyser's tests: a scratch directory per test and
+// whole files read and written (those of the edge), records as the tables
+// hold them, a fixed clock and a time zone set for a scope.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,52 +16,14 @@
 #include <string>
 
 #include "edge/clock.h"
+#include "edge/test_files.h"
 #include "state.h"
 
 namespace morvek {
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A fresh directory for the running test, named after the test and the
-// process; removed, whatever its permissions, at the end of the scope.
-class scratch_directory {
- public:
-  explicit scratch_directory(const std::string& prefix) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            (prefix + "_" + std::to_string(::getpid()) + "_" +
-             (test != nullptr ? test->name() : "none"));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_directory() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  scratch_directory(const scratch_directory&) = delete;
-  scratch_directory& operator=(const scratch_directory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(path_), {}));
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using edge::read_file;
+using edge::scratch_directory;
+using edge::write_file;
 
 // A station's record as the tables hold it.
 inline user_record station(const std::string& callsign, int port, int connections = 1) {
@@ -77,7 +39,7 @@ inline std::string run(int count, char byte) {
   return std::string(static_cast<std::size_t>(count), byte);
 }
 
-class fixed_clock final : public clock_source {
+class fixed_clock final : public edge::clock_source {
  public:
   explicit fixed_clock(int64_t time) : time_(time) {}
   int64_t now() const override { return time_; }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvek {
+namespace edge {
 
 inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -31,4 +31,4 @@ inline std::string ascii_upper(std::string_view text) {
   return upper;
 }
 
-}  // namespace morvek
+}  // namespace edge

@@ -1,9 +1,11 @@
-// "Now", behind an interface so that tests run at a fixed time.
+// "Now" and the local time of a calendar time. The clock is behind an
+// interface so that tests run at a fixed time.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
-namespace morvek {
+namespace edge {
 
 class clock_source {
  public:
@@ -12,4 +14,17 @@ class clock_source {
   virtual int64_t now() const = 0;
 };
 
-}  // namespace morvek
+// The system's calendar time.
+class system_clock final : public clock_source {
+ public:
+  int64_t now() const override;
+};
+
+// Takes the time zone from the environment (TZ) for the conversions below.
+void read_time_zone();
+
+// The local date and time of a calendar time (TZ honoured); false when the
+// system cannot say, also for a time that its time_t cannot hold.
+bool local_time(int64_t calendar_time, std::tm& out);
+
+}  // namespace edge

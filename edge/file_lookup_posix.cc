@@ -1,38 +1,20 @@
-#include <dirent.h>
+// The POSIX side of finding files.
 #include <sys/stat.h>
 
 #include "edge/file_lookup.h"
 
-namespace zentravo {
+namespace edge {
 
-namespace {
-
-std::string joined(const std::string& directory, const std::string& name) {
-  return directory.empty() || directory == "." ? name : directory + "/" + name;
-}
-
-}  // namespace
-
-std::optional<std::string> find_ignoring_case(const std::string& directory,
-                                              const std::string& name) {
+std::optional<file_info> stat_file(const std::string& path) {
   struct stat info;
-  if (::lstat(joined(directory, name).c_str(), &info) == 0) return name;
-
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (equal_ignoring_case(entry->d_name, name) && (!best || entry->d_name < *best))
-      best = entry->d_name;
-  }
-  ::closedir(listing);
-  return best;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return file_info{S_ISREG(info.st_mode), static_cast<int64_t>(info.st_mtime)};
 }
 
-bool same_directory(const std::string& a, const std::string& b) {
-  struct stat a_info, b_info;
-  return ::stat(a.c_str(), &a_info) == 0 && ::stat(b.c_str(), &b_info) == 0 &&
-         a_info.st_dev == b_info.st_dev && a_info.st_ino == b_info.st_ino;
+std::optional<file_identity> identity_of(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return file_identity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
-}  // namespace zentravo
+}  // namespace edge

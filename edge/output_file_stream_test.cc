@@ -1,4 +1,4 @@
-#include "extractor/output_file.h"
+#include "edge/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,15 +7,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
-namespace zentravo {
+#include "edge/test_files.h"
+
+namespace edge {
 namespace {
 
 namespace fs = std::filesystem;
 
-class OutputFile : public ::testing::Test {
+class OutputFileStream : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
@@ -29,15 +31,8 @@ class OutputFile : public ::testing::Test {
     fs::remove_all(dir_);
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void put(const std::string& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
+  static std::string contents(const std::string& p) { return read_file(p); }
+  static void put(const std::string& p, const std::string& text) { write_file(p, text); }
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
@@ -52,7 +47,7 @@ class OutputFile : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(OutputFile, CreatesAndReplacesWhole) {
+TEST_F(OutputFileStream, CreatesAndReplacesWhole) {
   const std::string big(10000, 'x');
   std::string p = path("STATIS.LOG");
   ASSERT_TRUE(write_whole(p, "first\n\xB3"));
@@ -62,7 +57,7 @@ TEST_F(OutputFile, CreatesAndReplacesWhole) {
   EXPECT_EQ(entries(), 1u);  // no temporary file left
 }
 
-TEST_F(OutputFile, ReplacesThroughALinkAndKeepsTheMode) {
+TEST_F(OutputFileStream, ReplacesThroughALinkAndKeepsTheMode) {
   std::string p = path("real");
   put(p, "old");
   ::chmod(p.c_str(), 0640);
@@ -75,7 +70,7 @@ TEST_F(OutputFile, ReplacesThroughALinkAndKeepsTheMode) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(OutputFile, AnUnfinishedFileLeavesTheEarlierOne) {
+TEST_F(OutputFileStream, AnUnfinishedFileLeavesTheEarlierOne) {
   std::string p = path("STATIS.LOG");
   put(p, "old");
   {
@@ -89,7 +84,7 @@ TEST_F(OutputFile, AnUnfinishedFileLeavesTheEarlierOne) {
   EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(OutputFile, DevicesAreWrittenInPlace) {
+TEST_F(OutputFileStream, DevicesAreWrittenInPlace) {
   EXPECT_TRUE(write_whole("/dev/null", "anything"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   output_file full(4096);
@@ -100,7 +95,7 @@ TEST_F(OutputFile, DevicesAreWrittenInPlace) {
   EXPECT_FALSE(full.commit());
 }
 
-TEST_F(OutputFile, WhatCannotBeCreated) {
+TEST_F(OutputFileStream, WhatCannotBeCreated) {
   std::string input = path("STATIS.DAT");
   put(input, "records");
   int fd = ::open(input.c_str(), O_RDONLY);
@@ -128,7 +123,7 @@ TEST_F(OutputFile, WhatCannotBeCreated) {
 
 // Checked as a user that permissions bind: root, the tests' user in CI,
 // writes whatever they say, so a child process drops to an ordinary user.
-TEST_F(OutputFile, ReadOnlyFilesAndDirectoriesAreRefused) {
+TEST_F(OutputFileStream, ReadOnlyFilesAndDirectoriesAreRefused) {
   // A read-only file in a directory open to all, and a directory that the
   // ordinary user may not write.
   fs::create_directory(path("open"));
@@ -159,5 +154,36 @@ TEST_F(OutputFile, ReadOnlyFilesAndDirectoriesAreRefused) {
   EXPECT_TRUE(fs::is_empty(path("locked")));
 }
 
+// What a signal handler would remove: the temporary file while it exists,
+// nothing once it has taken its name or is gone.
+std::vector<std::string> watched;
+void watch(const char* path) { watched.push_back(path != nullptr ? path : "(none)"); }
+
+TEST_F(OutputFileStream, TheWatchKnowsTheTemporaryFileWhileItExists) {
+  std::string p = path("STATIS.LOG");
+  watched.clear();
+  {
+    output_file out(4096, watch);
+    ASSERT_TRUE(out.create(p));
+    ASSERT_EQ(watched.size(), 1u);
+    EXPECT_TRUE(fs::exists(watched[0]));
+    EXPECT_NE(watched[0], p);
+    ASSERT_TRUE(out.commit());
+  }
+  EXPECT_EQ(watched.size(), 2u);
+  EXPECT_EQ(watched.back(), "(none)");
+  {
+    output_file abandoned(4096, watch);
+    ASSERT_TRUE(abandoned.create(p));
+  }
+  EXPECT_EQ(watched.size(), 4u);
+  EXPECT_FALSE(fs::exists(watched[2]));
+  EXPECT_EQ(watched.back(), "(none)");
+  output_file device(4096, watch);
+  ASSERT_TRUE(device.create("/dev/null"));
+  EXPECT_EQ(watched.size(), 4u);  // written in place: no temporary file
+  EXPECT_EQ(entries(), 1u);
+}
+
 }  // namespace
-}  // namespace zentravo
+}  // namespace edge

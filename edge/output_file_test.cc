@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "test_support.h"
+#include "edge/test_files.h"
 
-namespace morvek {
+namespace edge {
 namespace {
 
 namespace fs = std::filesystem;
@@ -85,4 +85,4 @@ TEST_F(OutputFile, AppendFailures) {
 }
 
 }  // namespace
-}  // namespace morvek
+}  // namespace edge

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace morvek {
+namespace edge {
 
 void vappendf(std::string& out, const char* format, va_list args) {
   char small[256];
@@ -37,4 +37,4 @@ std::string strprintf(const char* format, ...) {
   return out;
 }
 
-}  // namespace morvek
+}  // namespace edge

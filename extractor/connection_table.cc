@@ -1,8 +1,10 @@
 #include "connection_table.h"
 
-#include "text_format.h"
+#include "edge/text_format.h"
 
 namespace zentravo {
+
+using edge::strprintf;
 
 namespace {
 

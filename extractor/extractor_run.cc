@@ -1,14 +1,19 @@
 #include "extractor_run.h"
 
 #include "connection_table.h"
+#include "edge/ascii_case.h"
 #include "edge/file_lookup.h"
+#include "edge/text_format.h"
 #include "input_file.h"
 #include "options.h"
 #include "output_file.h"
 #include "record_reader.h"
-#include "text_format.h"
 
 namespace zentravo {
+
+using edge::equal_ignoring_case;
+using edge::find_ignoring_case;
+using edge::strprintf;
 
 namespace {
 
@@ -31,7 +36,7 @@ bool mistaken_for_input(const std::string& directory, const std::string& output_
       : slash == 0              ? std::string("/")
                                 : path_in(directory, output_name.substr(0, slash));
   if (output_directory.empty()) output_directory = ".";
-  return same_directory(directory.empty() ? "." : directory, output_directory);
+  return edge::same_file(directory.empty() ? "." : directory, output_directory);
 }
 
 calendar_date today(const extractor_platform& platform) {

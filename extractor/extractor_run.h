@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console.h"
+#include "edge/clock.h"
 #include "keyboard.h"
 #include "local_time.h"
 
@@ -15,7 +16,7 @@ namespace zentravo {
 
 struct extractor_platform {
   console& screen;
-  const clock_source& clock;
+  const edge::clock_source& clock;
   const time_zone& zone;
   // The keyboard for the listing, opened when the listing starts and closed
   // when it ends.

@@ -22,7 +22,7 @@ class captured_console : public console {
   std::string text_;
 };
 
-class fixed_clock : public clock_source {
+class fixed_clock : public edge::clock_source {
  public:
   int64_t now() const override { return now_; }
   int64_t now_ = 889527600;  // 10 March 1998, 12:00 in Rome

@@ -1,43 +1,18 @@
-// The system's time calls: tzset, localtime_r (localtime_s on Windows) and
-// mktime.
+// The system's time zone: local time as the edge gives it, and mktime for the
+// start of a day.
 #include <cerrno>
 #include <ctime>
-#include <limits>
 
+#include "edge/clock.h"
 #include "local_time.h"
 
 namespace zentravo {
 
-namespace {
-
-void read_time_zone() {
-#ifdef _WIN32
-  _tzset();
-#else
-  tzset();
-#endif
-}
-
-bool to_local_tm(const std::time_t& value, std::tm& broken) {
-#ifdef _WIN32
-  return localtime_s(&broken, &value) == 0;
-#else
-  return localtime_r(&value, &broken) != nullptr;
-#endif
-}
-
-}  // namespace
-
-system_time_zone::system_time_zone() {
-  read_time_zone();
-}
+system_time_zone::system_time_zone() { edge::read_time_zone(); }
 
 bool system_time_zone::to_local(int64_t t, local_fields& out) const {
-  if (t < std::numeric_limits<std::time_t>::min() || t > std::numeric_limits<std::time_t>::max())
-    return false;
-  std::time_t value = static_cast<std::time_t>(t);
   std::tm broken{};
-  if (!to_local_tm(value, broken)) return false;
+  if (!edge::local_time(t, broken)) return false;
   out.year = broken.tm_year + 1900;
   out.month = broken.tm_mon + 1;
   out.day = broken.tm_mday;

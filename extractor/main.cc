@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console.h"
+#include "edge/clock.h"
 #include "extractor_run.h"
 #include "interrupt_cleanup.h"
 #include "keyboard.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   zentravo::install_interrupt_cleanup();
   zentravo::stdout_console screen;
-  zentravo::system_clock clock;
+  edge::system_clock clock;
   zentravo::system_time_zone zone;
   zentravo::extractor_platform platform{
       screen, clock, zone, [] { return zentravo::open_terminal_keyboard(0); }, "."};

@@ -2,18 +2,19 @@
 
 #include <limits>
 
+#include "edge/ascii_case.h"
+#include "edge/text_format.h"
 #include "option_scan.h"
-#include "text_format.h"
 
 namespace zentravo {
 
-namespace {
+using edge::strprintf;
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+namespace {
 
 // "/X" in either case as the argument's first two characters.
 bool has_prefix(const std::string& argument, char letter) {
-  return argument.size() >= 2 && argument[0] == '/' && upper_ascii(argument[1]) == letter;
+  return argument.size() >= 2 && argument[0] == '/' && edge::ascii_upper(argument[1]) == letter;
 }
 
 bool is_total_option(const std::string& argument) {

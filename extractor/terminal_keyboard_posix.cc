@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "edge/terminal.h"
 #include "interrupt_cleanup.h"
 #include "keyboard.h"
 
@@ -82,7 +83,7 @@ std::unique_ptr<keyboard> open_terminal_keyboard(int fd) {
   termios saved;
   // A job in the background may not touch the terminal (it would be
   // stopped), and a key pressed there is meant for the foreground.
-  if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0 || ::tcgetpgrp(fd) != ::getpgrp())
+  if (!edge::is_terminal(fd) || ::tcgetattr(fd, &saved) != 0 || ::tcgetpgrp(fd) != ::getpgrp())
     return std::make_unique<no_keyboard>();
   return std::make_unique<terminal_keyboard>(fd, saved);
 }

@@ -2,9 +2,9 @@
 // waiting through the C library's console calls, which leave the console's
 // mode as it is.
 #include <conio.h>
-#include <io.h>
 #include <windows.h>
 
+#include "edge/terminal.h"
 #include "keyboard.h"
 
 namespace zentravo {
@@ -33,7 +33,7 @@ std::unique_ptr<keyboard> open_terminal_keyboard(int fd) {
   // Only a real console: a redirected input, or a terminal emulator that
   // talks through a pipe, has no keys to poll.
   DWORD mode;
-  if (!::_isatty(fd) || !::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode))
+  if (!edge::is_terminal(fd) || !::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode))
     return std::make_unique<no_keyboard>();
   return std::make_unique<console_keyboard>();
 }

@@ -29,7 +29,7 @@
 
 namespace fuzzing {
 
-class fixed_clock : public morvek::clock_source {
+class fixed_clock : public edge::clock_source {
  public:
   int64_t now() const override { return 1766390400; }  // 22 December 2025, 08:00 UTC
 };

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class fixed_clock : public morvek::clock_source {
+class fixed_clock : public edge::clock_source {
  public:
   int64_t now() const override { return 1797926400; }  // 2026-12-22 08:00 UTC
 };

@@ -33,6 +33,9 @@
 namespace {
 
 using namespace morvek;
+using edge::clock_source;
+using edge::equal_ignoring_case;
+using edge::folded;
 
 class fixed_clock : public clock_source {
  public:

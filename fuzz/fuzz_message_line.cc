@@ -17,6 +17,7 @@
 namespace {
 
 using namespace morvek;
+using edge::clock_source;
 
 class fixed_clock : public clock_source {
  public:

@@ -112,7 +112,7 @@ class captured_console : public console {
   std::string text_;
 };
 
-class fixed_clock : public clock_source {
+class fixed_clock : public edge::clock_source {
  public:
   int64_t now() const override { return 1766390400; }
 };

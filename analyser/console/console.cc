@@ -5,6 +5,8 @@
 
 namespace morvek {
 
+using edge::vappendf;
+
 void console::printf(const char* format, ...) {
   std::string text;
   va_list args;

@@ -1,5 +1,6 @@
 // The screen of the analyser, behind an interface so that the core runs in
-// tests without a terminal.
+// tests without a terminal: the console of the edge, with rows, colours and
+// the line counter.
 //
 // Rows and columns count from 1. Only print() is required: the rest has
 // defaults that suit a plain text stream, so that a recording console of a
@@ -9,18 +10,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "edge/console.h"
 #include "edge/text_format.h"
 
 namespace morvek {
 
-class console {
+class console : public edge::console {
  public:
-  virtual ~console() = default;
-
-  // Standard output, as it is.
-  virtual void print(std::string_view text) = 0;
-
-  void printf(const char* format, ...) MORVEK_PRINTF(2, 3);
+  void printf(const char* format, ...) EDGE_PRINTF(2, 3);
 
   // Text in code page 437, such as the banner box.
   virtual void print_cp437(std::string_view text) { print(text); }

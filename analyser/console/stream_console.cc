@@ -4,9 +4,14 @@
 #include <cstdlib>
 
 #include "edge/ascii_case.h"
-#include "platform.h"
+#include "edge/terminal.h"
 
 namespace morvek {
+
+using edge::appendf;
+using edge::ascii_upper;
+using edge::stdout_is_terminal;
+using edge::strprintf;
 
 namespace {
 

@@ -13,6 +13,12 @@
 
 namespace morvek {
 
+using edge::append_file;
+using edge::appendf;
+using edge::clock_source;
+using edge::strprintf;
+using edge::write_status;
+
 namespace {
 
 // The configuration lines before the directives: the settings, ending with

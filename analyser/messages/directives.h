@@ -19,7 +19,7 @@ void write_user_logs(run_state& state, console& screen);
 // The directive lines after the nine settings lines of the configuration:
 // COMPLETO, PARZIALE and VERIFICA. Throws fatal_error on a bad line or a
 // file that cannot be written; what earlier lines wrote stays.
-void run_directives(run_state& state, const clock_source& clock);
+void run_directives(run_state& state, const edge::clock_source& clock);
 
 // The station_index of a run, built when a writer first needs it and then
 // shared: the per-user logs and the directives look up stations in the
@@ -37,7 +37,7 @@ class shared_station_index {
 
 // The same two, with the index shared between them.
 void write_user_logs(run_state& state, console& screen, shared_station_index& index);
-void run_directives(run_state& state, const clock_source& clock, shared_station_index& index);
+void run_directives(run_state& state, const edge::clock_source& clock, shared_station_index& index);
 
 // /U: the statistics of options.single_call into a file of that name.
 void write_single_call(run_state& state);

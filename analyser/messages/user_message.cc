@@ -4,14 +4,23 @@
 #include <ctime>
 
 #include "edge/ascii_case.h"
-#include "edge/ascii_case.h"
+#include "edge/clock.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "errors.h"
-#include "platform.h"
 #include "report/port_section.h"
 
 namespace morvek {
+
+using edge::append_file;
+using edge::appendf;
+using edge::clock_source;
+using edge::equal_ignoring_case;
+using edge::fold_ascii;
+using edge::folded;
+using edge::local_time;
+using edge::new_empty_file;
+using edge::write_status;
 
 namespace {
 

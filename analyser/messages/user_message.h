@@ -72,6 +72,6 @@ void write_user_message(run_state& state, const station_records& station,
 // "personale" or "completo", $V the program's name and version. Any other
 // "$" stays as it is.
 std::string expand_title(const run_state& state, std::string_view title, bool personal,
-                         const clock_source& clock);
+                         const edge::clock_source& clock);
 
 }  // namespace morvek

@@ -14,6 +14,9 @@
 #include "test_support.h"
 
 namespace morvek {
+
+using edge::clock_source;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,10 @@
 
 namespace morvek {
 
+using edge::appendf;
+using edge::fold_ascii;
+using edge::folded;
+
 std::vector<std::vector<std::size_t>> downloads_of_calls(
     const statistics_tables& tables, const std::vector<std::string_view>& callsigns) {
   std::vector<std::vector<std::size_t>> downloads(callsigns.size());

@@ -9,6 +9,9 @@
 #include "tables/sort_keys.h"
 
 namespace morvek {
+
+using edge::equal_ignoring_case;
+
 namespace {
 
 class Attempts : public ::testing::Test {

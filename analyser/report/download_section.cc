@@ -9,6 +9,8 @@
 
 namespace morvek {
 
+using edge::appendf;
+
 namespace {
 
 // The records of a counted list in the order the section prints them, with

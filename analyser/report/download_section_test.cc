@@ -8,6 +8,9 @@
 #include "test_support.h"
 
 namespace morvek {
+
+using edge::strprintf;
+
 namespace {
 
 

@@ -8,6 +8,9 @@
 
 namespace morvek {
 
+using edge::appendf;
+using edge::equal_ignoring_case;
+
 int32_t bps_estimate(int64_t bytes, int64_t minutes) {
   if (bytes < 1) bytes = 1;
   if (minutes < 1) minutes = 1;

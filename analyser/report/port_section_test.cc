@@ -9,6 +9,9 @@
 #include "test_support.h"
 
 namespace morvek {
+
+using edge::strprintf;
+
 namespace {
 
 

@@ -14,6 +14,11 @@
 
 namespace morvek {
 
+using edge::appendf;
+using edge::replace_file;
+using edge::strprintf;
+using edge::write_status;
+
 namespace {
 
 long long as_long(int64_t value) { return static_cast<long long>(value); }

@@ -3,11 +3,21 @@
 #include <optional>
 
 #include "edge/ascii_case.h"
+#include "edge/file_lookup.h"
 #include "edge/text_format.h"
 #include "errors.h"
 #include "scan/line_reader.h"
 
 namespace morvek {
+
+using edge::equal_ignoring_case;
+using edge::file_identity;
+using edge::file_info;
+using edge::find_file;
+using edge::identity_of;
+using edge::list_directory;
+using edge::stat_file;
+using edge::strprintf;
 
 namespace {
 

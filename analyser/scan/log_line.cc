@@ -13,6 +13,9 @@
 
 namespace morvek {
 
+using edge::clock_source;
+using edge::equal_ignoring_case;
+
 namespace {
 
 // The port of a connection or disconnection code's second character:

@@ -60,7 +60,7 @@ class table_events final : public scan_events {
 
 class log_line_handler {
  public:
-  log_line_handler(run_state& state, console& screen, const clock_source& clock,
+  log_line_handler(run_state& state, console& screen, const edge::clock_source& clock,
                    scan_events& events);
 
   // Decodes one line, counts it when it belongs to the report's period,
@@ -79,7 +79,7 @@ class log_line_handler {
 
   run_state& state_;
   console& screen_;
-  const clock_source& clock_;
+  const edge::clock_source& clock_;
   scan_events& events_;
   // The date and time that line_mmdd and scan_end were last made from: most
   // lines repeat them, and they are formatted only when they change.

@@ -11,6 +11,10 @@
 #include "test_support.h"
 
 namespace morvek {
+
+using edge::appendf;
+using edge::strprintf;
+
 namespace {
 
 // Writes down every call to the tables, with the message class and the

@@ -6,6 +6,8 @@
 
 namespace morvek {
 
+using edge::clock_source;
+
 namespace {
 
 // The words of a rest, as "%s" reads them: runs of characters other than

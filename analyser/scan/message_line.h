@@ -17,10 +17,10 @@ int32_t first_random(uint32_t seed);
 // pseudo-random size below that limit stands in for it; the generator is
 // seeded with the clock's time at every call.
 void parse_message_line(message_details& message, int32_t random_size_limit,
-                        const clock_source& clock, std::string_view rest);
+                        const edge::clock_source& clock, std::string_view rest);
 
 // parse_message_line of a rest that holds no NUL byte.
 void parse_message_text(message_details& message, int32_t random_size_limit,
-                        const clock_source& clock, std::string_view rest);
+                        const edge::clock_source& clock, std::string_view rest);
 
 }  // namespace morvek

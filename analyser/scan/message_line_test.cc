@@ -11,6 +11,9 @@
 #include "scan/log_line_samples.h"
 
 namespace morvek {
+
+using edge::clock_source;
+
 namespace {
 
 class fixed_clock final : public clock_source {

@@ -6,6 +6,8 @@
 
 namespace morvek {
 
+using edge::folded;
+
 namespace {
 
 constexpr std::size_t name_width = 8;

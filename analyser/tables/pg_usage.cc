@@ -6,6 +6,9 @@
 
 namespace morvek {
 
+using edge::equal_ignoring_case;
+using edge::folded;
+
 namespace {
 
 constexpr std::size_t program_width = 8;

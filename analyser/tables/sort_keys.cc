@@ -10,6 +10,8 @@
 
 namespace morvek {
 
+using edge::folded;
+
 int compare_keys(const char* first, const char* second) {
   // strcmp compares as unsigned char.
   return std::strcmp(first, second);

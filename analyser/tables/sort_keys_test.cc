@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace morvek {
+
+using edge::equal_ignoring_case;
+
 namespace {
 
 int sign(int value) { return (value > 0) - (value < 0); }

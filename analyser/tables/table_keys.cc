@@ -6,6 +6,9 @@
 
 namespace morvek {
 
+using edge::equal_ignoring_case;
+using edge::fold_ascii;
+
 namespace {
 
 bool is_call_char(char c) {

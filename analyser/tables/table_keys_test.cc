@@ -6,6 +6,10 @@
 #include <string>
 
 namespace morvek {
+
+using edge::equal_ignoring_case;
+using edge::folded;
+
 namespace {
 
 // The hand-written reader must agree with the scanf format it stands for.

@@ -6,6 +6,10 @@
 
 namespace morvek {
 
+using edge::equal_ignoring_case;
+using edge::fold_ascii;
+using edge::folded;
+
 namespace {
 
 uint64_t mix_key(uint64_t call, int32_t port) {

@@ -1,0 +1,138 @@
+// Output files, the same on every system; the calls beneath them are in
+// output_file_posix.cc and output_file_windows.cc.
+#include "edge/output_file.h"
+
+#include <cstring>
+
+#include "edge/file_lookup.h"
+#include "edge/output_file_calls.h"
+
+namespace edge {
+
+using file_calls::no_file;
+using file_calls::target_kind;
+
+output_file::output_file(std::size_t buffer_size, temporary_watch watch)
+    : buffer_(buffer_size < 4096 ? 4096 : buffer_size), file_(no_file), watch_(watch) {}
+
+output_file::~output_file() { abandon(); }
+
+bool output_file::create(const std::string& path, int input_fd) {
+  if (path.empty()) return false;
+  target_ = file_calls::resolved_target(path);
+  const target_kind kind = file_calls::kind_of(target_, input_fd);
+  switch (kind) {
+    case target_kind::input:
+    case target_kind::directory:
+    // A file that may not be written is not replaced behind its back.
+    case target_kind::read_only:
+      return false;
+    case target_kind::device:
+      file_ = file_calls::open_in_place(target_);
+      return file_ != no_file;
+    case target_kind::missing:
+    case target_kind::regular:
+      break;
+  }
+  bool mode_kept = true;
+  file_ = file_calls::create_temporary(target_, temp_, mode_kept);
+  if (file_ == no_file) {
+    // Beside a target that does not exist yet, only a directory that takes
+    // no new file refuses it: the target could not be created either.
+    temp_.clear();
+    return false;
+  }
+  if (watch_ != nullptr) watch_(temp_.c_str());
+  if (!mode_kept) failed_ = true;
+  return true;
+}
+
+void output_file::write(const char* data, std::size_t size) {
+  if (failed_) return;
+  if (size > buffer_.size() - used_) {
+    write_out(buffer_.data(), used_);
+    used_ = 0;
+    if (size >= buffer_.size()) {
+      write_out(data, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, data, size);
+  used_ += size;
+}
+
+void output_file::write_out(const char* data, std::size_t size) {
+  if (!failed_ && size > 0 && !file_calls::write_all(file_, data, size)) failed_ = true;
+}
+
+bool output_file::flush() {
+  if (file_ == no_file) return false;
+  write_out(buffer_.data(), used_);
+  used_ = 0;
+  return !failed_;
+}
+
+bool output_file::commit() {
+  if (file_ == no_file) return false;
+  bool ok = flush();
+  // On the disk before it takes the name, so that a crash of the system
+  // cannot leave an empty file in place of the earlier one.
+  if (ok && !temp_.empty() && !file_calls::sync(file_)) ok = false;
+  // A file system may report a full disk only when the file is closed.
+  if (!file_calls::close(file_)) ok = false;
+  file_ = no_file;
+  if (ok && !temp_.empty()) {
+    if (!file_calls::rename_over(temp_, target_)) {
+      ok = false;
+    } else {
+      temp_.clear();
+      if (watch_ != nullptr) watch_(nullptr);
+    }
+  }
+  if (!ok) {
+    failed_ = true;
+    abandon();
+  }
+  return ok;
+}
+
+void output_file::abandon() {
+  if (file_ != no_file) {
+    file_calls::close(file_);
+    file_ = no_file;
+  }
+  if (!temp_.empty()) {
+    file_calls::remove(temp_);
+    temp_.clear();
+    if (watch_ != nullptr) watch_(nullptr);
+  }
+}
+
+write_status replace_file(const std::string& path, std::string_view text) {
+  // The text is written in one piece: the buffer is the smallest there is.
+  output_file out(0);
+  if (!out.create(path)) return write_status::open_failed;
+  out.write(text.data(), text.size());
+  return out.commit() ? write_status::ok : write_status::write_failed;
+}
+
+write_status append_file(const std::string& path, std::string_view text,
+                         new_empty_file if_empty) {
+  bool created = false;
+  const file_calls::handle file = file_calls::open_for_append(path, created);
+  if (file == no_file) return write_status::open_failed;
+  const int64_t old_length = file_calls::length_of(file);
+  // No sync here: a run may append to thousands of per-user files, and a
+  // full disk is reported by the write itself.
+  bool ok = file_calls::write_all(file, text.data(), text.size());
+  // Cut back to what was there, so no half message is left behind.
+  if (!ok && old_length >= 0) file_calls::cut_back(file, old_length);
+  if (!file_calls::close(file)) ok = false;
+  if (created && (!ok || (text.empty() && if_empty == new_empty_file::remove)))
+    file_calls::remove(path);
+  return ok ? write_status::ok : write_status::write_failed;
+}
+
+bool file_exists(const std::string& path) { return stat_file(path).has_value(); }
+
+}  // namespace edge

@@ -1,0 +1,57 @@
+// The system calls under output files, which differ between POSIX
+// (output_file_posix.cc) and Windows (output_file_windows.cc). A file is
+// held by a handle: a file descriptor on POSIX, a HANDLE on Windows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace edge::file_calls {
+
+using handle = std::intptr_t;
+constexpr handle no_file = -1;
+
+// The file a path names once symbolic links are followed; the path itself
+// when it names no existing file (a dangling link is written through) or
+// cannot be resolved.
+std::string resolved_target(const std::string& path);
+
+enum class target_kind {
+  missing,    // nothing of that name yet
+  regular,    // a regular file that may be replaced
+  read_only,  // a regular file that may not be written
+  directory,
+  input,      // the very file that the input is open on
+  device,     // anything else: a device, a pipe
+};
+// What the target of an output is now; `input_fd` is the descriptor of the
+// input that the output may never replace, -1 for none.
+target_kind kind_of(const std::string& target, int input_fd);
+
+// Opens an existing device or pipe for writing.
+handle open_in_place(const std::string& target);
+
+// A new file beside `target`, with a name no other file has, in `temp`. It
+// gets the mode of the target when there is one (`mode_kept` false when it
+// could not), else that of a file created anew.
+handle create_temporary(const std::string& target, std::string& temp, bool& mode_kept);
+
+// Opens a file to append to, creating it when missing (then `created`).
+handle open_for_append(const std::string& path, bool& created);
+
+// The length of a disk file, to cut it back to after a failed append; -1 for
+// anything else.
+int64_t length_of(handle file);
+void cut_back(handle file, int64_t length);
+
+// Writes all of `data` (on Windows every LF as CR LF); false on any failure.
+bool write_all(handle file, const char* data, std::size_t size);
+
+// Makes what was written durable, before the file takes a name.
+bool sync(handle file);
+bool close(handle file);
+bool rename_over(const std::string& temp, const std::string& target);
+void remove(const std::string& path);
+
+}  // namespace edge::file_calls
