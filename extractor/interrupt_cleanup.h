@@ -20,4 +20,8 @@ void cleanup_remove_file(const char* path);
 // none.
 void cleanup_restore_terminal(int fd, const void* saved_mode);
 
+// For the handlers: the temporary file registered, nullptr when there is
+// none. Safe in a signal handler.
+const char* file_to_remove();
+
 }  // namespace zentravo

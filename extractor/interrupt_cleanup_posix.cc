@@ -2,7 +2,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -13,8 +12,6 @@ namespace zentravo {
 namespace {
 
 struct pending_cleanup {
-  volatile sig_atomic_t has_file = 0;
-  char file[PATH_MAX + 64] = {};
   volatile sig_atomic_t terminal_fd = -1;
   termios terminal_mode = {};
 };
@@ -23,7 +20,7 @@ pending_cleanup cleanup;
 
 void on_signal(int signal_number) {
   if (cleanup.terminal_fd >= 0) ::tcsetattr(cleanup.terminal_fd, TCSANOW, &cleanup.terminal_mode);
-  if (cleanup.has_file) ::unlink(cleanup.file);
+  if (const char* file = file_to_remove()) ::unlink(file);
   // The default action, so that the caller sees the signal as the cause.
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -46,13 +43,6 @@ void install_interrupt_cleanup() {
     sigfillset(&action.sa_mask);  // no second handler halfway through the first
     ::sigaction(signal_number, &action, nullptr);
   }
-}
-
-void cleanup_remove_file(const char* path) {
-  cleanup.has_file = 0;
-  if (path == nullptr || std::strlen(path) >= sizeof cleanup.file) return;
-  std::strcpy(cleanup.file, path);
-  cleanup.has_file = 1;
 }
 
 void cleanup_restore_terminal(int fd, const void* saved_mode) {

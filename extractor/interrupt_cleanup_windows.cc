@@ -11,8 +11,6 @@ namespace zentravo {
 namespace {
 
 struct pending_cleanup {
-  volatile LONG has_file = 0;
-  char file[MAX_PATH * 4] = {};
   volatile LONG has_mode = 0;
   DWORD console_mode = 0;
 };
@@ -27,7 +25,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       if (cleanup.has_mode) ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), cleanup.console_mode);
-      if (cleanup.has_file) ::DeleteFileA(cleanup.file);
+      if (const char* file = file_to_remove()) ::DeleteFileA(file);
       break;
     default:
       break;
@@ -38,13 +36,6 @@ BOOL WINAPI on_console_event(DWORD event) {
 }  // namespace
 
 void install_interrupt_cleanup() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }
-
-void cleanup_remove_file(const char* path) {
-  cleanup.has_file = 0;
-  if (path == nullptr || std::strlen(path) >= sizeof cleanup.file) return;
-  std::strcpy(cleanup.file, path);
-  cleanup.has_file = 1;
-}
 
 // On Windows the saved mode is the console input mode, a DWORD.
 void cleanup_restore_terminal(int fd, const void* saved_mode) {
