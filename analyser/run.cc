@@ -6,6 +6,7 @@
 #include "directives.h"
 #include "log_files.h"
 #include "log_line.h"
+#include "log_names.h"
 #include "platform.h"
 #include "report.h"
 #include "settings_file.h"
@@ -72,7 +73,11 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   options.period_word = options.weekly_mode ? "settimanale" : "giornaliero";
 
   draw_screen(options, screen);
-  if (options.forced_week < 1) find_latest_logs(options, list_log_candidates(state.config.log_dir));
+  const std::string& log_dir = state.config.log_dir;
+  if (options.forced_week < 1)
+    find_latest_logs(options, list_log_candidates(log_dir));
+  else
+    find_forced_week_logs(options, log_dir, list_log_candidates(log_dir));
 
   table_events events(state);
   log_line_handler handler(state, screen, environment.clock, events);
