@@ -65,6 +65,7 @@ class bbs_bench {
     ::utimensat(AT_FDCWD, (dir_ / name).c_str(), times, 0);
   }
   const fs::path& dir() const { return dir_; }
+  void set_now(int64_t now) { clock_.set(now); }
 
   // Empty after a complete run, else the message it failed with.
   std::string run_with(const std::vector<std::string>& args) {
@@ -136,6 +137,39 @@ TEST(Run, ForcedWeekSkipsTheChoiceUnlessBelowOne) {
   // The choice replaced the second name; the first stays MORVEK.00.
   EXPECT_EQ(zero.state.options.first_log_name, "MORVEK.00");
   EXPECT_EQ(zero.state.options.second_log_name, "MORVEK.51");
+}
+
+// Whatever name the BBS gave it, the sample log of a real BBS gives the same
+// report, by date and with /F 51, as under MORVEK.51; the screen shows the
+// name as it is.
+TEST(Run, TheSampleLogUnderEveryName) {
+  const std::string sample = read_file(MORVEK_SAMPLE_LOG);
+  ASSERT_FALSE(sample.empty()) << MORVEK_SAMPLE_LOG;
+  std::string reference_report, reference_screen;
+  for (const char* name : {"MORVEK.51", "fbblog26.51", "FBBLOG26.51", "fbblog.51"}) {
+    for (bool forced : {false, true}) {
+      bbs_bench bench;
+      fs::remove(bench.dir() / "log/MORVEK.50");
+      fs::remove(bench.dir() / "log/MORVEK.51");
+      bench.write(std::string("log/") + name, sample);
+      bench.set_now(december_22 + 86400);  // the day after the log
+      std::vector<std::string> args = {"/N"};
+      if (forced) args = {"/N", "/F", "51"};
+      ASSERT_EQ(bench.run_with(args), "") << name << (forced ? " /F 51" : "");
+      std::string report = read_file((bench.dir() / "REPORT.TXT").string());
+      std::string screen = bench.screen.transcript;
+      std::string shown = "{" + std::string(name) + "}";
+      ASSERT_NE(screen.find(shown), std::string::npos) << name;
+      screen.replace(screen.find(shown), shown.size(), "{name}");
+      if (reference_report.empty()) {
+        reference_report = report;
+        reference_screen = screen;
+        EXPECT_GT(bench.state.totals.lines_counted, 50);
+      }
+      EXPECT_EQ(report, reference_report) << name << (forced ? " /F 51" : "");
+      EXPECT_EQ(screen, reference_screen) << name << (forced ? " /F 51" : "");
+    }
+  }
 }
 
 TEST(Run, SettingsComeBeforeTheCommandLine) {
