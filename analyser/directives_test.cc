@@ -76,7 +76,7 @@ class Directives : public ::testing::Test {
   static void put(const std::string& p, const std::string& text) { write_file(p, text); }
   void directives(const std::string& lines) {
     put("MORVEK.CFG", settings_lines + lines);
-    run_directives(state_, clock_);
+    run_directives(state_, clock_, {screen_, {}});
   }
   // The message of a failing run.
   std::string failure(const std::string& lines) {
@@ -94,6 +94,7 @@ class Directives : public ::testing::Test {
   const fs::path& dir_ = scratch_.path();
   run_state state_;
   fixed_clock clock_{898430400};  // 1998-06-21 12:00 UTC
+  recording_console screen_;
 };
 
 std::string directive_error(int line) {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "command_line.h"
+#include "config_location.h"
 #include "directives.h"
 #include "log_files.h"
 #include "log_line.h"
@@ -65,7 +66,9 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   set_yesterday(options, environment.clock.now());
   // The settings come before the command line: without them not even /C
   // runs.
-  read_settings(state.config, environment.program_path);
+  read_settings_file(state.config,
+                     locate_config({environment.config_variable, environment.program_path,
+                                    environment.system_config_dir}));
   if (parse_command_line(args, options) == command_outcome::build_date) {
     screen.print(build_date_text());
     return;
@@ -94,7 +97,7 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   // the settings say.
   state.config.user_log_mode = log_mode::file;
   state.config.box_char = ' ';
-  run_directives(state, environment.clock, stations);
+  run_directives(state, environment.clock, stations, {screen, environment.import_lock});
 }
 
 }  // namespace morvek

@@ -69,7 +69,8 @@ class bbs_bench {
 
   // Empty after a complete run, else the message it failed with.
   std::string run_with(const std::vector<std::string>& args) {
-    run_environment environment{screen, clock_, (dir_ / "morvek").string()};
+    run_environment environment{screen, clock_, (dir_ / "morvek").string(), config_variable,
+                                system_config_dir, {}};
     try {
       run(state, args, environment);
     } catch (const fatal_error& failure) {
@@ -80,6 +81,8 @@ class bbs_bench {
 
   run_state state;
   test_console screen;
+  std::string config_variable;    // MORVEK_CFG
+  std::string system_config_dir;  // none
 
  private:
   fixed_clock clock_;
