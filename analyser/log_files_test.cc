@@ -476,13 +476,14 @@ void write_bbs_days(temp_dir& dir, const char* first, const char* today) {
     localtime_r(&day, &t);
     std::string name = strprintf("fbblog%02d.%02d", t.tm_year % 100, bbs_week(t));
     std::string mmdd = strprintf("%02d%02d", t.tm_mon + 1, t.tm_mday);
+    std::string date = strprintf("%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     std::ofstream out(dir.path() / name, std::ios::binary | std::ios::app);
     if (day < end) {
       out << lines_of(mmdd.c_str(), 2);
-      last_line[name] = strprintf("%04d-%02d-%02d 12:01", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+      last_line[name] = date + " 12:01";
     } else {
       out << mmdd << "0005" << "0003SI\r\n";
-      last_line[name] = strprintf("%04d-%02d-%02d 00:05", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+      last_line[name] = date + " 00:05";
     }
   }
   for (const auto& [name, when] : last_line) dir.touch(name, when.c_str());

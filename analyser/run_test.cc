@@ -190,6 +190,36 @@ TEST(Run, SettingsComeBeforeTheCommandLine) {
   EXPECT_EQ(bad.screen.transcript, "");
 }
 
+// The whole run takes its settings and its directives from the one file
+// found: the one MORVEK_CFG names, with no other place when it is missing,
+// or the system-wide one when there is none beside the program.
+TEST(Run, TheConfigurationOfEachPlace) {
+  bbs_bench named;
+  named.config_variable = (named.dir() / "missing.cfg").string();
+  EXPECT_EQ(named.run_with({"/C"}),
+            "Spiacente non riesco ad aprire " + named.config_variable + "\x07\n");
+
+  for (const char* place : {"variable", "system"}) {
+    bbs_bench bench;
+    bool variable = place == std::string("variable");
+    fs::path moved = bench.dir() / (variable ? "own.cfg" : "etc/morvek.cfg");
+    fs::create_directories(moved.parent_path());
+    std::string settings = read_file((bench.dir() / "MORVEK.CFG").string());
+    fs::remove(bench.dir() / "MORVEK.CFG");
+    write_file(moved.string(), settings + "1 QZ9ZZZ COMPLETO " + place + "\n");
+    if (variable)
+      bench.config_variable = moved.string();
+    else
+      bench.system_config_dir = (bench.dir() / "etc").string();
+    EXPECT_EQ(bench.run_with({}), "") << place;
+    EXPECT_EQ(bench.state.config.config_path, moved.string()) << place;
+    std::string bulletin = read_file((bench.dir() / "MAIL.IN").string());
+    EXPECT_EQ(bulletin, "\n#\nS  QZ9ZZZ < QZ9ZZZ\n" + std::string(place) + "\n" +
+                            read_file((bench.dir() / "REPORT.TXT").string()) + "\n/EX\n#\n")
+        << place;
+  }
+}
+
 TEST(Run, UsageBeforeTheScreen) {
   bbs_bench bench;
   EXPECT_EQ(bench.run_with({"/T", "/X"}), usage_text());
