@@ -1,8 +1,6 @@
 #include "directives.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,15 +213,12 @@ TEST_F(Directives, FailuresKeepWhatEarlierDirectivesWrote) {
 TEST_F(Directives, FullDiskCutsTheImportFileBack) {
   put("REPORT.TXT", std::string(4000, 'r') + "\n");
   put("MAIL.IN", "earlier message\n");
-  rlimit old_limit;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  rlimit small = old_limit;
-  small.rlim_cur = 1024;
-  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string message = failure("1 ALL    COMPLETO t\n");
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::signal(SIGXFSZ, old_handler);
+  std::string message;
+  {
+    file_size_limit full(1024);
+    ASSERT_TRUE(full.ok());
+    message = failure("1 ALL    COMPLETO t\n");
+  }
   EXPECT_EQ(message, write_error_message("MAIL.IN"));
   EXPECT_EQ(contents("MAIL.IN"), "earlier message\n");
   EXPECT_FALSE(fs::exists(dir_ / "MAIL.lck"));

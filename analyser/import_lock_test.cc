@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,15 +118,12 @@ TEST(ImportLock, ALockThatCannotBeCreatedIsAWriteFailure) {
 TEST(ImportLock, GoneAfterAFailedAppend) {
   lock_bench bench;
   write_file(bench.import_file(), "earlier\n");
-  rlimit old_limit;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  rlimit small = old_limit;
-  small.rlim_cur = 1024;
-  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  write_status status = bench.append(std::string(4000, 'm'));
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::signal(SIGXFSZ, old_handler);
+  write_status status;
+  {
+    file_size_limit full(1024);
+    ASSERT_TRUE(full.ok());
+    status = bench.append(std::string(4000, 'm'));
+  }
   EXPECT_EQ(status, write_status::write_failed);
   EXPECT_EQ(read_file(bench.import_file()), "earlier\n");
   EXPECT_FALSE(fs::exists(bench.lock()));
