@@ -3,6 +3,7 @@
 // The one boundary of the program: every failure arrives here as an
 // exception, is shown on standard output and ends the run with exit code 1.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -13,9 +14,19 @@
 #include "console/stream_console.h"
 #include "edge/clock.h"
 #include "errors.h"
+#include "messages/import_lock.h"
 #include "platform.h"
 #include "run.h"
 #include "state.h"
+
+// The folder of the system-wide configuration, and how long an append
+// waits for the BBS's lock of its import file: build settings.
+#ifndef MORVEK_SYSTEM_CONFIG_DIR
+#define MORVEK_SYSTEM_CONFIG_DIR ""
+#endif
+#ifndef MORVEK_IMPORT_LOCK_WAIT_SECONDS
+#define MORVEK_IMPORT_LOCK_WAIT_SECONDS 60
+#endif
 
 namespace {
 
@@ -33,8 +44,16 @@ int main(int argc, char** argv) {
   try {
     screen = morvek::make_stdout_console();
     edge::system_clock clock;
+    const char* config_variable = std::getenv("MORVEK_CFG");
+    morvek::import_lock_wait lock_wait;
+    lock_wait.seconds = MORVEK_IMPORT_LOCK_WAIT_SECONDS;
     morvek::run_environment environment{
-        *screen, clock, morvek::own_executable_path(argc > 0 ? argv[0] : "morvek")};
+        *screen,
+        clock,
+        morvek::own_executable_path(argc > 0 ? argv[0] : "morvek"),
+        config_variable != nullptr ? config_variable : "",
+        MORVEK_SYSTEM_CONFIG_DIR,
+        lock_wait};
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto state = std::make_unique<morvek::run_state>();
     morvek::run(*state, args, environment);

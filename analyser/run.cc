@@ -3,12 +3,15 @@
 #include <ctime>
 
 #include "command_line.h"
+#include "config_location.h"
 #include "edge/clock.h"
 #include "edge/text_format.h"
 #include "messages/directives.h"
+#include "platform.h"
 #include "report/report.h"
 #include "scan/log_files.h"
 #include "scan/log_line.h"
+#include "scan/log_names.h"
 #include "settings_file.h"
 
 namespace morvek {
@@ -69,7 +72,9 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   set_yesterday(options, environment.clock.now());
   // The settings come before the command line: without them not even /C
   // runs.
-  read_settings(state.config, environment.program_path);
+  read_settings_file(state.config,
+                     locate_config({environment.config_variable, environment.program_path,
+                                    environment.system_config_dir}));
   if (parse_command_line(args, options) == command_outcome::build_date) {
     screen.print(build_date_text());
     return;
@@ -77,7 +82,11 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   options.period_word = options.weekly_mode ? "settimanale" : "giornaliero";
 
   draw_screen(options, screen);
-  if (options.forced_week < 1) find_latest_logs(options, list_log_candidates(state.config.log_dir));
+  const std::string& log_dir = state.config.log_dir;
+  if (options.forced_week < 1)
+    find_latest_logs(options, list_log_candidates(log_dir));
+  else
+    find_forced_week_logs(options, log_dir, list_log_candidates(log_dir));
 
   table_events events(state);
   log_line_handler handler(state, screen, environment.clock, events);
@@ -94,7 +103,7 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   // the settings say.
   state.config.user_log_mode = log_mode::file;
   state.config.box_char = ' ';
-  run_directives(state, environment.clock, stations);
+  run_directives(state, environment.clock, stations, {screen, environment.import_lock});
 }
 
 }  // namespace morvek

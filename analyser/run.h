@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "edge/clock.h"
+#include "messages/import_lock.h"
 #include "state.h"
 
 namespace morvek {
@@ -15,6 +16,9 @@ struct run_environment {
   console& screen;
   const edge::clock_source& clock;
   std::string program_path;  // where MORVEK.CFG is looked for
+  std::string config_variable;   // MORVEK_CFG; empty when not set
+  std::string system_config_dir;  // of the system-wide morvek.cfg; empty: none
+  import_lock_wait import_lock;   // for the BBS's lock beside its import file
 };
 
 // yesterday_mmdd ("%m%d") and yesterday_yy ("%y") of the local calendar day

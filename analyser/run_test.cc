@@ -65,10 +65,12 @@ class bbs_bench {
     ::utimensat(AT_FDCWD, (dir_ / name).c_str(), times, 0);
   }
   const fs::path& dir() const { return dir_; }
+  void set_now(int64_t now) { clock_.set(now); }
 
   // Empty after a complete run, else the message it failed with.
   std::string run_with(const std::vector<std::string>& args) {
-    run_environment environment{screen, clock_, (dir_ / "morvek").string()};
+    run_environment environment{screen, clock_, (dir_ / "morvek").string(), config_variable,
+                                system_config_dir, {}};
     try {
       run(state, args, environment);
     } catch (const fatal_error& failure) {
@@ -79,6 +81,8 @@ class bbs_bench {
 
   run_state state;
   test_console screen;
+  std::string config_variable;    // MORVEK_CFG
+  std::string system_config_dir;  // none
 
  private:
   fixed_clock clock_;
@@ -138,6 +142,39 @@ TEST(Run, ForcedWeekSkipsTheChoiceUnlessBelowOne) {
   EXPECT_EQ(zero.state.options.second_log_name, "MORVEK.51");
 }
 
+// Whatever name the BBS gave it, the sample log of a real BBS gives the same
+// report, by date and with /F 51, as under MORVEK.51; the screen shows the
+// name as it is.
+TEST(Run, TheSampleLogUnderEveryName) {
+  const std::string sample = read_file(MORVEK_SAMPLE_LOG);
+  ASSERT_FALSE(sample.empty()) << MORVEK_SAMPLE_LOG;
+  std::string reference_report, reference_screen;
+  for (const char* name : {"MORVEK.51", "fbblog26.51", "FBBLOG26.51", "fbblog.51"}) {
+    for (bool forced : {false, true}) {
+      bbs_bench bench;
+      fs::remove(bench.dir() / "log/MORVEK.50");
+      fs::remove(bench.dir() / "log/MORVEK.51");
+      bench.write(std::string("log/") + name, sample);
+      bench.set_now(december_22 + 86400);  // the day after the log
+      std::vector<std::string> args = {"/N"};
+      if (forced) args = {"/N", "/F", "51"};
+      ASSERT_EQ(bench.run_with(args), "") << name << (forced ? " /F 51" : "");
+      std::string report = read_file((bench.dir() / "REPORT.TXT").string());
+      std::string screen = bench.screen.transcript;
+      std::string shown = "{" + std::string(name) + "}";
+      ASSERT_NE(screen.find(shown), std::string::npos) << name;
+      screen.replace(screen.find(shown), shown.size(), "{name}");
+      if (reference_report.empty()) {
+        reference_report = report;
+        reference_screen = screen;
+        EXPECT_GT(bench.state.totals.lines_counted, 50);
+      }
+      EXPECT_EQ(report, reference_report) << name << (forced ? " /F 51" : "");
+      EXPECT_EQ(screen, reference_screen) << name << (forced ? " /F 51" : "");
+    }
+  }
+}
+
 TEST(Run, SettingsComeBeforeTheCommandLine) {
   bbs_bench bench;
   EXPECT_EQ(bench.run_with({"/C"}), "");
@@ -151,6 +188,36 @@ TEST(Run, SettingsComeBeforeTheCommandLine) {
   EXPECT_EQ(bad.run_with({"/C"}),
             "Spiacente non riesco ad aprire " + (bad.dir() / "MORVEK.CFG").string() + "\x07\n");
   EXPECT_EQ(bad.screen.transcript, "");
+}
+
+// The whole run takes its settings and its directives from the one file
+// found: the one MORVEK_CFG names, with no other place when it is missing,
+// or the system-wide one when there is none beside the program.
+TEST(Run, TheConfigurationOfEachPlace) {
+  bbs_bench named;
+  named.config_variable = (named.dir() / "missing.cfg").string();
+  EXPECT_EQ(named.run_with({"/C"}),
+            "Spiacente non riesco ad aprire " + named.config_variable + "\x07\n");
+
+  for (const char* place : {"variable", "system"}) {
+    bbs_bench bench;
+    bool variable = place == std::string("variable");
+    fs::path moved = bench.dir() / (variable ? "own.cfg" : "etc/morvek.cfg");
+    fs::create_directories(moved.parent_path());
+    std::string settings = read_file((bench.dir() / "MORVEK.CFG").string());
+    fs::remove(bench.dir() / "MORVEK.CFG");
+    write_file(moved.string(), settings + "1 QZ9ZZZ COMPLETO " + place + "\n");
+    if (variable)
+      bench.config_variable = moved.string();
+    else
+      bench.system_config_dir = (bench.dir() / "etc").string();
+    EXPECT_EQ(bench.run_with({}), "") << place;
+    EXPECT_EQ(bench.state.config.config_path, moved.string()) << place;
+    std::string bulletin = read_file((bench.dir() / "MAIL.IN").string());
+    EXPECT_EQ(bulletin, "\n#\nS  QZ9ZZZ < QZ9ZZZ\n" + std::string(place) + "\n" +
+                            read_file((bench.dir() / "REPORT.TXT").string()) + "\n/EX\n#\n")
+        << place;
+  }
 }
 
 TEST(Run, UsageBeforeTheScreen) {

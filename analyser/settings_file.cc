@@ -115,7 +115,11 @@ std::string config_path_for(const std::string& program_path) {
 }
 
 void read_settings(settings& config, const std::string& program_path) {
-  config.config_path = config_path_for(program_path);
+  read_settings_file(config, config_path_for(program_path));
+}
+
+void read_settings_file(settings& config, const std::string& config_path) {
+  config.config_path = config_path;
   config_file file(config.config_path);
   if (!file.is_open())
     throw fatal_error(

@@ -17,6 +17,9 @@ std::string config_path_for(const std::string& program_path);
 // of the first bad line; what earlier lines set stays set.
 void read_settings(settings& config, const std::string& program_path);
 
+// The same from the configuration file at `config_path`.
+void read_settings_file(settings& config, const std::string& config_path);
+
 // A directory of configuration line 2 made to end in a separator.
 std::string normalized_log_dir(std::string_view word);
 

@@ -43,6 +43,34 @@ install(FILES ${fbb_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/MORVEK.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
+# A system of its own, as the Debian package makes it: the system-wide
+# configuration for the layout of the BBS's Debian package, the folder of
+# the reports, and the systemd units of the daily report and the monthly
+# list (installed, not enabled). They name /usr/bin and the BBS's folders,
+# so they come only with the prefix /usr (cpack -G DEB, or cmake --install
+# --prefix /usr); an install elsewhere keeps the configuration beside the
+# program.
+set(fbb_system_sources ${PROJECT_SOURCE_DIR}/packaging)
+set(fbb_report_dir /var/lib/fbb-tools)
+set(fbb_units morvek-daily.service morvek-daily.timer zentravo-monthly.service
+    zentravo-monthly.timer)
+list(TRANSFORM fbb_units PREPEND "${fbb_system_sources}/" OUTPUT_VARIABLE fbb_unit_files)
+if(NOT WIN32 AND NOT MORVEK_SYSTEM_CONFIG_DIR STREQUAL "")
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(INSTALL DESTINATION \"${MORVEK_SYSTEM_CONFIG_DIR}\" TYPE FILE
+           FILES \"${fbb_system_sources}/morvek.cfg\")
+      file(INSTALL DESTINATION \"/usr/lib/systemd/system\" TYPE FILE
+           FILES ${fbb_unit_files})
+      file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${fbb_report_dir}\")
+    endif()")
+  # An upgrade keeps the sysop's edits of the configuration; a purge takes
+  # the folder of the reports.
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${MORVEK_SYSTEM_CONFIG_DIR}/morvek.cfg\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles
+      ${fbb_system_sources}/postrm)
+endif()
+
 # The Debian package.
 set(CPACK_PACKAGE_NAME ${fbb_package_name})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -61,6 +89,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The install runs with DESTDIR and the prefix /usr, as it would on the
+# system, so the files outside /usr land in the package too.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
@@ -99,10 +132,18 @@ if(BUILD_TESTING AND UNIX)
     if(DPKG_DEB_PROGRAM)
       add_test(NAME install.debian_package
                COMMAND sh ${fbb_install_tests}/check_package.sh ${CMAKE_CPACK_COMMAND}
-                       ${PROJECT_BINARY_DIR} ${fbb_install_tests}/installed-files.txt)
-      # Both run the build tree's install script, which writes its
-      # manifest into the build tree.
-      set_tests_properties(install.files install.debian_package
+                       ${PROJECT_BINARY_DIR} ${fbb_install_tests}/installed-files.txt
+                       ${fbb_install_tests}/system-files.txt)
+      # The package installed on this machine and run as the sysop would
+      # (as root only; skipped elsewhere).
+      add_test(NAME install.package_on_this_machine
+               COMMAND sh ${fbb_install_tests}/check_package_install.sh ${CMAKE_CPACK_COMMAND}
+                       ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/examples/bbs/log/fbblog26.51)
+      set_tests_properties(install.package_on_this_machine PROPERTIES SKIP_RETURN_CODE 77
+                           TIMEOUT 1200)
+      # They run the build tree's install script, which writes its manifest
+      # into the build tree.
+      set_tests_properties(install.files install.debian_package install.package_on_this_machine
                            PROPERTIES RESOURCE_LOCK install_tree)
     endif()
   endif()

@@ -176,8 +176,10 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
   }
 
   std::string message;
+  silent_console screen;
   try {
-    run_directives(state, clock);
+    // No wait for an import lock: none is there but the directives' own.
+    run_directives(state, clock, {screen, {0, {}}});
   } catch (const fatal_error& failure) {
     message = failure.what();
   }

@@ -95,7 +95,9 @@ outcome run_in(const fs::path& dir, const std::string& cfg, std::string_view log
   outcome result;
   recorded_console screen;
   fixed_clock clock;
-  morvek::run_environment environment{screen, clock, (dir / "morvek").string()};
+  // No wait for an import lock: a report named like one (a.lck beside the
+  // import file a.b) would stall every input.
+  morvek::run_environment environment{screen, clock, (dir / "morvek").string(), "", "", {0, {}}};
   const std::vector<std::string> args =
       weekly ? std::vector<std::string>{"/T", "/F", "51"} : std::vector<std::string>{"/F", "51"};
   auto state = std::make_unique<morvek::run_state>();

@@ -28,8 +28,14 @@
 //                file_size_limit: <bytes>  no file of the run may grow past
 //                      this size (RLIMIT_FSIZE, the signal ignored): writes
 //                      beyond it fail as on a full disk
+//                env: NAME=value  (repeatable) a variable of the run's
+//                      environment, @WORK@ standing for the working
+//                      directory; MORVEK_CFG is never taken from the test's
+//                      own environment
 //   bbs/         copied into a fresh temporary directory, the working
-//                directory of the run, with the morvek binary beside it
+//                directory of the run, with the morvek binary beside it; its
+//                etc/ax25/fbb is the binary's system-wide configuration
+//                folder
 //   expected/    files that must exist after the run with exactly these bytes
 //   stdout       (optional) the exact standard output of the run, where
 //                @WORK@ stands for the working directory's path
@@ -85,6 +91,7 @@ struct fixture_setup {
   std::vector<std::string> unchanged;
   bool unprivileged = false;
   long long file_size_limit = -1;  // none
+  std::vector<std::string> environment;  // NAME=value
 };
 
 // The user and group that an unprivileged run takes (nobody, nogroup).
@@ -141,6 +148,9 @@ std::string read_fixture(const fs::path& file, fixture_setup& out) {
     } else if (key == "user") {
       if (value != "unprivileged") return where + "user: only 'unprivileged' is known";
       out.unprivileged = true;
+    } else if (key == "env") {
+      if (value.find('=') == std::string::npos) return where + "env needs NAME=value";
+      out.environment.push_back(value);
     } else if (key == "file_size_limit") {
       out.file_size_limit = std::atoll(value.c_str());
       if (out.file_size_limit <= 0) return where + "file_size_limit needs a number of bytes";
@@ -262,6 +272,8 @@ bool give_to_unprivileged(const fs::path& root) {
 // The bytes of a file, or nothing when there is no file there.
 std::optional<std::string> file_state(const fs::path& path);
 
+std::string replaced(std::string text, const std::string& from, const std::string& to);
+
 run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop_privileges) {
   run_result result;
   std::vector<std::string> argv_text = {FAKETIME_PROGRAM, setup.now, (dir / "morvek").string()};
@@ -276,7 +288,9 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
-    if (entry.rfind("TZ=", 0) == 0 || entry.rfind("NO_FAKE_STAT=", 0) == 0) continue;
+    if (entry.rfind("TZ=", 0) == 0 || entry.rfind("NO_FAKE_STAT=", 0) == 0 ||
+        entry.rfind("MORVEK_CFG=", 0) == 0)
+      continue;
     if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
       asan = entry + ":verify_asan_link_order=0";
       continue;
@@ -286,6 +300,8 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
   env_text.push_back("TZ=" + setup.tz);
   env_text.push_back("NO_FAKE_STAT=1");
   env_text.push_back(asan);
+  for (const std::string& entry : setup.environment)
+    env_text.push_back(replaced(entry, "@WORK@", dir.string()));
   std::vector<char*> envp;
   for (std::string& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -41,6 +41,7 @@ std::string run_on_terminal(const fs::path& dir, const char* lang, int& exit_cod
   if (child < 0) return {};
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    unsetenv("MORVEK_CFG");  // the configuration beside the program
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     setenv("LANG", lang, 1);

@@ -17,6 +17,7 @@ using edge::append_file;
 using edge::appendf;
 using edge::clock_source;
 using edge::strprintf;
+using edge::new_empty_file;
 using edge::write_status;
 
 namespace {
@@ -113,7 +114,8 @@ int scan_directive(std::string_view line, directive& out) {
   return fields;
 }
 
-void copy_report(run_state& state, const directive& line, const clock_source& clock) {
+void copy_report(run_state& state, const directive& line, const clock_source& clock,
+                 const import_lock_context& import_lock) {
   const settings& config = state.config;
   std::string report;
   if (!read_whole_file(config.report_file, report)) cannot_open(config.report_file);
@@ -122,7 +124,7 @@ void copy_report(run_state& state, const directive& line, const clock_source& cl
           config.bbs_callsign.c_str(), expand_title(state, line.title, false, clock).c_str());
   append_report_lines(bulletin, report, line.show_flag != 0);
   bulletin += "\n/EX\n#\n";
-  switch (append_file(config.import_file, bulletin)) {
+  switch (append_import_file(config.import_file, bulletin, new_empty_file::remove, import_lock)) {
     case write_status::ok:
       return;
     case write_status::open_failed:
@@ -161,12 +163,14 @@ void write_user_logs(run_state& state, console& screen, shared_station_index& in
   config.box_char = ' ';
 }
 
-void run_directives(run_state& state, const clock_source& clock) {
+void run_directives(run_state& state, const clock_source& clock,
+                    const import_lock_context& import_lock) {
   shared_station_index index;
-  run_directives(state, clock, index);
+  run_directives(state, clock, index, import_lock);
 }
 
-void run_directives(run_state& state, const clock_source& clock, shared_station_index& index) {
+void run_directives(run_state& state, const clock_source& clock, shared_station_index& index,
+                    const import_lock_context& import_lock) {
   const settings& config = state.config;
   config_file file(config.config_path);
   if (!file.is_open()) {
@@ -184,11 +188,11 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
     if (scan_directive(line, d) < 3) directive_error(file.file_line());
     if (same_word(d.type_word, "COMPLETO")) {
       if (d.title.empty()) directive_error(file.file_line());
-      copy_report(state, d, clock);
+      copy_report(state, d, clock, import_lock);
     } else if (same_word(d.type_word, "PARZIALE")) {
       if (d.title.empty()) directive_error(file.file_line());
       write_user_message(state, station(d.callsign), config.import_file, d.callsign,
-                         expand_title(state, d.title, true, clock), false);
+                         expand_title(state, d.title, true, clock), false, &import_lock);
     } else if (same_word(d.type_word, "VERIFICA")) {
       write_user_message(state, station(d.callsign), call_file_name(d.callsign) + ".LOG",
                          d.callsign, "", true);

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "edge/clock.h"
+#include "messages/import_lock.h"
 #include "messages/user_message.h"
 #include "state.h"
 
@@ -18,8 +19,10 @@ void write_user_logs(run_state& state, console& screen);
 
 // The directive lines after the nine settings lines of the configuration:
 // COMPLETO, PARZIALE and VERIFICA. Throws fatal_error on a bad line or a
-// file that cannot be written; what earlier lines wrote stays.
-void run_directives(run_state& state, const edge::clock_source& clock);
+// file that cannot be written; what earlier lines wrote stays. Every append
+// to the import file holds the BBS's lock of it.
+void run_directives(run_state& state, const edge::clock_source& clock,
+                    const import_lock_context& import_lock);
 
 // The station_index of a run, built when a writer first needs it and then
 // shared: the per-user logs and the directives look up stations in the
@@ -37,7 +40,8 @@ class shared_station_index {
 
 // The same two, with the index shared between them.
 void write_user_logs(run_state& state, console& screen, shared_station_index& index);
-void run_directives(run_state& state, const edge::clock_source& clock, shared_station_index& index);
+void run_directives(run_state& state, const edge::clock_source& clock, shared_station_index& index,
+                    const import_lock_context& import_lock);
 
 // /U: the statistics of options.single_call into a file of that name.
 void write_single_call(run_state& state);

@@ -1,8 +1,6 @@
 #include "messages/directives.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,7 +74,7 @@ class Directives : public ::testing::Test {
   static void put(const std::string& p, const std::string& text) { write_file(p, text); }
   void directives(const std::string& lines) {
     put("MORVEK.CFG", settings_lines + lines);
-    run_directives(state_, clock_);
+    run_directives(state_, clock_, {screen_, lock_wait_});
   }
   // The message of a failing run.
   std::string failure(const std::string& lines) {
@@ -94,6 +92,8 @@ class Directives : public ::testing::Test {
   const fs::path& dir_ = scratch_.path();
   run_state state_;
   fixed_clock clock_{898430400};  // 1998-06-21 12:00 UTC
+  recording_console screen_;
+  import_lock_wait lock_wait_;
 };
 
 std::string directive_error(int line) {
@@ -213,17 +213,35 @@ TEST_F(Directives, FailuresKeepWhatEarlierDirectivesWrote) {
 TEST_F(Directives, FullDiskCutsTheImportFileBack) {
   put("REPORT.TXT", std::string(4000, 'r') + "\n");
   put("MAIL.IN", "earlier message\n");
-  rlimit old_limit;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  rlimit small = old_limit;
-  small.rlim_cur = 1024;
-  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string message = failure("1 ALL    COMPLETO t\n");
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::signal(SIGXFSZ, old_handler);
+  std::string message;
+  {
+    file_size_limit full(1024);
+    ASSERT_TRUE(full.ok());
+    message = failure("1 ALL    COMPLETO t\n");
+  }
   EXPECT_EQ(message, write_error_message("MAIL.IN"));
   EXPECT_EQ(contents("MAIL.IN"), "earlier message\n");
+  EXPECT_FALSE(fs::exists(dir_ / "MAIL.lck"));
+}
+
+// The BBS's lock is there: each append waits for it, then goes on, saying
+// so, and leaves the lock that is not its own.
+TEST_F(Directives, BothAppendsToTheImportFileWaitForTheBbsLock) {
+  state_.tables.user_list.push_back(station("AB1CD ", 1));
+  put("REPORT.TXT", "r\n");
+  put("MAIL.lck", "");
+  int pauses = 0;
+  lock_wait_ = {2, [&] { ++pauses; }};
+  directives(
+      "1 AB1CD  PARZIALE t\n"
+      "1 ALL    COMPLETO t\n");
+  EXPECT_EQ(pauses, 4);
+  const std::string said = "\nAttesi 2 secondi la rimozione di MAIL.lck: scrivo comunque\n";
+  EXPECT_EQ(screen_.printed, said + said);
+  const std::string landed = contents("MAIL.IN");
+  EXPECT_EQ(landed.substr(0, 23), "\n#\nSP AB1CD  < QZ9ZZZ\nt");
+  EXPECT_NE(landed.find("\n#\nS  ALL    < QZ9ZZZ\nt\nr\n\n/EX\n#\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "MAIL.lck"));
 }
 
 TEST_F(Directives, UserLogsForStationsOverTheLimits) {

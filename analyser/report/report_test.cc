@@ -1,10 +1,8 @@
 #include "report/report.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -252,15 +250,12 @@ TEST_F(ReportFile, FullDiskKeepsTheEarlierReport) {
   // A file size limit stands in for a full file system: writes past it fail.
   const std::string earlier = "the report of the day before\n";
   std::ofstream(state.config.report_file, std::ios::binary) << earlier;
-  struct rlimit old_limit;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 100;  // the report is longer
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string message = failure();
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  std::string message;
+  {
+    file_size_limit full(100);  // the report is longer
+    ASSERT_TRUE(full.ok());
+    message = failure();
+  }
 
   EXPECT_EQ(message, "\nErrore nella scrittura del file " + state.config.report_file + "\n\a");
   EXPECT_EQ(contents(state.config.report_file), earlier);

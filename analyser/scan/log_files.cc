@@ -7,6 +7,7 @@
 #include "edge/text_format.h"
 #include "errors.h"
 #include "scan/line_reader.h"
+#include "scan/log_names.h"
 
 namespace morvek {
 
@@ -46,15 +47,22 @@ class files_read {
   std::vector<file_identity> identities_;
 };
 
+// The BBS names the file it writes by the current year (fbblogYY.WW) and
+// writes a week 53 into week 1's file of that year, which so holds the first
+// days of January beside the last of December. Lines carry no year: in a
+// later January those first days would pass for yesterday.
+bool holds_no_line_of_yesterday(const run_options& options, const std::string& name) {
+  if (options.weekly_mode) return false;
+  std::optional<log_name> parsed = parse_log_name(name);
+  return parsed && parsed->shape == log_name_shape::fbblog_year &&
+         parsed->year != options.yesterday_yy;
+}
+
 const char no_date_message[] = "\nNon trovo la data corrispondente in questo log\n\x07\n";
 
 }  // namespace
 
-bool is_log_name(const std::string& name) {
-  if (name.size() < 6 || !equal_ignoring_case(std::string_view(name).substr(0, 6), "MORVEK"))
-    return false;
-  return name.size() == 6 || (name[6] == '.' && name.size() <= 9);
-}
+bool is_log_name(const std::string& name) { return parse_log_name(name).has_value(); }
 
 std::vector<log_candidate> list_log_candidates(const std::string& log_dir) {
   std::vector<log_candidate> candidates;
@@ -106,7 +114,9 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
     if (!reader.is_open()) throw fatal_error("\nNon trovo il file di log\n\x07\n");
     read.add(name, identity_of(path));
     std::string_view line;
-    while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
+    if (!holds_no_line_of_yesterday(options, name)) {
+      while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
+    }
     // A file that could not be read to its end would give a report that
     // looks complete and is not.
     if (reader.failed())

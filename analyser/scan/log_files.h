@@ -17,8 +17,8 @@ struct log_candidate {
   calendar_date date = 0;  // local date of its last modification
 };
 
-// Whether a name is MORVEK, or MORVEK followed by a dot and at most two
-// characters, ignoring case.
+// Whether a name is one of the log names of log_names.h, ignoring case:
+// MORVEK, MORVEK.nn, FBBLOG.nn or FBBLOGyy.nn.
 bool is_log_name(const std::string& name);
 
 // The regular files of `log_dir` with a log name, in ascending name order.

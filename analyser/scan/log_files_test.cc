@@ -10,17 +10,21 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "console/test_console.h"
+#include "edge/text_format.h"
 #include "errors.h"
+#include "scan/log_names.h"
 #include "test_support.h"
 
 namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
+using edge::strprintf;
 
 class no_events final : public scan_events {
  public:
@@ -344,6 +348,179 @@ TEST(LogScan, DamagedFileCountsEachGoodLineOnce) {
     EXPECT_EQ(bench.state.totals.resets, 4);
     EXPECT_EQ(bench.state.totals.written_total_bytes, 5);
     EXPECT_EQ(bench.state.scan.scan_end, "21/12/26 ore: 12.05");
+  }
+}
+
+
+// The BBS's names of every shape take part in one choice by date; the names
+// keep their case, and look-alikes are no candidates.
+TEST(LogFiles, MixedNamesInOneChoice) {
+  time_zone utc("UTC");
+  struct {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> files;  // name, date
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"the DOS name, then FBB 7's",
+       {{"MORVEK.49", "2026-12-07 12:00"}, {"FBBLOG.50", "2026-12-14 12:00"},
+        {"fbblog26.51", "2026-12-22 07:00"}},
+       "FBBLOG.50", "fbblog26.51"},
+      {"look-alikes of a later date are no candidates",
+       {{"fbblog26.50", "2026-12-19 12:00"}, {"FBBLOG26.51", "2026-12-22 07:00"},
+        {"fbblog26.511", "2026-12-23 12:00"}, {"fbblog2.51", "2026-12-23 12:00"},
+        {"fbblog26.txt", "2026-12-23 12:00"}, {"xfbblog26.51", "2026-12-23 12:00"},
+        {"fbblog", "2026-12-23 12:00"}},
+       "fbblog26.50", "FBBLOG26.51"},
+      {"ties go to the smallest name in byte order",
+       {{"fbblog26.50", "2026-12-14 12:00"}, {"MORVEK.50", "2026-12-14 23:00"},
+        {"fbblog26.51", "2026-12-22 07:00"}, {"FBBLOG.51", "2026-12-22 01:00"}},
+       "MORVEK.50", "FBBLOG.51"},
+      {"of every year the newest by date",
+       {{"fbblog26.51", "2026-12-22 07:00"}, {"fbblog25.51", "2025-12-22 07:00"},
+        {"fbblog27.01", "2027-01-04 07:00"}},
+       "fbblog26.51", "fbblog27.01"},
+  };
+  for (const auto& c : cases) {
+    temp_dir dir;
+    for (const auto& [name, date] : c.files) dir.write(name, "", date);
+    fs::create_directory(dir.path() / "fbblog26.52");  // a directory is no log
+    dir.touch("fbblog26.52", "2026-12-30 12:00");
+    run_options options;
+    find_latest_logs(options, list_log_candidates(dir.log_dir()));
+    EXPECT_EQ(options.first_log_name, c.first) << c.what;
+    EXPECT_EQ(options.second_log_name, c.second) << c.what;
+  }
+}
+
+// /F nn: MORVEK.nn first, then FBBLOG.nn, then the newest FBBLOGyy.nn; the
+// second file is the next week's of the same shape and year.
+TEST(LogFiles, ForcedWeekOfEveryShape) {
+  time_zone utc("UTC");
+  struct {
+    const char* what;
+    int week;
+    std::vector<std::pair<const char*, const char*>> files;  // name, date
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"MORVEK.nn comes first", 51,
+       {{"FBBLOG.51", "2026-12-22 07:00"}, {"fbblog26.51", "2026-12-22 07:00"},
+        {"morvek.51", "2026-12-01 07:00"}},
+       "MORVEK.51", "MORVEK.52"},
+      {"then FBBLOG.nn, and its next week", 51,
+       {{"fbblog.52", "2026-12-29 07:00"}, {"fbblog.51", "2026-12-22 07:00"},
+        {"fbblog26.51", "2026-12-22 07:00"}},
+       "fbblog.51", "fbblog.52"},
+      {"the exact spelling before other cases", 51,
+       {{"FBBLOG.51", "2026-12-22 07:00"}, {"fbblog.51", "2026-12-22 07:00"}},
+       "FBBLOG.51", "FBBLOG.52"},
+      {"of several years the newest, and the next week of that year", 51,
+       {{"fbblog24.51", "2024-12-22 07:00"}, {"fbblog25.51", "2025-12-22 07:00"},
+        {"fbblog25.52", "2025-12-29 07:00"}, {"fbblog26.51", "2026-12-22 07:00"},
+        {"FBBLOG26.52", "2026-12-29 07:00"}},
+       "fbblog26.51", "FBBLOG26.52"},
+      {"an equal date goes to the smallest name", 51,
+       {{"fbblog26.51", "2026-12-22 07:00"}, {"fbblog27.51", "2026-12-22 07:00"}},
+       "fbblog26.51", "fbblog26.52"},
+      {"week 1 at the turn of the year: the later file of the two", 1,
+       {{"fbblog28.01", "2028-12-31 23:59"}, {"fbblog29.01", "2029-01-06 23:59"},
+        {"fbblog28.02", "2028-01-15 23:59"}},
+       "fbblog29.01", "fbblog29.02"},
+      {"no file of that week: the names of the command line", 51,
+       {{"fbblog26.50", "2026-12-15 07:00"}, {"fbblog26.511", "2026-12-22 07:00"}},
+       "MORVEK.51", "MORVEK.52"},
+  };
+  for (const auto& c : cases) {
+    temp_dir dir;
+    for (const auto& [name, date] : c.files) dir.write(name, "", date);
+    run_options options;
+    options.forced_week = c.week;
+    options.first_log_name = strprintf("MORVEK.%02d", c.week);
+    options.second_log_name = strprintf("MORVEK.%02d", c.week + 1);
+    find_forced_week_logs(options, dir.log_dir(), list_log_candidates(dir.log_dir()));
+    EXPECT_EQ(options.first_log_name, c.first) << c.what;
+    EXPECT_EQ(options.second_log_name, c.second) << c.what;
+  }
+}
+
+TEST(LogScan, TheNamingChangesOnAWeekBoundary) {
+  // Last week's file has the DOS name and ends with a line of yesterday;
+  // this week's has FBB 7's: yesterday comes from both.
+  time_zone utc("UTC");
+  scan_bench bench;
+  bench.dir.write("FBBLOG.50", lines_of("1220", 2) + lines_of("1221", 2), "2026-12-21 23:59");
+  bench.dir.write("fbblog26.51", lines_of("1221", 3) + lines_of("1222", 1), "2026-12-22 07:00");
+  find_latest_logs(bench.state.options, list_log_candidates(bench.dir.log_dir()));
+  EXPECT_EQ(bench.scan(), "");
+  EXPECT_EQ(bench.passes(), "FBBLOG.50 fbblog26.51");
+  EXPECT_EQ(bench.state.totals.lines_counted, 5);
+}
+
+// The BBS's own week of a local date: weeks begin on Sunday, the day of the
+// year counts from 1, and a week 53 is written as week 1.
+int bbs_week(const std::tm& day) {
+  int week = (7 - day.tm_wday + day.tm_yday + 1) / 7;
+  return week == 53 ? 1 : week;
+}
+
+// The logs of the days from `first` to the day before `today` (YYYY-MM-DD)
+// as the BBS writes them, two lines at noon each, into fbblogYY.WW of the
+// day; then the first line of `today`. Each file's date is that of its last
+// line.
+void write_bbs_days(temp_dir& dir, const char* first, const char* today) {
+  std::map<std::string, std::string> last_line;
+  std::time_t end = local_time((std::string(today) + " 12:00").c_str());
+  for (std::time_t day = local_time((std::string(first) + " 12:00").c_str()); day <= end;
+       day += 86400) {
+    std::tm t{};
+    localtime_r(&day, &t);
+    std::string name = strprintf("fbblog%02d.%02d", t.tm_year % 100, bbs_week(t));
+    std::string mmdd = strprintf("%02d%02d", t.tm_mon + 1, t.tm_mday);
+    std::string date = strprintf("%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    std::ofstream out(dir.path() / name, std::ios::binary | std::ios::app);
+    if (day < end) {
+      out << lines_of(mmdd.c_str(), 2);
+      last_line[name] = date + " 12:01";
+    } else {
+      out << mmdd << "0005" << "0003SI\r\n";
+      last_line[name] = date + " 00:05";
+    }
+  }
+  for (const auto& [name, when] : last_line) dir.touch(name, when.c_str());
+}
+
+TEST(LogScan, TheTurnOfTheYearWithTheBbsWeeks) {
+  // 1 January 2028 is a Saturday, week 0; week 1 begins on the 2nd. 31
+  // December 2028 is a Sunday, week 53, which the BBS writes into
+  // fbblog28.01 of January; on 1 January 2029 it begins fbblog29.01.
+  time_zone utc("UTC");
+  struct {
+    const char* today;
+    const char* yesterday_mmdd;
+    const char* yesterday_yy;
+    const char* passes;
+    const char* start;
+  } cases[] = {
+      {"2028-12-31", "1230", "28", "fbblog28.52 fbblog28.01", "30/12/28 ore: 12.00"},
+      {"2029-01-01", "1231", "28", "fbblog28.01 fbblog29.01", "31/12/28 ore: 12.00"},
+      {"2029-01-02", "0101", "29", "fbblog28.01 fbblog29.01", "01/01/29 ore: 12.00"},
+      {"2029-01-08", "0107", "29", "fbblog29.01 fbblog29.02", "07/01/29 ore: 12.00"},
+      // 31 December 2029 is again a week 53, appended to fbblog29.01, which
+      // also holds 1 January 2029: that day is not yesterday, a year later.
+      {"2030-01-01", "1231", "29", "fbblog29.01 fbblog30.00", "31/12/29 ore: 12.00"},
+      {"2030-01-02", "0101", "30", "fbblog29.01 fbblog30.00", "01/01/30 ore: 12.00"},
+  };
+  for (const auto& c : cases) {
+    scan_bench bench;
+    write_bbs_days(bench.dir, "2027-12-26", c.today);
+    bench.state.options.yesterday_mmdd = c.yesterday_mmdd;
+    bench.state.options.yesterday_yy = c.yesterday_yy;
+    find_latest_logs(bench.state.options, list_log_candidates(bench.dir.log_dir()));
+    EXPECT_EQ(bench.scan(), "") << c.today;
+    EXPECT_EQ(bench.passes(), c.passes) << c.today;
+    EXPECT_EQ(bench.state.totals.lines_counted, 2) << c.today;
+    EXPECT_EQ(bench.state.scan.scan_start, c.start) << c.today;
   }
 }
 

@@ -6,6 +6,8 @@
 # must still find the configuration beside the real program.
 # Usage: check_example_config.sh MORVEK EXAMPLE_CFG
 set -eu
+# The configuration beside the program, not one the environment names.
+unset MORVEK_CFG
 morvek=$1
 example=$2
 work=$(mktemp -d)

@@ -1,0 +1,70 @@
+#include "messages/import_lock.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "edge/ascii_case.h"
+#include "edge/file_lookup.h"
+#include "edge/text_format.h"
+#include "platform.h"
+
+namespace morvek {
+
+using edge::append_file;
+using edge::equal_ignoring_case;
+using edge::file_info;
+using edge::new_empty_file;
+using edge::stat_file;
+using edge::write_status;
+
+std::string import_lock_path(const std::string& import_file) {
+  std::string::size_type name = import_file.find_last_of("/\\");
+  name = name == std::string::npos ? 0 : name + 1;
+  std::string::size_type dot = import_file.rfind('.');
+  if (dot == std::string::npos || dot < name) return import_file + ".lck";
+  return import_file.substr(0, dot) + ".lck";
+}
+
+import_lock::import_lock(const std::string& import_file, const import_lock_wait& wait,
+                         console& screen)
+    : path_(import_lock_path(import_file)) {
+  std::optional<file_info> target = stat_file(import_file);
+  if (target && !target->regular) return;
+  // An import file named like its own lock: removing the lock would delete
+  // the messages.
+  if (equal_ignoring_case(path_, import_file)) return;
+
+  for (int waited = 0;; ++waited) {
+    switch (create_lock_file(path_)) {
+      case lock_creation::created:
+        held_ = true;
+        return;
+      case lock_creation::failed:
+        cannot_create_ = true;
+        return;
+      case lock_creation::exists:
+        break;
+    }
+    if (waited == wait.seconds) break;
+    if (wait.pause)
+      wait.pause();
+    else
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  screen.printf("\nAttesi %d secondi la rimozione di %s: scrivo comunque\n", wait.seconds,
+                path_.c_str());
+}
+
+import_lock::~import_lock() {
+  if (held_) remove_lock_file(path_);
+}
+
+write_status append_import_file(const std::string& import_file, std::string_view text,
+                                new_empty_file if_empty, const import_lock_context& context) {
+  import_lock lock(import_file, context.wait, context.screen);
+  if (lock.cannot_create()) return write_status::open_failed;
+  return append_file(import_file, text, if_empty);
+}
+
+}  // namespace morvek

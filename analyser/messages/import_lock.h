@@ -1,0 +1,80 @@
+// The BBS's lock beside its message import file.
+//
+// The BBS looks at its import file once a minute, imports every message in
+// it and deletes it. It leaves the file alone while a lock file exists
+// beside it, named like it with its extension replaced by ".lck" (mail.in:
+// mail.lck), and removes such a lock once it is older than five minutes. A
+// message appended while the BBS reads the file could be deleted with it, so
+// every append holds the lock: created exclusively before, removed right
+// after, also on failure and when a signal (Ctrl-C, a hang-up, kill) ends
+// the run meanwhile.
+//
+// What differs between POSIX and Windows is in import_lock_posix.cc and
+// import_lock_windows.cc.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "edge/output_file.h"
+
+namespace morvek {
+
+// The lock of `import_file`: its last name with the extension replaced by
+// ".lck", or with ".lck" added when it has none.
+std::string import_lock_path(const std::string& import_file);
+
+// How long an append waits for a lock that is there already: a try a
+// second, at most `seconds` seconds, then the append goes on without it.
+struct import_lock_wait {
+  int seconds = 60;
+  // One second's wait between two tries; empty: the real second.
+  std::function<void()> pause;
+};
+
+class import_lock {
+ public:
+  // Takes the lock of `import_file`, waiting for it as `wait` says; when
+  // the wait is over without it, says so in one line on `screen`. A device
+  // or a pipe is not the BBS's file and takes no lock.
+  import_lock(const std::string& import_file, const import_lock_wait& wait, console& screen);
+  // Removes the lock if this object holds it.
+  ~import_lock();
+  import_lock(const import_lock&) = delete;
+  import_lock& operator=(const import_lock&) = delete;
+
+  bool held() const { return held_; }
+  // The lock could not be created because its directory takes no new file
+  // (it is missing, read-only or full): the import file cannot be written
+  // there either.
+  bool cannot_create() const { return cannot_create_; }
+
+ private:
+  std::string path_;
+  bool held_ = false;
+  bool cannot_create_ = false;
+};
+
+// What the appends to the import file of a run need for the lock.
+struct import_lock_context {
+  console& screen;
+  import_lock_wait wait;
+};
+
+// Appends `text` to the import file as append_file does, holding its lock.
+// A lock that cannot be created gives open_failed, as the import file would.
+edge::write_status append_import_file(const std::string& import_file, std::string_view text,
+                                      edge::new_empty_file if_empty,
+                                      const import_lock_context& context);
+
+// The system's side.
+enum class lock_creation { created, exists, failed };
+
+// Creates the lock file exclusively. Once created, until remove_lock_file,
+// a signal that ends the program removes it first.
+lock_creation create_lock_file(const std::string& path);
+void remove_lock_file(const std::string& path);
+
+}  // namespace morvek
