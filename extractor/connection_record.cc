@@ -14,6 +14,12 @@ uint64_t little_endian(const unsigned char* bytes, int count) {
 
 }  // namespace
 
+channel_and_port shown_channel_and_port(const connection_record& record, channel_bytes form) {
+  if (form == channel_bytes::separate)
+    return {record.channel_port + 1, static_cast<unsigned char>(record.callsign[6]) + 1};
+  return {(record.channel_port >> 5) + 1, record.channel_port & 0x1F};
+}
+
 std::size_t record_size(record_layout layout) { return layout == record_layout::time64 ? 18 : 14; }
 
 record_layout choose_layout(const unsigned char* first_bytes, std::size_t length) {
@@ -21,6 +27,24 @@ record_layout choose_layout(const unsigned char* first_bytes, std::size_t length
       first_bytes[15] == 0)
     return record_layout::time64;
   return record_layout::time32;
+}
+
+void channel_bytes_probe::look_at(const unsigned char* records, std::size_t count) {
+  // Ports seen are gathered without a branch; a character ends the look.
+  unsigned char any_port = 0;
+  const unsigned char* byte_6 = records + 6;
+  for (std::size_t i = 0; i < count; ++i, byte_6 += 14) {
+    if (*byte_6 >= 0x20) {
+      character_seen_ = true;
+      return;
+    }
+    any_port |= *byte_6;
+  }
+  if (any_port != 0) port_seen_ = true;
+}
+
+channel_bytes channel_bytes_probe::result() const {
+  return port_seen_ && !character_seen_ ? channel_bytes::separate : channel_bytes::packed;
 }
 
 void decode_record(const unsigned char* bytes, record_layout layout, connection_record& out) {

@@ -11,9 +11,11 @@ namespace {
 
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// "/X" in either case as the argument's first two characters.
+// "/X" or "-X", the letter in either case, as the argument's first two
+// characters: the DOS way and the Unix way, as morvek takes them.
 bool has_prefix(const std::string& argument, char letter) {
-  return argument.size() >= 2 && argument[0] == '/' && upper_ascii(argument[1]) == letter;
+  return argument.size() >= 2 && (argument[0] == '/' || argument[0] == '-') &&
+         upper_ascii(argument[1]) == letter;
 }
 
 bool is_total_option(const std::string& argument) {
