@@ -30,17 +30,13 @@ record_layout choose_layout(const unsigned char* first_bytes, std::size_t length
 }
 
 void channel_bytes_probe::look_at(const unsigned char* records, std::size_t count) {
-  // Ports seen are gathered without a branch; a character ends the look.
-  unsigned char any_port = 0;
-  const unsigned char* byte_6 = records + 6;
-  for (std::size_t i = 0; i < count; ++i, byte_6 += 14) {
-    if (*byte_6 >= 0x20) {
-      character_seen_ = true;
-      return;
-    }
-    any_port |= *byte_6;
-  }
-  if (any_port != 0) port_seen_ = true;
+  // The bytes OR-ed together, without a branch per record: a byte of 0x20
+  // or more leaves one of the top three bits set, any other byte not zero
+  // one of the low five.
+  unsigned char all = 0;
+  for (std::size_t i = 0; i < count; ++i) all |= records[i * 14 + 6];
+  if ((all & 0xE0) != 0) character_seen_ = true;
+  if (all != 0) port_seen_ = true;
 }
 
 channel_bytes channel_bytes_probe::result() const {
