@@ -262,6 +262,17 @@ class bench_run {
     return result;
   }
 
+  // The floor of the zentravo run just made in `directory`: its STATIS.DAT
+  // read, and as many bytes written as the listing holds.
+  run_result listing_floor(const fs::path& directory) {
+    const fs::path listing = directory / "STATIS.LOG";
+    const long long bytes =
+        fs::exists(listing) ? static_cast<long long>(fs::file_size(listing)) : 0;
+    return measure({self_, "--floor-copy", (directory / "STATIS.DAT").string(),
+                    (directory / "FLOOR.OUT").string(), std::to_string(bytes)},
+                   directory, output_to::null, repeat_, nullptr);
+  }
+
   run_result lines_floor(const fs::path& directory, int repeat) {
     return measure({self_, "--floor-lines", (directory / "log" / "MORVEK.51").string()}, directory,
                    output_to::null, repeat, nullptr);
@@ -344,13 +355,7 @@ class bench_run {
     clean_bbs(statis_directory);
     run_result extractor = measure({zentravo_, "/T"}, statis_directory, output_to::file, repeat_,
                                    [&] { clean_bbs(statis_directory); });
-    long long listing = fs::exists(statis_directory / "STATIS.LOG")
-                            ? static_cast<long long>(fs::file_size(statis_directory / "STATIS.LOG"))
-                            : 0;
-    run_result extractor_floor =
-        measure({self_, "--floor-copy", (statis_directory / "STATIS.DAT").string(),
-                 (statis_directory / "FLOOR.OUT").string(), std::to_string(listing)},
-                statis_directory, output_to::null, repeat_, nullptr);
+    run_result extractor_floor = listing_floor(statis_directory);
 
     // The same connections as a 32-bit FBB 7 writes them, in order of
     // disconnection, and a twin of that file whose first record has a
@@ -387,14 +392,7 @@ class bench_run {
     const std::vector<std::string> month_run = {zentravo_, "/M6", "/Y2013"};
     run_result fbb7_month = measure(month_run, fbb7_directory, output_to::file, repeat_,
                                     [&] { clean_bbs(fbb7_directory); });
-    long long month_listing =
-        fs::exists(fbb7_directory / "STATIS.LOG")
-            ? static_cast<long long>(fs::file_size(fbb7_directory / "STATIS.LOG"))
-            : 0;
-    run_result month_floor =
-        measure({self_, "--floor-copy", (fbb7_directory / "STATIS.DAT").string(),
-                 (fbb7_directory / "FLOOR.OUT").string(), std::to_string(month_listing)},
-                fbb7_directory, output_to::null, repeat_, nullptr);
+    run_result month_floor = listing_floor(fbb7_directory);
     clean_bbs(fbb7_directory);
 
     std::printf("morvek /T, everything written (report, per-station logs, directives):\n");

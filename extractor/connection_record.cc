@@ -14,12 +14,6 @@ uint64_t little_endian(const unsigned char* bytes, int count) {
 
 }  // namespace
 
-channel_and_port shown_channel_and_port(const connection_record& record, channel_bytes form) {
-  if (form == channel_bytes::separate)
-    return {record.channel_port + 1, static_cast<unsigned char>(record.callsign[6]) + 1};
-  return {(record.channel_port >> 5) + 1, record.channel_port & 0x1F};
-}
-
 std::size_t record_size(record_layout layout) { return layout == record_layout::time64 ? 18 : 14; }
 
 record_layout choose_layout(const unsigned char* first_bytes, std::size_t length) {

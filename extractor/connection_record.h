@@ -40,8 +40,13 @@ struct channel_and_port {
 };
 
 // Packed: the channel + 1 (1 to 8) and the port (0 to 31). Separate:
-// byte 7 + 1 and byte 6 + 1 (1 to 256 each).
-channel_and_port shown_channel_and_port(const connection_record& record, channel_bytes form);
+// byte 7 + 1 and byte 6 + 1 (1 to 256 each). Inline: every entry asks.
+inline channel_and_port shown_channel_and_port(const connection_record& record,
+                                               channel_bytes form) {
+  if (form == channel_bytes::separate)
+    return {record.channel_port + 1, static_cast<unsigned char>(record.callsign[6]) + 1};
+  return {(record.channel_port >> 5) + 1, record.channel_port & 0x1F};
+}
 
 std::size_t record_size(record_layout layout);
 
