@@ -439,7 +439,13 @@ class bench_run {
     std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", extractor_ratio,
                   extractor.seconds, extractor_floor.seconds);
     add("zentravo 1M records: at most 10 x the floor", figure, extractor_ratio <= 10, extractor);
-    double choice_cost = fbb7_total.seconds / twin_total.seconds - 1;
+    // Pair by pair, so that a drift of the machine's speed between pairs
+    // does not count.
+    std::vector<double> pair_ratios;
+    for (std::size_t i = 0; i < on_fbb7.size() && i < on_twin.size(); ++i)
+      pair_ratios.push_back(on_fbb7[i].seconds / on_twin[i].seconds);
+    std::sort(pair_ratios.begin(), pair_ratios.end());
+    double choice_cost = pair_ratios.empty() ? 0 : pair_ratios[pair_ratios.size() / 2] - 1;
     std::snprintf(figure, sizeof figure, "%+.1f %% (%.3f s against %.3f s)", choice_cost * 100,
                   fbb7_total.seconds, twin_total.seconds);
     add("layout from byte 6 of every record: within 5 %", figure, choice_cost <= 0.05, fbb7_total);

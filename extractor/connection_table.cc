@@ -28,7 +28,7 @@ char* put2(char* at, int value) {
 }
 
 // "%02d" of a value from 0 to 999.
-char* put_at_least2(char* at, int value) {
+inline char* put_at_least2(char* at, int value) {
   if (value < 100) return put2(at, value);
   *at++ = static_cast<char>('0' + value / 100);
   return put2(at, value % 100);
