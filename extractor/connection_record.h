@@ -62,10 +62,10 @@ record_layout choose_layout(const unsigned char* first_bytes, std::size_t length
 // In a DOS record byte 6 ends or continues the callsign, a NUL or a
 // character, never a small number; in FBB 7's it is a port index, never a
 // character of a callsign. So: separate when byte 6 is below 0x20 in every
-// record and not zero in at least one; packed otherwise, which includes a
-// file without records and an FBB 7 file whose records are all on port A
-// (they read alike but for the channel and port).
-// 18-byte records are FBB 7's alone and always separate.
+// record and not zero in at least one; packed otherwise. So a file without
+// records is packed, and so is an FBB 7 file whose records are all on port
+// A: nothing tells its records from DOS ones. 18-byte records are FBB 7's
+// alone and always separate.
 class channel_bytes_probe {
  public:
   // Byte 6 of `count` records of 14 bytes, one after the other from
