@@ -380,32 +380,97 @@ bool write_crowded_port_bbs(const std::string& directory, const crowded_port_sha
   return out.close();
 }
 
-bool write_statis(const std::string& path, int64_t records, uint64_t seed) {
-  random_source random(seed);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
-  const std::vector<std::string> calls = make_calls(20000);
-  // From 1 January 2010, about one connection every four minutes: a
-  // decade of a busy BBS in a million records.
-  int64_t time = 1262304000;
-  for (int64_t i = 0; i < records; ++i) {
-    time += 1 + random.below(480);
-    unsigned char record[14] = {};
-    const std::string& call = calls[static_cast<std::size_t>(random.skewed(20000))];
-    for (std::size_t c = 0; c < call.size() && c < 7; ++c)
-      record[c] = static_cast<unsigned char>(call[c]);
-    record[7] = static_cast<unsigned char>(random.below(8) << 5 | (1 + random.below(9)));
-    uint32_t t = static_cast<uint32_t>(time);
-    for (int b = 0; b < 4; ++b) record[8 + b] = static_cast<unsigned char>(t >> (8 * b));
-    uint16_t duration = static_cast<uint16_t>(random.below(7200));
-    record[12] = static_cast<unsigned char>(duration);
-    record[13] = static_cast<unsigned char>(duration >> 8);
-    std::fwrite(record, 1, sizeof record, file);
+namespace {
+
+// One connection of STATIS.DAT: from 1 January 2010, about one every four
+// minutes, a decade of a busy BBS in a million records.
+struct statis_session {
+  const std::string* call;
+  int64_t time;
+  int channel;  // 0-7
+  int port;     // 1-9
+  uint16_t duration;
+};
+
+class statis_sessions {
+ public:
+  explicit statis_sessions(uint64_t seed) : random_(seed), calls_(make_calls(20000)) {}
+  statis_session next() {
+    time_ += 1 + random_.below(480);
+    statis_session s;
+    s.call = &calls_[static_cast<std::size_t>(random_.skewed(20000))];
+    s.time = time_;
+    s.channel = random_.below(8);
+    s.port = 1 + random_.below(9);
+    s.duration = static_cast<uint16_t>(random_.below(7200));
+    return s;
   }
+
+ private:
+  random_source random_;
+  std::vector<std::string> calls_;
+  int64_t time_ = 1262304000;
+};
+
+// Bytes 8 to 13: the 32-bit time and the duration.
+void put_time_and_duration(const statis_session& s, unsigned char* record) {
+  uint32_t t = static_cast<uint32_t>(s.time);
+  for (int b = 0; b < 4; ++b) record[8 + b] = static_cast<unsigned char>(t >> (8 * b));
+  record[12] = static_cast<unsigned char>(s.duration);
+  record[13] = static_cast<unsigned char>(s.duration >> 8);
+}
+
+std::FILE* open_statis(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+  return file;
+}
+
+bool close_statis(std::FILE* file) {
   bool good = !std::ferror(file);
   if (std::fclose(file) != 0) good = false;
   return good;
+}
+
+}  // namespace
+
+bool write_statis(const std::string& path, int64_t records, uint64_t seed) {
+  std::FILE* file = open_statis(path);
+  if (file == nullptr) return false;
+  statis_sessions sessions(seed);
+  for (int64_t i = 0; i < records; ++i) {
+    const statis_session s = sessions.next();
+    unsigned char record[14] = {};
+    for (std::size_t c = 0; c < s.call->size() && c < 7; ++c)
+      record[c] = static_cast<unsigned char>((*s.call)[c]);
+    record[7] = static_cast<unsigned char>(s.channel << 5 | s.port);
+    put_time_and_duration(s, record);
+    std::fwrite(record, 1, sizeof record, file);
+  }
+  return close_statis(file);
+}
+
+bool write_fbb7_statis(const std::string& path, int64_t records, uint64_t seed) {
+  statis_sessions sessions(seed);
+  std::vector<statis_session> all;
+  all.reserve(static_cast<std::size_t>(records));
+  for (int64_t i = 0; i < records; ++i) all.push_back(sessions.next());
+  // A record is written when its connection ends.
+  std::stable_sort(all.begin(), all.end(), [](const statis_session& a, const statis_session& b) {
+    return a.time + a.duration < b.time + b.duration;
+  });
+  std::FILE* file = open_statis(path);
+  if (file == nullptr) return false;
+  for (const statis_session& s : all) {
+    unsigned char record[14] = {};
+    for (std::size_t c = 0; c < s.call->size() && c < 6; ++c)
+      record[c] = static_cast<unsigned char>((*s.call)[c]);
+    record[6] = static_cast<unsigned char>(s.port - 1);   // 0 for port A
+    record[7] = static_cast<unsigned char>(s.channel);    // the log's channel minus 1
+    put_time_and_duration(s, record);
+    std::fwrite(record, 1, sizeof record, file);
+  }
+  return close_statis(file);
 }
 
 }  // namespace bench

@@ -40,4 +40,10 @@ bool write_crowded_port_bbs(const std::string& directory, const crowded_port_sha
 // a minute over the years before 2020.
 bool write_statis(const std::string& path, int64_t records, uint64_t seed);
 
+// The same connections as a 32-bit FBB 7 writes them: the port in byte 6,
+// the channel in byte 7, and each record when its connection ends, so in
+// order of disconnection: a connection that runs past the end of a month
+// comes after records of the next.
+bool write_fbb7_statis(const std::string& path, int64_t records, uint64_t seed);
+
 }  // namespace bench

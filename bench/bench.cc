@@ -262,6 +262,17 @@ class bench_run {
     return result;
   }
 
+  // The floor of the zentravo run just made in `directory`: its STATIS.DAT
+  // read, and as many bytes written as the listing holds.
+  run_result listing_floor(const fs::path& directory) {
+    const fs::path listing = directory / "STATIS.LOG";
+    const long long bytes =
+        fs::exists(listing) ? static_cast<long long>(fs::file_size(listing)) : 0;
+    return measure({self_, "--floor-copy", (directory / "STATIS.DAT").string(),
+                    (directory / "FLOOR.OUT").string(), std::to_string(bytes)},
+                   directory, output_to::null, repeat_, nullptr);
+  }
+
   run_result lines_floor(const fs::path& directory, int repeat) {
     return measure({self_, "--floor-lines", (directory / "log" / "MORVEK.51").string()}, directory,
                    output_to::null, repeat, nullptr);
@@ -344,13 +355,45 @@ class bench_run {
     clean_bbs(statis_directory);
     run_result extractor = measure({zentravo_, "/T"}, statis_directory, output_to::file, repeat_,
                                    [&] { clean_bbs(statis_directory); });
-    long long listing = fs::exists(statis_directory / "STATIS.LOG")
-                            ? static_cast<long long>(fs::file_size(statis_directory / "STATIS.LOG"))
-                            : 0;
-    run_result extractor_floor =
-        measure({self_, "--floor-copy", (statis_directory / "STATIS.DAT").string(),
-                 (statis_directory / "FLOOR.OUT").string(), std::to_string(listing)},
-                statis_directory, output_to::null, repeat_, nullptr);
+    run_result extractor_floor = listing_floor(statis_directory);
+
+    // The same connections as a 32-bit FBB 7 writes them, in order of
+    // disconnection, and a twin of that file whose first record has a
+    // callsign of seven characters, which makes it a DOS file known as such
+    // at once. The two alternate, so that whatever else the machine does
+    // weighs on both alike: the difference is the look at byte 6 of every
+    // record and the second reading of the file that it takes.
+    fs::path fbb7_directory = data_ / "statis-fbb7-1000000";
+    fs::path twin_directory = data_ / "statis-fbb7-twin-1000000";
+    fs::create_directories(fbb7_directory);
+    fs::create_directories(twin_directory);
+    if (!ensure_generated(fbb7_directory / ".generated",
+                          "FBB 7 STATIS.DAT of 1,000,000 records in order of disconnection (v1)",
+                          [&] {
+                            return bench::write_fbb7_statis(
+                                (fbb7_directory / "STATIS.DAT").string(), 1000000, 3);
+                          }))
+      return fail(fbb7_directory);
+    if (!ensure_generated(twin_directory / ".generated",
+                          "the FBB 7 STATIS.DAT with a seventh callsign character first (v1)",
+                          [&] { return write_twin(fbb7_directory, twin_directory); }))
+      return fail(twin_directory);
+    std::vector<run_result> on_fbb7, on_twin;
+    for (int i = 0; i < 2 * repeat_ + 1; ++i) {
+      clean_bbs(fbb7_directory);
+      on_fbb7.push_back(run_child({zentravo_, "/T"}, fbb7_directory, output_to::file));
+      clean_bbs(twin_directory);
+      on_twin.push_back(run_child({zentravo_, "/T"}, twin_directory, output_to::file));
+    }
+    run_result fbb7_total = median_of(on_fbb7);
+    run_result twin_total = median_of(on_twin);
+    // A month in the middle of the file: every record is read, those of the
+    // month are listed.
+    const std::vector<std::string> month_run = {zentravo_, "/M6", "/Y2013"};
+    run_result fbb7_month = measure(month_run, fbb7_directory, output_to::file, repeat_,
+                                    [&] { clean_bbs(fbb7_directory); });
+    run_result month_floor = listing_floor(fbb7_directory);
+    clean_bbs(fbb7_directory);
 
     std::printf("morvek /T, everything written (report, per-station logs, directives):\n");
     for (const week& w : weeks) row(w.name, w.lines, "lines", w.program, &w.floor);
@@ -364,6 +407,10 @@ class bench_run {
     row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
     std::printf("zentravo /T:\n");
     row("STATIS.DAT, 1M records", 1000000, "records", extractor, &extractor_floor);
+    row("FBB 7, 1M records", 1000000, "records", fbb7_total, nullptr);
+    row("the same, DOS at once", 1000000, "records", twin_total, nullptr);
+    std::printf("zentravo /M6 /Y2013:\n");
+    row("FBB 7, 1M records", 1000000, "records", fbb7_month, &month_floor);
 
     std::vector<verdict> verdicts;
     auto add = [&](std::string target, std::string figure, bool met, const run_result& r) {
@@ -392,6 +439,21 @@ class bench_run {
     std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", extractor_ratio,
                   extractor.seconds, extractor_floor.seconds);
     add("zentravo 1M records: at most 10 x the floor", figure, extractor_ratio <= 10, extractor);
+    // Pair by pair, so that a drift of the machine's speed between pairs
+    // does not count.
+    std::vector<double> pair_ratios;
+    for (std::size_t i = 0; i < on_fbb7.size() && i < on_twin.size(); ++i)
+      pair_ratios.push_back(on_fbb7[i].seconds / on_twin[i].seconds);
+    std::sort(pair_ratios.begin(), pair_ratios.end());
+    double choice_cost = pair_ratios.empty() ? 0 : pair_ratios[pair_ratios.size() / 2] - 1;
+    std::snprintf(figure, sizeof figure, "%+.1f %% (%.3f s against %.3f s)", choice_cost * 100,
+                  fbb7_total.seconds, twin_total.seconds);
+    add("layout from byte 6 of every record: within 5 %", figure, choice_cost <= 0.05, fbb7_total);
+    double month_ratio = fbb7_month.seconds / month_floor.seconds;
+    std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", month_ratio,
+                  fbb7_month.seconds, month_floor.seconds);
+    add("zentravo, a month of 1M records: at most 10 x the floor", figure, month_ratio <= 10,
+        fbb7_month);
     // A terminal may cost its own writes, but no more than the noise of
     // a run: within 5 % of the same run into a file.
     double terminal_cost = terminal.seconds / plain.seconds - 1;
@@ -413,6 +475,18 @@ class bench_run {
   static long long count_lines(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+  }
+
+  // The FBB 7 file with byte 6 of its first record a letter.
+  static bool write_twin(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::copy_file(from / "STATIS.DAT", to / "STATIS.DAT", fs::copy_options::overwrite_existing,
+                  error);
+    if (error) return false;
+    std::fstream file(to / "STATIS.DAT", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(6);
+    file.put('Z');
+    return static_cast<bool>(file.flush());
   }
 
   int fail(const fs::path& directory) {

@@ -23,6 +23,20 @@ record_layout choose_layout(const unsigned char* first_bytes, std::size_t length
   return record_layout::time32;
 }
 
+void channel_bytes_probe::look_at(const unsigned char* records, std::size_t count) {
+  // The bytes OR-ed together, without a branch per record: a byte of 0x20
+  // or more leaves one of the top three bits set, any other byte not zero
+  // one of the low five.
+  unsigned char all = 0;
+  for (std::size_t i = 0; i < count; ++i) all |= records[i * 14 + 6];
+  if ((all & 0xE0) != 0) character_seen_ = true;
+  if (all != 0) port_seen_ = true;
+}
+
+channel_bytes channel_bytes_probe::result() const {
+  return port_seen_ && !character_seen_ ? channel_bytes::separate : channel_bytes::packed;
+}
+
 void decode_record(const unsigned char* bytes, record_layout layout, connection_record& out) {
   std::memcpy(out.callsign, bytes, sizeof out.callsign);
   out.channel_port = bytes[7];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace zentravo {
@@ -62,6 +63,33 @@ TEST(DecodeRecord, BothLayoutsLittleEndianAndSigned) {
                 record_layout::time64, r);
   EXPECT_EQ(r.connect_time, -1);
   EXPECT_EQ(r.duration, INT16_MAX);
+}
+
+TEST(ShownChannelAndPort, BothForms) {
+  struct {
+    const char* name;
+    char byte_6;
+    uint8_t byte_7;
+    channel_bytes form;
+    int channel, port;
+  } cases[] = {
+      {"DOS 0x25", '\0', 0x25, channel_bytes::packed, 2, 5},
+      {"DOS 0xE3", 'D', 0xE3, channel_bytes::packed, 8, 3},
+      {"DOS 0x00", '\x01', 0x00, channel_bytes::packed, 1, 0},
+      // The log's channel 06 on port B: bytes 1 and 5.
+      {"FBB 7 channel 6, port B", '\x01', 0x05, channel_bytes::separate, 6, 2},
+      {"FBB 7 channel 1, port A", '\0', 0x00, channel_bytes::separate, 1, 1},
+      {"FBB 7 bytes 0xFF", '\xFF', 0xFF, channel_bytes::separate, 256, 256},
+  };
+  for (const auto& c : cases) {
+    connection_record r{};
+    std::memcpy(r.callsign, "QA2XY", 5);
+    r.callsign[6] = c.byte_6;
+    r.channel_port = c.byte_7;
+    channel_and_port shown = shown_channel_and_port(r, c.form);
+    EXPECT_EQ(shown.channel, c.channel) << c.name;
+    EXPECT_EQ(shown.port, c.port) << c.name;
+  }
 }
 
 }  // namespace

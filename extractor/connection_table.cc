@@ -29,6 +29,13 @@ char* put2(char* at, int value) {
   return at + 2;
 }
 
+// "%02d" of a value from 0 to 999.
+inline char* put_at_least2(char* at, int value) {
+  if (value < 100) return put2(at, value);
+  *at++ = static_cast<char>('0' + value / 100);
+  return put2(at, value % 100);
+}
+
 // "%04d" of a value from 0 to 9999.
 char* put4(char* at, int value) {
   put2(at, value / 100);
@@ -46,7 +53,8 @@ bool add_seconds(int64_t time, int16_t duration, int64_t& out) {
 
 }  // namespace
 
-void format_entry(const connection_record& record, local_time_cache& times, char* out) {
+std::size_t format_entry(const connection_record& record, channel_bytes form,
+                         local_time_cache& times, char* out) {
   // "%6.6s": at most six characters, fewer before a NUL, right-aligned.
   std::size_t length = 0;
   while (length < 6 && record.callsign[length] != '\0') ++length;
@@ -56,9 +64,10 @@ void format_entry(const connection_record& record, local_time_cache& times, char
   for (std::size_t i = 0; i < length; ++i) *at++ = record.callsign[i];
   *at++ = ' ';
   *at++ = ' ';
-  at = put2(at, (record.channel_port >> 5) + 1);
+  const channel_and_port shown = shown_channel_and_port(record, form);
+  at = put_at_least2(at, shown.channel);
   *at++ = ' ';
-  at = put2(at, record.channel_port & 0x1F);
+  at = put_at_least2(at, shown.port);
   *at++ = ' ';
 
   local_fields connect;
@@ -82,7 +91,8 @@ void format_entry(const connection_record& record, local_time_cache& times, char
     disconnect = local_fields{};
   at = put2(at, disconnect.hour);
   *at++ = ':';
-  put2(at, disconnect.minute);
+  at = put2(at, disconnect.minute);
+  return static_cast<std::size_t>(at - out);
 }
 
 connection_table::connection_table(const run_state& state, byte_sink& out)
@@ -97,20 +107,21 @@ void connection_table::begin() {
   out_.write(head.data(), head.size());
 }
 
-void connection_table::add(const connection_record& record, local_time_cache& times) {
+void connection_table::add(const connection_record& record, channel_bytes form,
+                           local_time_cache& times) {
   ++connection_count_;
   ++row_fill_;
-  if (sizeof pending_ - pending_used_ < entry_width + 2) flush();
+  if (sizeof pending_ - pending_used_ < widest_entry + 2) flush();
   char* entry = pending_ + pending_used_;
-  format_entry(record, times, entry);
+  const std::size_t width = format_entry(record, form, times, entry);
   if (row_fill_ > state_.columns - 1) {
-    entry[entry_width] = '\n';
-    pending_used_ += entry_width + 1;
+    entry[width] = '\n';
+    pending_used_ += width + 1;
     row_fill_ = 0;
   } else {
-    entry[entry_width] = ' ';
-    entry[entry_width + 1] = '\xB3';
-    pending_used_ += entry_width + 2;
+    entry[width] = ' ';
+    entry[width + 1] = '\xB3';
+    pending_used_ += width + 2;
   }
 }
 

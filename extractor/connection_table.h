@@ -20,14 +20,18 @@ class byte_sink {
 };
 
 // One entry is " %6.6s  %02d %02d %02d/%02d/%04d %02d:%02d  %02d:%02d":
-// callsign, channel + 1, port, date and time of the connection and time of
-// the disconnection, both in local time.
+// callsign, the Ch and Pt columns (shown_channel_and_port), date and time of
+// the connection and time of the disconnection, both in local time.
 constexpr std::size_t entry_width = 38;
+// Ch and Pt of FBB 7's records reach 256, three digits each.
+constexpr std::size_t widest_entry = entry_width + 2;
 
-// Writes the entry of `record` into `out` (exactly entry_width bytes). A
-// connection whose local date is outside the years 0 to 9999 shows
-// 00/00/0000 00:00, a disconnection outside them 00:00.
-void format_entry(const connection_record& record, local_time_cache& times, char* out);
+// Writes the entry of `record` into `out` and gives its length: entry_width
+// bytes, more only when Ch or Pt passes 99. A connection whose local date is
+// outside the years 0 to 9999 shows 00/00/0000 00:00, a disconnection
+// outside them 00:00.
+std::size_t format_entry(const connection_record& record, channel_bytes form,
+                         local_time_cache& times, char* out);
 
 class connection_table {
  public:
@@ -36,7 +40,7 @@ class connection_table {
   // The title line and the heading line.
   void begin();
   // One entry, then " " and 0xB3, or a line end when it ends its row.
-  void add(const connection_record& record, local_time_cache& times);
+  void add(const connection_record& record, channel_bytes form, local_time_cache& times);
   // The count of entries, and everything written out to the sink.
   void finish();
   // Writes out what is held back, so that failures of the sink show.

@@ -41,22 +41,34 @@ connection_record record_of(const char* call, uint8_t channel_port, int64_t time
   return r;
 }
 
-std::string entry_of(const connection_record& r) {
+std::string entry_of(const connection_record& r, channel_bytes form = channel_bytes::packed) {
   FixedUtc zone;
   local_time_cache cache(zone);
-  char out[entry_width];
-  format_entry(r, cache, out);
-  return std::string(out, entry_width);
+  char out[widest_entry];
+  return std::string(out, format_entry(r, form, cache, out));
 }
 
 // 1998-03-01 00:00:00 UTC.
 constexpr int64_t march_1 = 888710400;
 
+// The entry as the C format writes it.
+std::string by_format(const char* call, int channel, int port, const local_fields& on,
+                      const local_fields& off) {
+  char text[64];
+  std::snprintf(text, sizeof text, " %6.6s  %02d %02d %02d/%02d/%04d %02d:%02d  %02d:%02d", call,
+                channel, port, on.day, on.month, on.year, on.hour, on.minute, off.hour,
+                off.minute);
+  return text;
+}
+
 TEST(FormatEntry, AgreesWithTheFormat) {
-  // The fixed-position writer against the C format itself, over every
-  // channel_port byte, callsigns of every length and NUL position, and the
-  // edges of every date and time field.
-  const char calls[][8] = {"", "Q", "QA4R", "QA1ABC", "QA1ABCD", "QB3Q\0XY", "\x25\xE3\xB3\xFF"};
+  // The fixed-position writer against the C format itself, in both forms of
+  // the channel bytes, over every value of byte 7, callsigns of every length
+  // and NUL position (byte 6 among them, the port of FBB 7's records), and
+  // the edges of every date and time field.
+  const char calls[][8] = {"",        "Q",         "QA4R",           "QA1ABC",
+                           "QA1ABCD", "QB3Q\0XY", "\x25\xE3\xB3\xFF", "QA1ABC\xFF",
+                           "QA1ABC\x1F"};
   // Durations reach about 4.5 hours either way, so the first and last days
   // of the years 0 and 9999 stay inside those years.
   const int64_t times[] = {march_1,       march_1 + 86399,        946684799,  -2208988800,
@@ -72,11 +84,13 @@ TEST(FormatEntry, AgreesWithTheFormat) {
       local_fields on, off;
       zone.to_local(time, on);
       zone.to_local(time + r.duration, off);
-      char expected[64];
-      std::snprintf(expected, sizeof expected, " %6.6s  %02d %02d %02d/%02d/%04d %02d:%02d  %02d:%02d",
-                    r.callsign, (r.channel_port >> 5) + 1, r.channel_port & 0x1F, on.day, on.month,
-                    on.year, on.hour, on.minute, off.hour, off.minute);
-      ASSERT_EQ(entry_of(r), expected) << byte << " " << c;
+      ASSERT_EQ(entry_of(r), by_format(r.callsign, (r.channel_port >> 5) + 1,
+                                       r.channel_port & 0x1F, on, off))
+          << byte << " " << c;
+      ASSERT_EQ(entry_of(r, channel_bytes::separate),
+                by_format(r.callsign, r.channel_port + 1,
+                          static_cast<unsigned char>(calls[c][6]) + 1, on, off))
+          << byte << " " << c;
     }
   }
 }
@@ -122,7 +136,7 @@ std::string table_of(int16_t columns, int16_t month, int entries) {
   local_time_cache cache(zone);
   table.begin();
   for (int i = 0; i < entries; ++i)
-    table.add(record_of("QA1ABC", 0x01, march_1 + i * 60, 60), cache);
+    table.add(record_of("QA1ABC", 0x01, march_1 + i * 60, 60), channel_bytes::packed, cache);
   table.finish();
   EXPECT_EQ(table.connection_count(), entries);
   return sink.text;

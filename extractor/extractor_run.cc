@@ -50,19 +50,20 @@ calendar_date today(const extractor_platform& platform) {
   return date;
 }
 
-// Reads the records and writes the entries of the period; stops at Esc, at
-// the first record past the month, and at a write failure.
+// Reads the records and writes the entries of the period in file order;
+// stops at Esc and at a write failure. The BBS writes a record when the
+// connection ends, so one of the month may come after records of the next:
+// the whole file is read.
 void list_connections(const run_state& state, record_reader& records, keyboard& keys,
                       local_time_cache& times, connection_table& table, output_file& out) {
   connection_record record;
   while (records.next(record)) {
     if (keys.escape_pressed()) break;  // the record just read is not listed
-    if (!state.total_mode) {
-      if (record.connect_time < state.window_start) continue;
-      // In time order, nothing of the month comes after this one.
-      if (record.connect_time >= state.window_end) break;
-    }
-    table.add(record, times);
+    if (!state.total_mode &&
+        (record.connect_time < state.window_start || record.connect_time >= state.window_end))
+      continue;
+    // The layout was decided before the first record came.
+    table.add(record, records.fields(), times);
     if (out.failed()) break;
   }
 }

@@ -40,7 +40,7 @@ class scripted_keyboard : public keyboard {
 };
 
 struct record14 {
-  const char* call;
+  std::string call;  // up to 7 bytes, NULs among them
   uint8_t channel_port;
   int32_t time;
   int16_t duration;
@@ -49,7 +49,7 @@ struct record14 {
 std::string bytes_of(const std::vector<record14>& records) {
   std::string out;
   for (const record14& r : records) {
-    std::string call(r.call);
+    std::string call = r.call;
     call.resize(7, '\0');
     out += call;
     out += static_cast<char>(r.channel_port);
@@ -69,13 +69,22 @@ const std::vector<record14> march = {
     {"QA4R", 0xE3, 891133199, 1},      // 01:59:59 CET, off at 03:00 CEST
     {"QB3Q", 0x00, 891381000, 1800},   // 23:50, off past midnight
     {"QA1ABC", 0x01, 891381599, 0},    // the last second of the month
-    {"QA2XY", 0x01, 891381600, 0},     // 1 April: the reading stops here
-    {"QA2XY", 0x01, 889527600, 0},     // March again, after April: not listed
+    {"QA2XY", 0x01, 891381600, 0},     // 1 April: not in the month
+    {"QA2XY", 0x01, 889527600, 0},     // March again, after April: listed all the same
 };
 const char m1[] = " QA1ABC  02 05 01/03/1998 00:00  00:10";
 const char m2[] = "   QA4R  08 03 29/03/1998 01:59  03:00";
 const char m3[] = "   QB3Q  01 00 31/03/1998 23:50  00:20";
 const char m4[] = " QA1ABC  01 01 31/03/1998 23:59  23:59";
+const char m5[] = "  QA2XY  01 01 10/03/1998 12:00  12:00";
+
+// Bytes 0 to 6 as FBB 7 writes them: the callsign, then the port index in
+// byte 6 (0 for port A). Byte 7, channel_port below, is the channel minus 1.
+std::string fbb7_call(const std::string& call, char port) {
+  std::string out = call;
+  out.resize(6, '\0');
+  return out + static_cast<char>(port - 'A');
+}
 
 class ExtractorRun : public ::testing::Test {
  protected:
@@ -148,9 +157,9 @@ TEST_F(ExtractorRun, MonthWindowInRows) {
   const std::string bar = " \xB3";
   EXPECT_EQ(contents("STATIS.LOG"), "Analisi log del 3/1998\n" + std::string(heading) + heading +
                                         heading + "\n" + m1 + bar + m2 + bar + m3 + "\n" + m4 +
-                                        bar + "\n\n4 Connessioni.\n");
-  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(4));
-  EXPECT_EQ(asked_, 6);  // once per record read, the one that ended it too
+                                        bar + m5 + bar + "\n\n5 Connessioni.\n");
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(5));
+  EXPECT_EQ(asked_, 7);  // once per record read: every record of the file
 }
 
 TEST_F(ExtractorRun, TotalModeListsEveryRecordInFileOrder) {
@@ -173,6 +182,44 @@ TEST_F(ExtractorRun, TotalModeUnderAMonthsHeadings) {
             banner_text() + "Log per 05/1998, Cerco le connesioni....\n" + done(7));
 }
 
+TEST_F(ExtractorRun, RecordsInTheOrderOfDisconnection) {
+  // The BBS writes a record when the connection ends: the long connections
+  // begun before midnight of 1 March and of 1 April come after a record of
+  // the next month. Every month lists its own, in file order. The records
+  // are FBB 7's, so Ch and Pt come from bytes 7 and 6.
+  put("STATIS.DAT",
+      bytes_of({
+          {fbb7_call("QA1ABC", 'B'), 4, 888707100, 60},    // 1 March 00:05, off 00:06
+          {fbb7_call("QA5RX", 'A'), 2, 888706200, 2400},   // 28 February 23:50, off 00:30
+          {fbb7_call("QA4R", 'A'), 0, 889527600, 60},      // 10 March 12:00
+          {fbb7_call("QB3Q", 'B'), 9, 891381900, 60},      // 1 April 00:05, off 00:06
+          {fbb7_call("QA9BBS", 'A'), 1, 891381000, 2400},  // 31 March 23:50, off 00:30
+          {fbb7_call("QC7KLM", 'A'), 0, 891468000, 60},    // 2 April 00:00
+      }));
+  struct {
+    const char* month;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"/M2", {"  QA5RX  03 01 28/02/1998 23:50  00:30"}},
+      {"/M3",
+       {" QA1ABC  05 02 01/03/1998 00:05  00:06", "   QA4R  01 01 10/03/1998 12:00  12:01",
+        " QA9BBS  02 01 31/03/1998 23:50  00:30"}},
+      {"/M4",
+       {"   QB3Q  10 02 01/04/1998 00:05  00:06", " QC7KLM  01 01 02/04/1998 00:00  00:01"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.month);
+    asked_ = 0;
+    EXPECT_EQ(run({c.month, "/C1"}), 0);
+    std::string expected = "Analisi log del " + std::string(c.month + 2) + "/1998\n" + heading +
+                           "\n";
+    for (const std::string& entry : c.entries) expected += entry + "\n";
+    expected += "\n\n" + std::to_string(c.entries.size()) + " Connessioni.\n";
+    EXPECT_EQ(contents("STATIS.LOG"), expected);
+    EXPECT_EQ(asked_, 6);
+  }
+}
+
 TEST_F(ExtractorRun, EscEndsTheListingWithTheCountSoFar) {
   put("STATIS.DAT", bytes_of(march));
   EXPECT_EQ(run({"/M3", "/C1"}, 4), 0);  // Esc read with the fourth record
@@ -193,9 +240,9 @@ TEST_F(ExtractorRun, YearsWithoutConnections) {
 TEST_F(ExtractorRun, OutputNamedWithF) {
   put("statis.dat", bytes_of(march));  // as the BBS names it on Linux
   EXPECT_EQ(run({"/M3", "/FMARZO.TXT"}), 0);
-  EXPECT_NE(contents("MARZO.TXT").find("4 Connessioni."), std::string::npos);
+  EXPECT_NE(contents("MARZO.TXT").find("5 Connessioni."), std::string::npos);
   EXPECT_FALSE(fs::exists(path("STATIS.LOG")));
-  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(4, "MARZO.TXT"));
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(5, "MARZO.TXT"));
 }
 
 TEST_F(ExtractorRun, MissingInputLeavesTheOutputAlone) {
@@ -234,7 +281,7 @@ TEST_F(ExtractorRun, OutputNamedLikeTheInputInOtherCaseIsRefused) {
   }
   EXPECT_EQ(entries(), 2u);
   EXPECT_EQ(run({"/M3", "/Fsub/STATIS.DAT"}), 0);  // another directory is fine
-  EXPECT_NE(contents("sub/STATIS.DAT").find("4 Connessioni."), std::string::npos);
+  EXPECT_NE(contents("sub/STATIS.DAT").find("5 Connessioni."), std::string::npos);
 }
 
 TEST_F(ExtractorRun, WriteFailures) {

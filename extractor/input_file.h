@@ -27,4 +27,11 @@ class input_file {
 // read, 0 at the end of the file, -1 on an error (errno tells which).
 long long read_some(int fd, void* data, std::size_t size);
 
+// The position of the handle `fd` in its file, or -1 when it has none to go
+// back to (a pipe).
+long long file_position(int fd);
+
+// Moves the handle `fd` to `offset` bytes from the start of its file.
+bool seek_to(int fd, long long offset);
+
 }  // namespace zentravo

@@ -21,4 +21,10 @@ long long read_some(int fd, void* data, std::size_t size) {
   return static_cast<long long>(::read(fd, data, size));
 }
 
+long long file_position(int fd) { return static_cast<long long>(::lseek(fd, 0, SEEK_CUR)); }
+
+bool seek_to(int fd, long long offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
 }  // namespace zentravo

@@ -2,6 +2,8 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <windows.h>
+
 #include <climits>
 
 #include "input_file.h"
@@ -23,5 +25,13 @@ long long read_some(int fd, void* data, std::size_t size) {
   const unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
   return static_cast<long long>(::_read(fd, data, count));
 }
+
+long long file_position(int fd) {
+  // A pipe has no position of its own to go back to, whatever _telli64 says.
+  if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) != FILE_TYPE_DISK) return -1;
+  return static_cast<long long>(::_telli64(fd));
+}
+
+bool seek_to(int fd, long long offset) { return ::_lseeki64(fd, offset, SEEK_SET) == offset; }
 
 }  // namespace zentravo

@@ -12,9 +12,11 @@ using edge::strprintf;
 
 namespace {
 
-// "/X" in either case as the argument's first two characters.
+// "/X" or "-X", the letter in either case, as the argument's first two
+// characters: the DOS way and the Unix way, as morvek takes them.
 bool has_prefix(const std::string& argument, char letter) {
-  return argument.size() >= 2 && argument[0] == '/' && edge::ascii_upper(argument[1]) == letter;
+  return argument.size() >= 2 && (argument[0] == '/' || argument[0] == '-') &&
+         edge::ascii_upper(argument[1]) == letter;
 }
 
 bool is_total_option(const std::string& argument) {

@@ -85,6 +85,19 @@ TEST(ReadArguments, Cases) {
       {"usage stops at the failing argument", {"/A", "/Mx", "/A10"}, march_10, o::usage, 0, 0,
        false, 0, "", automatic},
       {"a lone slash", {"/", "/M3"}, march_10, o::list, 3, 1998, false, 2, log, ""},
+      // The Unix way: '-' before the letter, the same options otherwise.
+      {"-m -y -c -f", {"-m12", "-y2026", "-c3", "-fout.txt"}, march_10, o::list, 12, 2026, false, 3,
+       "out.txt", ""},
+      {"-T", {"-T"}, march_10, o::list, 13, 1998, true, 2, log, ""},
+      {"-a10 on the 10th", {"-a10"}, march_10, o::list, 2, 1998, false, 2, log, automatic},
+      {"-A10 on the 11th", {"-A10"}, {1998, 3, 11}, o::wrong_day, 0, 0, false, 0, "",
+       std::string(automatic) + wrong_day},
+      {"-m13", {"-m13"}, march_10, o::usage, 0, 0, false, 0, "", ""},
+      {"-f alone", {"-M3", "-f"}, march_10, o::usage, 0, 0, false, 0, "", ""},
+      {"both ways mixed", {"/M3", "-Y1997", "/T", "-C1"}, march_10, o::list, 13, 1997, true, 1, log,
+       ""},
+      {"-tx, --m3, +m3 and a lone dash are ignored", {"-tx", "--m3", "+m3", "-", "-M4"}, march_10,
+       o::list, 4, 1998, false, 2, log, ""},
   };
   for (const arguments_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,7 +9,8 @@ namespace zentravo {
 
 namespace {
 
-constexpr std::size_t layout_probe = 18;  // bytes that decide the layout
+constexpr std::size_t layout_probe = 18;  // bytes that decide the record size
+constexpr std::size_t short_record = 14;
 
 }  // namespace
 
@@ -35,10 +36,49 @@ void record_reader::fill(std::size_t wanted) {
   }
 }
 
+void record_reader::choose_fields() {
+  // Where the records begin in the file; -1 when the file cannot be read
+  // again, and every byte read is kept instead.
+  const long long position = file_position(fd_);
+  const long long records_start =
+      position < 0 ? -1 : position - static_cast<long long>(end_ - begin_);
+  channel_bytes_probe probe;
+  std::size_t looked = 0;  // bytes from begin_ whose records were looked at
+  bool dropped = false;    // records were let go and must be read again
+  for (;;) {
+    const std::size_t whole = (end_ - begin_ - looked) / short_record;
+    probe.look_at(buffer_.data() + begin_ + looked, whole);
+    looked += whole * short_record;
+    if (probe.decided() || at_end_) break;
+    if (records_start >= 0) {
+      begin_ += looked;  // let them go: room for the next piece
+      looked = 0;
+      dropped = true;
+    } else if (end_ - begin_ == buffer_.size()) {
+      buffer_.resize(buffer_.size() * 2);
+    }
+    fill(end_ - begin_ + 1);
+  }
+  fields_ = probe.result();
+  if (dropped && !failed_ && !seek_to(fd_, records_start)) failed_ = true;
+  if (failed_) {
+    // A file that could not be looked at whole gives no records at all.
+    at_end_ = true;
+    begin_ = end_ = 0;
+  } else if (dropped) {
+    begin_ = end_ = 0;
+    at_end_ = false;
+  }
+}
+
 bool record_reader::next(connection_record& out) {
   if (!layout_known_) {
     fill(layout_probe);
     layout_ = choose_layout(buffer_.data() + begin_, end_ - begin_);
+    if (layout_ == record_layout::time64)
+      fields_ = channel_bytes::separate;
+    else
+      choose_fields();
     layout_known_ = true;
   }
   const std::size_t size = record_size(layout_);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zentravo {
@@ -57,7 +58,8 @@ class RecordReader : public ::testing::Test {
   // Every record of a file holding `bytes`.
   std::vector<connection_record> read_all(const std::string& bytes, std::size_t buffer_size,
                                           record_layout* layout = nullptr,
-                                          bool* failed = nullptr) {
+                                          bool* failed = nullptr,
+                                          channel_bytes* fields = nullptr) {
     std::ofstream(path_, std::ios::binary) << bytes;
     int fd = ::open(path_.c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
@@ -66,6 +68,7 @@ class RecordReader : public ::testing::Test {
     connection_record r;
     while (reader.next(r)) out.push_back(r);
     if (layout) *layout = reader.layout();
+    if (fields) *fields = reader.fields();
     if (failed) *failed = reader.failed();
     ::close(fd);
     return out;
@@ -152,6 +155,124 @@ TEST_F(RecordReader, LayoutBoundaries) {
     expect_records(read_all(c.bytes, 64, &layout), c.records);
     EXPECT_EQ(layout, c.layout);
   }
+}
+
+// Records whose byte 6 holds `byte_6` (and a call of at most six
+// characters before it).
+std::vector<values> with_byte_6(const std::vector<unsigned char>& bytes) {
+  std::vector<values> out;
+  int64_t time = 888710400;
+  for (unsigned char b : bytes) {
+    values v{std::string("QA1AB\0", 6) + static_cast<char>(b), 0x25, time, 60};
+    out.push_back(v);
+    time += 120;
+  }
+  return out;
+}
+
+// A long file of FBB 7 records, all on port A but one.
+std::vector<unsigned char> port_a_but(std::size_t count, std::size_t at, unsigned char byte) {
+  std::vector<unsigned char> bytes(count, 0);
+  bytes[at] = byte;
+  return bytes;
+}
+
+TEST_F(RecordReader, ChannelBytesFromByte6OfEveryRecord) {
+  using b = channel_bytes;
+  struct {
+    const char* name;
+    std::vector<values> records;
+    std::size_t tail;
+    b fields;
+  } cases[] = {
+      {"no records", {}, 0, b::packed},
+      {"byte 6 zero everywhere", with_byte_6({0, 0, 0}), 0, b::packed},
+      {"a port index", with_byte_6({0, 1, 0}), 0, b::separate},
+      {"port indexes to 0x1F", with_byte_6({0x1F, 3, 0}), 0, b::separate},
+      {"0x20 is a character", with_byte_6({1, 0x20, 1}), 0, b::packed},
+      {"a seventh character first", with_byte_6({'D', 1, 2}), 0, b::packed},
+      {"a seventh character after small bytes", with_byte_6({1, 2, 3, 0, 'D'}), 0, b::packed},
+      {"a byte above 0x7F", with_byte_6({1, 0xC5}), 0, b::packed},
+      // Far into the file, behind many buffers of the reader.
+      {"one port index in a long file", with_byte_6(port_a_but(3000, 2999, 1)), 0, b::separate},
+      {"one character in a long file", with_byte_6(port_a_but(3000, 2999, 'Z')), 0, b::packed},
+      {"port indexes, a character at the end",
+       with_byte_6([] {
+         std::vector<unsigned char> v = port_a_but(3000, 2999, 'Z');
+         v[5] = 2;
+         return v;
+       }()),
+       0, b::packed},
+      // A piece at the end is no record, whatever its byte 6.
+      {"port indexes and a tail", with_byte_6({0, 1}), 13, b::separate},
+      {"no port index but in the tail", with_byte_6({0, 0}), 13, b::packed},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = file_of(c.records, record_layout::time32);
+    if (c.tail > 0) bytes += std::string(c.tail, c.fields == b::separate ? 'Z' : '\x01');
+    for (std::size_t buffer : {18, 20, 27, 1000, 256 * 1024}) {
+      SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer));
+      record_layout layout;
+      channel_bytes fields;
+      expect_records(read_all(bytes, buffer, &layout, nullptr, &fields), c.records);
+      EXPECT_EQ(layout, record_layout::time32);
+      EXPECT_EQ(fields, c.fields);
+    }
+  }
+}
+
+TEST_F(RecordReader, EighteenByteRecordsAreSeparate) {
+  // Only FBB 7 writes them: byte 6 is its port, whatever it holds.
+  for (int b : {0, 1, 0x44, 0xFF}) {
+    SCOPED_TRACE(b);
+    channel_bytes fields;
+    std::vector<values> records =
+        with_byte_6({static_cast<unsigned char>(b), static_cast<unsigned char>(b)});
+    expect_records(read_all(file_of(records, record_layout::time64), 64, nullptr, nullptr, &fields),
+                   records);
+    EXPECT_EQ(fields, channel_bytes::separate);
+  }
+}
+
+TEST_F(RecordReader, FromAPipeTheRecordsLookedAtAreKept) {
+  // A pipe cannot be read again: what the choice read is handed on.
+  const std::vector<values> records = with_byte_6(port_a_but(2000, 1999, 1));
+  const std::string bytes = file_of(records, record_layout::time32, 5);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer([&] {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      ssize_t put = ::write(ends[1], bytes.data() + at, std::min<std::size_t>(999, bytes.size() - at));
+      if (put <= 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    ::close(ends[1]);
+  });
+  record_reader reader(ends[0], 18);
+  std::vector<connection_record> got;
+  connection_record r;
+  while (reader.next(r)) got.push_back(r);
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_FALSE(reader.failed());
+  EXPECT_EQ(reader.fields(), channel_bytes::separate);
+  expect_records(got, records);
+}
+
+TEST_F(RecordReader, ReadsAgainFromWhereTheHandleStood) {
+  const std::vector<values> records = with_byte_6(port_a_but(100, 50, 3));
+  std::ofstream(path_, std::ios::binary) << "HEADER" << file_of(records, record_layout::time32);
+  int fd = ::open(path_.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 6, SEEK_SET), 6);
+  record_reader reader(fd, 64);
+  std::vector<connection_record> got;
+  connection_record r;
+  while (reader.next(r)) got.push_back(r);
+  ::close(fd);
+  EXPECT_EQ(reader.fields(), channel_bytes::separate);
+  expect_records(got, records);
 }
 
 TEST_F(RecordReader, AReadErrorIsNotTheEnd) {

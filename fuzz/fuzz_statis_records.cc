@@ -5,12 +5,15 @@
 // offsets and a skipped day). The target checks that
 // - a reader with a small buffer gives the same records as one with a
 //   large one, and as many as the file holds whole records of its layout;
+// - both readers choose the channel bytes as byte 6 of the records says:
+//   separate for 18-byte records, and for 14-byte records whose byte 6 is
+//   below 0x20 in every record and not zero in one; packed otherwise;
 // - the listing's own conversion of times equals the zone's, everywhere;
 // - the run in total mode and the run for the month of the first record
 //   end with exit code 0, their messages, and a file of exactly the title,
-//   the heading, one entry per record of the period in file order (each
-//   what snprintf makes of the record with the entry format), the row
-//   breaks, and the count.
+//   the heading, one entry per record of the period in file order,
+//   wherever the record stands in the file (each what snprintf makes of
+//   the record with the entry format), the row breaks, and the count.
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -67,14 +70,26 @@ std::string scratch_directory() {
   return directory;
 }
 
-std::vector<connection_record> read_all(int fd, std::size_t buffer) {
+std::vector<connection_record> read_all(int fd, std::size_t buffer, channel_bytes& fields) {
   if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
   record_reader reader(fd, buffer);
   std::vector<connection_record> records;
   connection_record record;
   while (reader.next(record)) records.push_back(record);
   FUZZ_CHECK(!reader.failed(), "read error");
+  fields = reader.fields();
   return records;
+}
+
+// What bytes 6 and 7 hold, from the bytes of the file alone.
+channel_bytes reference_fields(const uint8_t* data, std::size_t size, record_layout layout) {
+  if (layout == record_layout::time64) return channel_bytes::separate;
+  bool all_below_0x20 = true, one_not_zero = false;
+  for (std::size_t at = 6; at + 8 <= size; at += 14) {
+    if (data[at] >= 0x20) all_below_0x20 = false;
+    if (data[at] != 0) one_not_zero = true;
+  }
+  return all_below_0x20 && one_not_zero ? channel_bytes::separate : channel_bytes::packed;
 }
 
 bool same(const connection_record& a, const connection_record& b) {
@@ -92,17 +107,21 @@ bool disconnection(const connection_record& r, int64_t& out) {
 }
 
 // The entry as the entry format makes it, from the zone's conversions.
-std::string reference_entry(const connection_record& r, const time_zone& zone) {
+std::string reference_entry(const connection_record& r, channel_bytes fields,
+                            const time_zone& zone) {
   char call[8] = {};
   std::memcpy(call, r.callsign, 7);
   local_fields on{}, off{};
   if (!listed(zone, r.connect_time, on)) on = local_fields{};
   int64_t off_time = 0;
   if (!disconnection(r, off_time) || !listed(zone, off_time, off)) off = local_fields{};
+  const bool separate = fields == channel_bytes::separate;
+  const int channel = separate ? r.channel_port + 1 : (r.channel_port >> 5) + 1;
+  const int port = separate ? static_cast<uint8_t>(r.callsign[6]) + 1 : r.channel_port & 0x1F;
   char text[64];
   std::snprintf(text, sizeof text, " %6.6s  %02d %02d %02d/%02d/%04d %02d:%02d  %02d:%02d", call,
-                (r.channel_port >> 5) + 1, r.channel_port & 0x1F, on.day, on.month, on.year,
-                on.hour, on.minute, off.hour, off.minute);
+                channel, port, on.day, on.month, on.year, on.hour, on.minute, off.hour,
+                off.minute);
   return text;
 }
 
@@ -118,12 +137,13 @@ class fixed_clock : public edge::clock_source {
 };
 
 std::string listing(const std::string& title, int columns,
-                    const std::vector<const connection_record*>& entries, const time_zone& zone) {
+                    const std::vector<const connection_record*>& entries, channel_bytes fields,
+                    const time_zone& zone) {
   std::string out = title;
   for (int i = 0; i < columns; ++i) out += "  Call   Ch Pt  Connesso   Ora   Disc.  ";
   out += '\n';
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    out += reference_entry(*entries[i], zone);
+    out += reference_entry(*entries[i], fields, zone);
     out += (i + 1) % columns == 0 ? "\n" : " \xB3";
   }
   out += "\n\n" + std::to_string(entries.size()) + " Connessioni.\n";
@@ -172,9 +192,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
       ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
     std::abort();
-  const std::vector<connection_record> records = read_all(fd, 1 << 16);
-  const std::vector<connection_record> small = read_all(fd, 18 + size % 23);
+  channel_bytes fields, small_fields;
+  const std::vector<connection_record> records = read_all(fd, 1 << 16, fields);
+  const std::vector<connection_record> small = read_all(fd, 18 + size % 23, small_fields);
   const record_layout layout = choose_layout(data, size);
+  const channel_bytes expected_fields = reference_fields(data, size, layout);
+  FUZZ_CHECK(fields == expected_fields && small_fields == expected_fields,
+             "channel bytes %d and %d with a small buffer, expected %d", static_cast<int>(fields),
+             static_cast<int>(small_fields), static_cast<int>(expected_fields));
   FUZZ_CHECK(records.size() == size / record_size(layout), "%zu records from %zu bytes",
              records.size(), size);
   FUZZ_CHECK(small.size() == records.size(), "a small buffer reads %zu records of %zu",
@@ -208,10 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<const connection_record*> all;
   for (const connection_record& r : records) all.push_back(&r);
   check_run({"/T", "/C" + std::to_string(columns)},
-            listing("Analisi totale log\n", columns, all, zone), all.size(), zone);
+            listing("Analisi totale log\n", columns, all, fields, zone), all.size(), zone);
 
-  // The month of the first record, read as the file says: records before
-  // the month are skipped, the first one after it ends the reading.
+  // The month of the first record: every record of the month, in file
+  // order, whatever stands before or after it.
   local_fields first;
   if (records.empty() || !listed(zone, records[0].connect_time, first) || first.year > 32767)
     return 0;
@@ -221,16 +246,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       !zone.local_midnight(first.month == 12 ? first.year + 1 : first.year, next_month, 1, end))
     return 0;
   std::vector<const connection_record*> month;
-  for (const connection_record& r : records) {
-    if (r.connect_time < start) continue;
-    if (r.connect_time >= end) break;
-    month.push_back(&r);
-  }
+  for (const connection_record& r : records)
+    if (r.connect_time >= start && r.connect_time < end) month.push_back(&r);
   check_run({"/M" + std::to_string(first.month), "/Y" + std::to_string(first.year),
              "/C" + std::to_string(columns)},
             listing("Analisi log del " + std::to_string(first.month) + "/" +
                         std::to_string(first.year) + "\n",
-                        columns, month, zone),
+                        columns, month, fields, zone),
             month.size(), zone);
   return 0;
 }

@@ -39,8 +39,10 @@ bool reference_number(const std::string& text, int16_t& value) {
   return true;
 }
 
+// "/X" or "-X", the letter in either case.
 bool is_option(const std::string& arg, char letter) {
-  return arg.size() >= 2 && arg[0] == '/' && (arg[1] == letter || arg[1] == letter + 32);
+  return arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-') &&
+         (arg[1] == letter || arg[1] == letter + 32);
 }
 
 struct reference_outcome {

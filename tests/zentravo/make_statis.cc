@@ -6,9 +6,16 @@
 //
 // TABLE has one record a line: callsign, channel_port, connection time,
 // duration in seconds. The callsign is padded with NUL bytes to 7 (\0 and
-// \xNN write any byte); channel_port is a number (0x25 in hex); the time is
-// YYYY-MM-DDTHH:MM:SSZ in UTC or @seconds. "tail N" adds N bytes that make
-// no record. Blank lines and lines starting with # are skipped.
+// \xNN write any byte); channel_port is a number (0x25 in hex) for byte 7;
+// the time is YYYY-MM-DDTHH:MM:SSZ in UTC or @seconds. "tail N" adds N
+// bytes that make no record. Blank lines and lines starting with # are
+// skipped.
+//
+// After a line "fbb7" the records are written as FBB 7 writes them, and a
+// line gives callsign, port, channel, time and duration: the callsign of at
+// most 6 bytes fills bytes 0 to 5, the port letter as the log shows it (A,
+// B, ...) gives byte 6 (0 for A), the channel as the log numbers it gives
+// byte 7 (the channel minus 1). "dos" goes back to the first form.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +50,7 @@ int64_t parse_time(const std::string& text) {
   return days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
 
-std::string parse_call(const std::string& text) {
+std::string parse_call(const std::string& text, std::size_t longest) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '0') {
@@ -56,8 +63,19 @@ std::string parse_call(const std::string& text) {
       out += text[i];
     }
   }
-  if (out.size() > 7) fail("callsign longer than 7 bytes: " + text);
-  out.resize(7, '\0');
+  if (out.size() > longest) fail("callsign too long: " + text);
+  out.resize(longest, '\0');
+  return out;
+}
+
+// Bytes 0 to 7 of an FBB 7 record from its callsign, port letter and
+// channel as the log shows them.
+std::string fbb7_bytes(const std::string& call, const std::string& port, long channel) {
+  if (port.size() != 1 || port[0] < 'A' || port[0] > 'Z') fail("bad port letter: " + port);
+  if (channel < 0 || channel > 256) fail("bad channel: " + std::to_string(channel));
+  std::string out = parse_call(call, 6);
+  out += static_cast<char>(port[0] - 'A');
+  out += static_cast<char>((channel - 1) & 0xFF);
   return out;
 }
 
@@ -80,10 +98,11 @@ int main(int argc, char** argv) {
   if (!table) fail(std::string("cannot read ") + argv[at]);
 
   std::string out, line;
+  bool fbb7 = false;
   while (std::getline(table, line)) {
     std::istringstream words(line);
-    std::string call, channel_port, time;
-    long duration;
+    std::string call, channel_port, port, time;
+    long channel = 0, duration;
     if (!(words >> call) || call[0] == '#') continue;
     if (call == "tail") {
       long count;
@@ -91,12 +110,22 @@ int main(int argc, char** argv) {
       out.append(static_cast<std::size_t>(count), 'Z');
       continue;
     }
-    if (!(words >> channel_port >> time >> duration)) fail("bad record: " + line);
+    if (call == "fbb7" || call == "dos") {
+      fbb7 = call == "fbb7";
+      continue;
+    }
+    if (fbb7 ? !(words >> port >> channel >> time >> duration)
+             : !(words >> channel_port >> time >> duration))
+      fail("bad record: " + line);
     const int64_t seconds = parse_time(time);
     if (layout == 14 && (seconds < INT32_MIN || seconds > INT32_MAX))
       fail("time outside 32 bits: " + line);
-    out += parse_call(call);
-    out += static_cast<char>(std::strtol(channel_port.c_str(), nullptr, 0));
+    if (fbb7) {
+      out += fbb7_bytes(call, port, channel);
+    } else {
+      out += parse_call(call, 7);
+      out += static_cast<char>(std::strtol(channel_port.c_str(), nullptr, 0));
+    }
     put_le(out, static_cast<uint64_t>(seconds), layout == 18 ? 8 : 4);
     put_le(out, static_cast<uint16_t>(static_cast<int16_t>(duration)), 2);
   }

@@ -34,10 +34,11 @@ std::string contents(const fs::path& p) {
   return s.str();
 }
 
-// Three connections of March 1998, written by the tests' generator.
-std::string three_records(const fs::path& dir) {
+// Three connections of March 1998 in DOS records, written by the tests'
+// generator; the first callsign is `first_call`.
+std::string three_records(const fs::path& dir, const std::string& first_call = "QA1ABC") {
   const fs::path table = dir / "table";
-  std::ofstream(table) << "QA1ABC 0x25 1998-02-28T23:00:00Z 600\n"   // 01/03 00:00 in Rome
+  std::ofstream(table) << first_call << " 0x25 1998-02-28T23:00:00Z 600\n"  // 01/03 00:00 in Rome
                           "QA4R   0xE3 1998-03-10T08:15:00Z 1500\n"  // 10/03 09:15
                           "QB3Q   0x00 1998-03-15T22:50:00Z 1800\n";  // 15/03 23:50
   const fs::path out = dir / "records";
@@ -194,7 +195,8 @@ TEST_F(Terminal, EscEndsTheListingWithTheCountSoFar) {
 
 TEST_F(Terminal, CtrlCRestoresTheModeAndLeavesTheEarlierList) {
   // STATIS.DAT is a pipe that the test feeds, so the listing is surely
-  // under way when Ctrl-C comes.
+  // under way when Ctrl-C comes: still choosing the layout, since no byte 6
+  // of these records decides it before the end of the file.
   const std::string records = three_records(dir_);
   ASSERT_EQ(::mkfifo((dir_ / "STATIS.DAT").c_str(), 0600), 0);
   std::ofstream(dir_ / "STATIS.LOG") << "last month\n";
@@ -220,8 +222,10 @@ TEST_F(Terminal, CtrlCRestoresTheModeAndLeavesTheEarlierList) {
 
 TEST_F(Terminal, EscAfterTheListingStarted) {
   // Records that come slowly are each asked about: an Esc pressed after the
-  // second record ends the listing at the third.
-  const std::string records = three_records(dir_);
+  // second record ends the listing at the third. The first callsign goes on
+  // into byte 6, which tells the DOS layout at once: the listing need not
+  // wait for the end of the pipe.
+  const std::string records = three_records(dir_, "QA1ABCD");
   ASSERT_EQ(::mkfifo((dir_ / "STATIS.DAT").c_str(), 0600), 0);
   pid_t pid = start({"/T", "/C1"});
   int feed = ::open((dir_ / "STATIS.DAT").c_str(), O_WRONLY);
