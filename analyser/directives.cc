@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "config_file.h"
+#include "ascii_case.h"
 #include "errors.h"
+#include "html_page.h"
 #include "output_file.h"
 #include "pg_usage.h"
 #include "text_format.h"
@@ -186,6 +188,12 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
     } else if (same_word(d.type_word, "VERIFICA")) {
       write_user_message(state, station(d.callsign), call_file_name(d.callsign) + ".LOG",
                          d.callsign, "", true);
+    } else if (same_word(d.type_word, "PAGINA")) {
+      // The path stands where the others have their title, taken whole.
+      if (d.title.empty()) directive_error(file.file_line());
+      write_page(d.title, equal_ignoring_case(call_file_name(d.callsign), "ALL")
+                              ? activity_page(state, d.show_flag != 0)
+                              : station_page(state, station(d.callsign), d.callsign));
     }
     // Any other type word: the line does nothing.
   }
