@@ -37,18 +37,19 @@ h2{font-size:1.25rem;margin:2rem 0 .5rem;padding-bottom:.25rem;border-bottom:1px
 h3{font-size:1.05rem;margin:1.25rem 0 .5rem}
 p{margin:.25rem 0}
 .ident,.period,.note{color:var(--muted)}
+main>.note{margin:1.5rem 0}
 a{color:var(--s1)}
 nav ul{list-style:none;margin:1rem 0;padding:0;display:flex;flex-wrap:wrap;gap:.25rem 1rem}
 .scroll{overflow-x:auto;max-width:100%}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums}
 th,td{padding:.2rem .6rem;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
 th:first-child,td:first-child{text-align:left}
-thead th{background:var(--head)}
+thead th{background:var(--head);white-space:normal;vertical-align:bottom}
 tbody th{font-weight:normal;white-space:normal}
 th button{font:inherit;font-weight:bold;color:inherit;background:none;border:0;padding:0;cursor:pointer}
 th[aria-sort=ascending] button::after{content:" \25B2"}
 th[aria-sort=descending] button::after{content:" \25BC"}
-.summary{list-style:none;padding:0;display:grid;grid-template-columns:repeat(auto-fill,minmax(9.5rem,1fr));gap:.5rem;margin:.75rem 0}
+.summary{list-style:none;padding:0;display:grid;grid-template-columns:repeat(auto-fill,minmax(9.5rem,1fr));gap:.5rem;margin:.5rem 0}
 .summary li{border:1px solid var(--line);border-radius:.4rem;padding:.3rem .6rem}
 .summary span{display:block;font-size:.8rem;color:var(--muted)}
 .charts{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,28rem),1fr));gap:1.5rem}
@@ -622,31 +623,38 @@ std::string station_page(const run_state& state, const station_records& station,
       any = true;
       appendf(out, "<section id=\"porta-%d\">\n", port);
       out += "<h2>Statistica forward e messaggi per " + html_name(record->callsign) +
-             " porta: " + port_name_html(config, port) + "</h2>\n<ul class=\"summary\">\n";
-      const std::initializer_list<std::pair<const char*, int64_t>> items = {
-          {"Inviati a te", record->sent_count},
-          {"byte inviati", record->sent_bytes},
-          {"DOPPI", record->duplicates},
-          {"REJ", record->rejected},
-          {"HOLD", record->held},
-          {"Ricevuti da", record->received_count},
-          {"byte ricevuti", record->received_bytes},
-          {"BULLS", record->bulletins},
-          {"PRIV", record->privates},
-          {"ACK", record->acks},
-          {"Scritti", record->written_count},
-          {"byte scritti", record->written_bytes},
-          {"READ", record->read_count},
-          {"KILL", record->killed_count},
-          {"YU", record->yapp_uploads},
-          {"Minuti CNX", record->connect_minutes},
-          {"Numero CNX", record->connections},
-          {"BPS", bps_estimate(record->received_bytes + record->sent_bytes,
-                               record->connect_minutes)},
-          {"YD", record->yapp_downloads},
+             " porta: " + port_name_html(config, port) + "</h2>\n";
+      // The four lines of the message, each a row of its own.
+      const std::pair<const char*, int64_t> lines[4][5] = {
+          {{"Inviati a te", record->sent_count},
+           {"byte inviati", record->sent_bytes},
+           {"DOPPI", record->duplicates},
+           {"REJ", record->rejected},
+           {"HOLD", record->held}},
+          {{"Ricevuti da", record->received_count},
+           {"byte ricevuti", record->received_bytes},
+           {"BULLS", record->bulletins},
+           {"PRIV", record->privates},
+           {"ACK", record->acks}},
+          {{"Scritti", record->written_count},
+           {"byte scritti", record->written_bytes},
+           {"READ", record->read_count},
+           {"KILL", record->killed_count},
+           {"YU", record->yapp_uploads}},
+          {{"Minuti CNX", record->connect_minutes},
+           {"Numero CNX", record->connections},
+           {"BPS", bps_estimate(record->received_bytes + record->sent_bytes,
+                                record->connect_minutes)},
+           {"YD", record->yapp_downloads},
+           {nullptr, 0}},
       };
-      for (const auto& [label, value] : items) summary_item(out, label, number(value));
-      out += "</ul>\n</section>\n";
+      for (const auto& items : lines) {
+        out += "<ul class=\"summary\">\n";
+        for (const auto& [label, value] : items)
+          if (label != nullptr) summary_item(out, label, number(value));
+        out += "</ul>\n";
+      }
+      out += "</section>\n";
     }
   }
   if (!any) {

@@ -140,7 +140,7 @@ std::string horizontal_bar_chart(const bar_chart& chart) {
     for (std::size_t s = 0; s < series && s < bar.values.size(); ++s) {
       const int64_t y = row_top + row_gap / 2 + static_cast<int64_t>(s) * bar_pitch;
       const int64_t length = scaled(bar.values[s], end, plot_width);
-      rect(out, colour_of(chart, s), plot_left, y, length, bar_height);
+      if (length > 0) rect(out, colour_of(chart, s), plot_left, y, length, bar_height);
       text_at(out, "v", plot_left + length + 4, y + 10, std::to_string(bar.values[s]));
     }
   }
