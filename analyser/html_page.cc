@@ -28,10 +28,17 @@ constexpr std::size_t chart_entries = 10;
 
 // Light and dark colours, the charts' colours (one for each port), phone and
 // wide screens, and print.
-constexpr const char style_sheet[] = R"(:root{color-scheme:light dark;--bg:#fff;--fg:#1c1e21;--muted:#5b6169;--line:#d5d9de;--head:#eef1f4;--s0:#6b7280;--s1:#2563eb;--s2:#d97706;--s3:#059669;--s4:#db2777;--s5:#7c3aed;--s6:#0891b2;--s7:#65a30d;--s8:#dc2626;--s9:#a16207}
-@media (prefers-color-scheme:dark){:root{--bg:#16181b;--fg:#e4e6e9;--muted:#a3a9b1;--line:#3a3f46;--head:#23272d;--s0:#9ca3af;--s1:#60a5fa;--s2:#fbbf24;--s3:#34d399;--s4:#f472b6;--s5:#a78bfa;--s6:#22d3ee;--s7:#a3e635;--s8:#f87171;--s9:#facc15}}
+constexpr const char style_sheet[] = R"(
+:root{color-scheme:light dark;--bg:#fff;--fg:#1c1e21;--muted:#5b6169;--line:#d5d9de;--head:#eef1f4;
+--s0:#6b7280;--s1:#2563eb;--s2:#d97706;--s3:#059669;--s4:#db2777;
+--s5:#7c3aed;--s6:#0891b2;--s7:#65a30d;--s8:#dc2626;--s9:#a16207}
+@media (prefers-color-scheme:dark){
+:root{--bg:#16181b;--fg:#e4e6e9;--muted:#a3a9b1;--line:#3a3f46;--head:#23272d;
+--s0:#9ca3af;--s1:#60a5fa;--s2:#fbbf24;--s3:#34d399;--s4:#f472b6;
+--s5:#a78bfa;--s6:#22d3ee;--s7:#a3e635;--s8:#f87171;--s9:#facc15}}
 *{box-sizing:border-box}
-body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);font:16px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
+body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);
+font:16px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
 h1{font-size:1.5rem;margin:.2rem 0}
 h2{font-size:1.25rem;margin:2rem 0 .5rem;padding-bottom:.25rem;border-bottom:1px solid var(--line)}
 h3{font-size:1.05rem;margin:1.25rem 0 .5rem}
@@ -46,10 +53,12 @@ th,td{padding:.2rem .6rem;border-bottom:1px solid var(--line);text-align:right;w
 th:first-child,td:first-child{text-align:left}
 thead th{background:var(--head);white-space:normal;vertical-align:bottom}
 tbody th{font-weight:normal;white-space:normal}
-th button{font:inherit;font-weight:bold;color:inherit;background:none;border:0;padding:0;cursor:pointer}
+th button{font:inherit;font-weight:bold;color:inherit;background:none;border:0;padding:0;
+cursor:pointer}
 th[aria-sort=ascending] button::after{content:" \25B2"}
 th[aria-sort=descending] button::after{content:" \25BC"}
-.summary{list-style:none;padding:0;display:grid;grid-template-columns:repeat(auto-fill,minmax(9.5rem,1fr));gap:.5rem;margin:.5rem 0}
+.summary{list-style:none;padding:0;margin:.5rem 0;display:grid;gap:.5rem;
+grid-template-columns:repeat(auto-fill,minmax(9.5rem,1fr))}
 .summary li{border:1px solid var(--line);border-radius:.4rem;padding:.3rem .6rem}
 .summary span{display:block;font-size:.8rem;color:var(--muted)}
 .charts{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,28rem),1fr));gap:1.5rem}
@@ -63,10 +72,22 @@ svg .l{text-anchor:end}
 svg .m{text-anchor:middle}
 svg .v{font-size:11px}
 svg .ax{stroke:var(--muted);stroke-width:1}
-.legend{list-style:none;margin:.25rem 0 0;padding:0;display:flex;flex-wrap:wrap;gap:.25rem 1rem;font-size:.9rem}
-.s0{fill:var(--s0);color:var(--s0)}.s1{fill:var(--s1);color:var(--s1)}.s2{fill:var(--s2);color:var(--s2)}.s3{fill:var(--s3);color:var(--s3)}.s4{fill:var(--s4);color:var(--s4)}
-.s5{fill:var(--s5);color:var(--s5)}.s6{fill:var(--s6);color:var(--s6)}.s7{fill:var(--s7);color:var(--s7)}.s8{fill:var(--s8);color:var(--s8)}.s9{fill:var(--s9);color:var(--s9)}
-@media print{:root{color-scheme:light;--bg:#fff;--fg:#000;--muted:#333;--line:#999;--head:#eee}body{max-width:none;padding:0;font-size:10pt}nav{display:none}.scroll,.chart.wide{overflow:visible}.chart.wide svg{min-width:0}figure,tr,.summary li{break-inside:avoid}h2,h3{break-after:avoid}*{print-color-adjust:exact;-webkit-print-color-adjust:exact}}
+.legend{list-style:none;margin:.25rem 0 0;padding:0;display:flex;flex-wrap:wrap;gap:.25rem 1rem;
+font-size:.9rem}
+.s0{fill:var(--s0);color:var(--s0)}.s1{fill:var(--s1);color:var(--s1)}
+.s2{fill:var(--s2);color:var(--s2)}.s3{fill:var(--s3);color:var(--s3)}
+.s4{fill:var(--s4);color:var(--s4)}.s5{fill:var(--s5);color:var(--s5)}
+.s6{fill:var(--s6);color:var(--s6)}.s7{fill:var(--s7);color:var(--s7)}
+.s8{fill:var(--s8);color:var(--s8)}.s9{fill:var(--s9);color:var(--s9)}
+@media print{
+:root{color-scheme:light;--bg:#fff;--fg:#000;--muted:#333;--line:#999;--head:#eee}
+body{max-width:none;padding:0;font-size:10pt}
+nav{display:none}
+.scroll,.chart.wide{overflow:visible}
+.chart.wide svg{min-width:0}
+figure,tr,.summary li{break-inside:avoid}
+h2,h3{break-after:avoid}
+*{print-color-adjust:exact;-webkit-print-color-adjust:exact}}
 )";
 
 // Sorting by any column of a table of class "sortable": a click on its
@@ -117,7 +138,7 @@ void open_page(std::string& out, const std::string& title_html) {
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<meta name=\"color-scheme\" content=\"light dark\">\n";
   appendf(out, "<meta name=\"generator\" content=\"%s\">\n", program_ident);
-  out += "<title>" + title_html + "</title>\n<style>\n";
+  out += "<title>" + title_html + "</title>\n<style>";  // the sheet begins with a line end
   out += style_sheet;
   out += "</style>\n</head>\n<body>\n";
 }
@@ -201,8 +222,7 @@ std::vector<total_line> total_lines(const run_state& state) {
   add(t.uploads_modem != 0, {"Upload ricevuti [Modem]", t.uploads_modem, false, 0, false});
   add(t.downloads_bin > 0, {"Download effettuati [ Bin ]", t.downloads_bin, false, 0, false});
   add(t.downloads_txt > 0, {"Download effettuati [ Txt ]", t.downloads_txt, false, 0, false});
-  add(t.downloads_modem != 0,
-      {"Download effettuati [Modem]", t.downloads_modem, false, 0, false});
+  add(t.downloads_modem != 0, {"Download effettuati [Modem]", t.downloads_modem, false, 0, false});
   add(t.downloads_yapp > 0, {"Download effettuati [Yapp ]", t.downloads_yapp, false, 0, false});
   add(kind('J') != 0, {"Messaggi in remoto [Rej. ]", kind('J'), false, 0, marked});
   add(kind('H') != 0, {"Messaggi in remoto [Hold ]", kind('H'), false, 0, marked});
@@ -264,8 +284,8 @@ std::string port_name_html(const settings& config, int port) {
   return html_name(config.port_names[static_cast<std::size_t>(port)]);
 }
 
-void port_section(std::string& out, const run_state& state, int port,
-                  const port_summary& summary, bool show_forward) {
+void port_section(std::string& out, const run_state& state, int port, const port_summary& summary,
+                  bool show_forward) {
   const std::vector<user_record>& users = state.tables.user_list;
   const std::string name = port_name_html(state.config, port);
   appendf(out, "<section id=\"porta-%d\">\n", port);
@@ -284,12 +304,12 @@ void port_section(std::string& out, const run_state& state, int port,
   summary_item(out, "Download", number(summary.download_sum));
   summary_item(out, "Utenti", number(summary.stations()));
   summary_item(out, "Max cnx", holder_html(summary.most_connections));
-  summary_item(out, "Max upload",
-               holder_html(summary.most_uploads) + " " + number(summary.most_uploads.value) +
-                   " file");
-  summary_item(out, "Max download",
-               holder_html(summary.most_downloads) + " " +
-                   number(summary.most_downloads.value) + " file");
+  summary_item(
+      out, "Max upload",
+      holder_html(summary.most_uploads) + " " + number(summary.most_uploads.value) + " file");
+  summary_item(
+      out, "Max download",
+      holder_html(summary.most_downloads) + " " + number(summary.most_downloads.value) + " file");
   summary_item(out, "Bps fwd", number(summary.bps));
   out += "</ul>\n";
 
@@ -303,8 +323,8 @@ void port_section(std::string& out, const run_state& state, int port,
       const user_record& user = users[position];
       table_row(out, html_name(user.callsign),
                 {user.sent_count, user.sent_bytes, user.duplicates, user.rejected, user.held,
-                 user.received_count, user.received_bytes, user.bulletins, user.privates,
-                 user.acks, user.connect_minutes, user.connections,
+                 user.received_count, user.received_bytes, user.bulletins, user.privates, user.acks,
+                 user.connect_minutes, user.connections,
                  bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes)});
     }
     table_end(out);
@@ -314,8 +334,8 @@ void port_section(std::string& out, const run_state& state, int port,
 
 // --- Downloads, PG programs and the stations over the attempt limit --------
 
-void counted_section(std::string& out, const char* id, const char* heading,
-                     const char* name_column, const char* count_column,
+void counted_section(std::string& out, const char* id, const char* heading, const char* name_column,
+                     const char* count_column,
                      const std::vector<std::pair<std::string_view, int32_t>>& rows) {
   appendf(out, "<section id=\"%s\">\n<h2>%s</h2>\n", id, heading);
   table_head(out, "sortable", {name_column, count_column});
@@ -325,8 +345,8 @@ void counted_section(std::string& out, const char* id, const char* heading,
 
 template <typename Record, typename Name, typename Count>
 std::vector<std::pair<std::string_view, int32_t>> walk_rows(const std::vector<Record>& list,
-                                                            const counted_walk& walk,
-                                                            Name name_of, Count count_of) {
+                                                            const counted_walk& walk, Name name_of,
+                                                            Count count_of) {
   std::vector<std::pair<std::string_view, int32_t>> rows;
   rows.reserve(walk.order.size());
   for (std::size_t index : walk.order)
@@ -334,8 +354,7 @@ std::vector<std::pair<std::string_view, int32_t>> walk_rows(const std::vector<Re
   return rows;
 }
 
-void download_section(std::string& out, const statistics_tables& tables,
-                      const counted_walk& walk) {
+void download_section(std::string& out, const statistics_tables& tables, const counted_walk& walk) {
   counted_section(out, "prelievi", "Statistica prelievi file:", "Nome file", "# pr.",
                   walk_rows(
                       tables.file_list, walk,
@@ -349,11 +368,11 @@ void download_section(std::string& out, const statistics_tables& tables,
 }
 
 void pg_section(std::string& out, const statistics_tables& tables, const counted_walk& walk) {
-  counted_section(out, "pg", "Statistica uso programmi PG:", "Nome PG", "uso",
-                  walk_rows(
-                      tables.pg_list, walk,
-                      [](const pg_record& p) -> std::string_view { return p.program; },
-                      [](const pg_record& p) { return p.uses; }));
+  counted_section(
+      out, "pg", "Statistica uso programmi PG:", "Nome PG", "uso",
+      walk_rows(
+          tables.pg_list, walk, [](const pg_record& p) -> std::string_view { return p.program; },
+          [](const pg_record& p) { return p.uses; }));
   out += "<ul class=\"summary\">\n";
   summary_item(out, "PG piu' richiesto",
                html_name(walk.holder) + " per " + number(walk.most) + " volte");
@@ -475,8 +494,8 @@ void charts_section(std::string& out, const run_state& state, const port_pages& 
   if (!per_port.bars.empty()) charts += horizontal_bar_chart(per_port);
 
   // The hours, each port a colour of its own.
-  bar_chart per_hour{"g-ore", "Connessioni per ora del giorno", "Ora del giorno",
-                     "Connessioni", {}, {}, {}};
+  bar_chart per_hour{
+      "g-ore", "Connessioni per ora del giorno", "Ora del giorno", "Connessioni", {}, {}, {}};
   std::vector<int> hour_ports;
   for (int port = 0; port < port_count; ++port) {
     int64_t sum = 0;
@@ -509,23 +528,28 @@ void charts_section(std::string& out, const run_state& state, const port_pages& 
   const std::vector<named_total> by_connections = top_entries(by_callsign(
       users, listed, [](const user_record& u) { return int64_t{u.connections}; }, none));
   if (!by_connections.empty())
-    charts += horizontal_bar_chart(single_series_chart(
-        "g-cnx", "Le dieci stazioni con più connessioni", "Stazione", "Connessioni",
-        by_connections));
+    charts +=
+        horizontal_bar_chart(single_series_chart("g-cnx", "Le dieci stazioni con più connessioni",
+                                                 "Stazione", "Connessioni", by_connections));
   const std::vector<named_total> by_minutes = top_entries(by_callsign(
       users, listed, [](const user_record& u) { return int64_t{u.connect_minutes}; }, none));
   if (!by_minutes.empty())
-    charts += horizontal_bar_chart(single_series_chart(
-        "g-min", "Le dieci stazioni con più minuti di connessione", "Stazione", "Minuti",
-        by_minutes));
+    charts += horizontal_bar_chart(
+        single_series_chart("g-min", "Le dieci stazioni con più minuti di connessione", "Stazione",
+                            "Minuti", by_minutes));
 
   if (show_forward) {
     const std::vector<named_total> partners = top_entries(by_callsign(
         users, forward, [](const user_record& u) { return int64_t{u.received_count}; },
         [](const user_record& u) { return int64_t{u.sent_count}; }));
     if (!partners.empty()) {
-      bar_chart chart{"g-fwd", "Messaggi ricevuti e inviati per partner di forward", "Partner",
-                      "Messaggi", {"Ricevuti da", "Inviati a"}, {1, 2}, {}};
+      bar_chart chart{"g-fwd",
+                      "Messaggi ricevuti e inviati per partner di forward",
+                      "Partner",
+                      "Messaggi",
+                      {"Ricevuti da", "Inviati a"},
+                      {1, 2},
+                      {}};
       for (const named_total& partner : partners)
         chart.bars.push_back({trimmed(partner.name), {partner.first, partner.second}});
       charts += horizontal_bar_chart(chart);
@@ -564,8 +588,8 @@ std::string activity_page(const run_state& state, bool show_marked) {
   const counted_walk programs = with_programs ? pg_walk(tables) : counted_walk{};
 
   std::string body;
-  const std::string heading = "Rapporto " + html_text(state.options.period_word) +
-                              " attivita' " + html_text(config.bbs_callsign) + " Packet BBS";
+  const std::string heading = "Rapporto " + html_text(state.options.period_word) + " attivita' " +
+                              html_text(config.bbs_callsign) + " Packet BBS";
   header(body, heading, period_html(state, " al "));
   std::string sections;
   totals_section(sections, state, show_marked);
@@ -643,8 +667,8 @@ std::string station_page(const run_state& state, const station_records& station,
            {"YU", record->yapp_uploads}},
           {{"Minuti CNX", record->connect_minutes},
            {"Numero CNX", record->connections},
-           {"BPS", bps_estimate(record->received_bytes + record->sent_bytes,
-                                record->connect_minutes)},
+           {"BPS",
+            bps_estimate(record->received_bytes + record->sent_bytes, record->connect_minutes)},
            {"YD", record->yapp_downloads},
            {nullptr, 0}},
       };

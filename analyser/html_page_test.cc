@@ -153,8 +153,8 @@ std::string report_summary(const std::string& report, const std::string& port_na
   int connections = 0, uploads = 0, downloads = 0, stations = 0, most_up = 0, most_down = 0;
   long bps = 0;
   char most_cnx[8] = "", up_holder[8] = "", down_holder[8] = "";
-  const std::string lines = section.substr(at) + between(report.substr(report.find(section)),
-                                                          "Bps fwd:", "\n");
+  const std::string lines =
+      section.substr(at) + between(report.substr(report.find(section)), "Bps fwd:", "\n");
   if (std::sscanf(lines.c_str(),
                   "   Connessioni: %d  Upload: %d Download: %d  Utenti: %d  Max cnx: %6[^\n]\n"
                   "   Max upload : %6c %d file,  Max download: %6c %d file, Bps fwd: %ld",
@@ -255,7 +255,8 @@ TEST(HtmlPage, HostileTextsAreEscaped) {
   state.tables.download_list[0].file_name = "\x1b[2J\x07.ZIP";
   state.tables.pg_list[0].program = "</style>";
   const std::string page = activity_page(state, true);
-  for (const char* raw : {"<BBS>", "<img", "\x1b", "\x07", "</style>\n</head>\n<body>\n<header>"
+  for (const char* raw : {"<BBS>", "<img", "\x1b", "\x07",
+                          "</style>\n</head>\n<body>\n<header>"
                           "</style>"})
     EXPECT_EQ(page.find(raw), std::string::npos) << raw;
   EXPECT_NE(page.find("<title>Rapporto settimanale attivita' QA1&lt;BBS&gt; Packet BBS</title>"),
@@ -276,8 +277,10 @@ TEST(HtmlPage, StationPageHoldsItsMessage) {
   state.tables.download_list.push_back({"qa1abc", "KEPS.TXT    ", 3});
   const std::string page = station_page(state, find_station(state.tables, "QA1ABC"), "QA1ABC");
   // Port 1, then port 2 (in the case of its own record); never the keyboard.
-  const std::string::size_type one = page.find("<h2>Statistica forward e messaggi per QA1ABC porta: VHF</h2>");
-  const std::string::size_type two = page.find("<h2>Statistica forward e messaggi per qa1abc porta: UHF</h2>");
+  const std::string::size_type one =
+      page.find("<h2>Statistica forward e messaggi per QA1ABC porta: VHF</h2>");
+  const std::string::size_type two =
+      page.find("<h2>Statistica forward e messaggi per qa1abc porta: UHF</h2>");
   ASSERT_NE(one, std::string::npos);
   ASSERT_NE(two, std::string::npos);
   EXPECT_LT(one, two);
@@ -287,8 +290,9 @@ TEST(HtmlPage, StationPageHoldsItsMessage) {
             "byte ricevuti=5000 BULLS=4 PRIV=1 ACK=0 Scritti=0 byte scritti=0 READ=0 KILL=0 YU=0 "
             "Minuti CNX=30 Numero CNX=3 BPS=23 YD=0");
   EXPECT_NE(page.find("<h2>File prelevati da QA1ABC:</h2>"), std::string::npos);
-  EXPECT_NE(page.find("<tr><td>SAMPLE.BIN</td><td>1</td></tr>\n<tr><td>KEPS.TXT</td><td>3</td></tr>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<tr><td>SAMPLE.BIN</td><td>1</td></tr>\n<tr><td>KEPS.TXT</td><td>3</td></tr>"),
+      std::string::npos);
   EXPECT_NE(page.find("<li><span>Numero file prelevati</span> <strong>2</strong></li>\n"
                       "<li><span>Tentativi download</span> <strong>4</strong></li>"),
             std::string::npos);

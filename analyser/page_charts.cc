@@ -95,8 +95,8 @@ void close_figure(std::string& out, const bar_chart& chart) {
 
 void text_at(std::string& out, const char* css_class, int64_t x, int64_t y,
              const std::string& html) {
-  appendf(out, "<text class=\"%s\" x=\"%lld\" y=\"%lld\">%s</text>\n", css_class, wide(x),
-          wide(y), html.c_str());
+  appendf(out, "<text class=\"%s\" x=\"%lld\" y=\"%lld\">%s</text>\n", css_class, wide(x), wide(y),
+          html.c_str());
 }
 
 void line(std::string& out, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
@@ -175,8 +175,7 @@ std::string stacked_column_chart(const bar_chart& chart) {
     line(out, plot_left - 4, y, plot_left, y);
     text_at(out, "l", plot_left - 6, y + 4, std::to_string(tick));
   }
-  appendf(out,
-          "<text class=\"m\" transform=\"rotate(-90)\" x=\"%lld\" y=\"14\">%s</text>\n",
+  appendf(out, "<text class=\"m\" transform=\"rotate(-90)\" x=\"%lld\" y=\"14\">%s</text>\n",
           wide(-(top + plot_height / 2)), chart.value_axis.c_str());
   for (int64_t column = 0; column < columns; ++column) {
     const chart_bar& bar = chart.bars[static_cast<std::size_t>(column)];

@@ -21,14 +21,14 @@ struct chart_bar {
 };
 
 struct bar_chart {
-  std::string id;             // unique in the page: the ids of its parts begin with it
+  std::string id;  // unique in the page: the ids of its parts begin with it
   // The page's own texts, in HTML.
   std::string title;
   std::string category_axis;  // what the bars stand for
   std::string value_axis;     // what their length counts
   // Bytes from the log or the configuration, escaped when drawn.
   std::vector<std::string> series;
-  std::vector<int> colours;         // the colour class of each series, 0 to 9
+  std::vector<int> colours;  // the colour class of each series, 0 to 9
   std::vector<chart_bar> bars;
 };
 

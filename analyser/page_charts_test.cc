@@ -12,8 +12,9 @@ namespace {
 TEST(PageCharts, AxisEndsOnARoundStep) {
   struct {
     int64_t most, end, step;
-  } cases[] = {{0, 1, 1},   {1, 1, 1},     {5, 5, 1},     {6, 6, 2},       {16, 20, 5},
-               {99, 100, 20}, {101, 150, 50}, {1000, 1000, 200}, {123456, 150000, 50000}};
+  } cases[] = {{0, 1, 1},      {1, 1, 1},         {5, 5, 1},
+               {6, 6, 2},      {16, 20, 5},       {99, 100, 20},
+               {101, 150, 50}, {1000, 1000, 200}, {123456, 150000, 50000}};
   for (const auto& c : cases) {
     int64_t step = 0;
     EXPECT_EQ(axis_end(c.most, step), c.end) << c.most;
@@ -28,18 +29,25 @@ std::vector<std::vector<long>> elements(const std::string& svg, const std::strin
   const std::regex pattern("<" + name + " " + attributes);
   for (std::sregex_iterator it(svg.begin(), svg.end(), pattern), end; it != end; ++it) {
     std::vector<long> values;
-    for (std::size_t group = 1; group < it->size(); ++group) values.push_back(std::stol((*it)[group]));
+    for (std::size_t group = 1; group < it->size(); ++group)
+      values.push_back(std::stol((*it)[group]));
     out.push_back(values);
   }
   return out;
 }
 
 TEST(PageCharts, BarsInProportionWithTheirValuesAndLabels) {
-  bar_chart chart{"g-x", "Titolo", "Stazione", "Connessioni", {"Connessioni"}, {1},
+  bar_chart chart{"g-x",
+                  "Titolo",
+                  "Stazione",
+                  "Connessioni",
+                  {"Connessioni"},
+                  {1},
                   {{"QA1ABC", {40}}, {"<b>&", {30}}, {"QB3Q", {1}}}};
   const std::string svg = horizontal_bar_chart(chart);
   // Axis end 40: 210 pixels for 40, the smallest bar at least a pixel.
-  const auto bars = elements(svg, "rect", "class=\"s1\" x=\"(\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\"");
+  const auto bars =
+      elements(svg, "rect", "class=\"s1\" x=\"(\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\"");
   ASSERT_EQ(bars.size(), 3u);
   EXPECT_EQ(bars[0][2], 210);
   EXPECT_EQ(bars[1][2], 157);
@@ -59,10 +67,16 @@ TEST(PageCharts, BarsInProportionWithTheirValuesAndLabels) {
 }
 
 TEST(PageCharts, TwoSeriesSideBySideWithALegend) {
-  bar_chart chart{"g-f", "F", "Partner", "Messaggi", {"Ricevuti da", "Inviati a"}, {1, 2},
+  bar_chart chart{"g-f",
+                  "F",
+                  "Partner",
+                  "Messaggi",
+                  {"Ricevuti da", "Inviati a"},
+                  {1, 2},
                   {{"QA9BBS", {4, 0}}, {"QB1BBS", {2, 8}}}};
   const std::string svg = horizontal_bar_chart(chart);
-  const auto received = elements(svg, "rect", "class=\"s1\" x=\"\\d+\" y=\"(\\d+)\" width=\"(\\d+)\"");
+  const auto received =
+      elements(svg, "rect", "class=\"s1\" x=\"\\d+\" y=\"(\\d+)\" width=\"(\\d+)\"");
   const auto sent = elements(svg, "rect", "class=\"s2\" x=\"\\d+\" y=\"(\\d+)\" width=\"(\\d+)\"");
   ASSERT_EQ(received.size(), 2u);
   ASSERT_EQ(sent.size(), 1u);  // a 0 draws no bar, only its value
@@ -73,8 +87,9 @@ TEST(PageCharts, TwoSeriesSideBySideWithALegend) {
   EXPECT_EQ(sent[0][0], received[1][0] + 14);  // under the other bar of its row
   EXPECT_NE(svg.find("QA9BBS: 4 (Ricevuti da 4); QB1BBS: 10 (Ricevuti da 2, Inviati a 8)"),
             std::string::npos);
-  EXPECT_NE(svg.find("<li><span class=\"key s2\" aria-hidden=\"true\">&#9632;</span> Inviati a</li>"),
-            std::string::npos);
+  EXPECT_NE(
+      svg.find("<li><span class=\"key s2\" aria-hidden=\"true\">&#9632;</span> Inviati a</li>"),
+      std::string::npos);
 }
 
 TEST(PageCharts, StackedColumnsAddUpToTheirTotals) {
@@ -84,8 +99,10 @@ TEST(PageCharts, StackedColumnsAddUpToTheirTotals) {
   const std::string svg = stacked_column_chart(chart);
   // Column 10: 7 and 9 of an axis of 20 (200 pixels): 70 and 90 pixels, one
   // upon the other, the total above them.
-  const auto low = elements(svg, "rect", "class=\"s1\" x=\"300\" y=\"(\\d+)\" width=\"16\" height=\"(\\d+)\"");
-  const auto high = elements(svg, "rect", "class=\"s2\" x=\"300\" y=\"(\\d+)\" width=\"16\" height=\"(\\d+)\"");
+  const auto low =
+      elements(svg, "rect", "class=\"s1\" x=\"300\" y=\"(\\d+)\" width=\"16\" height=\"(\\d+)\"");
+  const auto high =
+      elements(svg, "rect", "class=\"s2\" x=\"300\" y=\"(\\d+)\" width=\"16\" height=\"(\\d+)\"");
   ASSERT_EQ(low.size(), 1u);
   ASSERT_EQ(high.size(), 1u);
   EXPECT_EQ(low[0][0], 224 - 70);
