@@ -192,7 +192,7 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
       // The path stands where the others have their title, taken whole.
       if (d.title.empty()) directive_error(file.file_line());
       write_page(d.title, equal_ignoring_case(call_file_name(d.callsign), "ALL")
-                              ? activity_page(state, d.show_flag != 0)
+                              ? activity_page(state, d.show_flag != 0, index.get(state.tables))
                               : station_page(state, station(d.callsign), d.callsign));
     }
     // Any other type word: the line does nothing.

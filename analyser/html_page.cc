@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "ascii_case.h"
-#include "attempts_section.h"
 #include "download_section.h"
 #include "errors.h"
 #include "html_text.h"
@@ -167,12 +168,28 @@ void table_head(std::string& out, const char* table_class,
 
 void table_end(std::string& out) { out += "</tbody>\n</table>\n</div>\n"; }
 
-// One row: the first cell text (already HTML), then numbers.
-void table_row(std::string& out, const std::string& first_html,
-               std::initializer_list<int64_t> numbers) {
-  out += "<tr><td>" + first_html + "</td>";
-  for (int64_t value : numbers) appendf(out, "<td>%lld</td>", static_cast<long long>(value));
-  out += "</tr>\n";
+// One row: the first cell, a name from the tables, then numbers. A page
+// holds a row for every station of every port: no formatting and no
+// string of its own for a row.
+void table_row(std::string& out, std::string_view name, std::initializer_list<int64_t> numbers) {
+  out += "<tr><td>";
+  append_html_name(out, name);
+  // The cells of the numbers put together first, and added in one piece.
+  char cells[16 * 32];
+  char* end = cells;
+  auto put = [&end](const char* text, std::size_t size) {
+    std::memcpy(end, text, size);
+    end += size;
+  };
+  put("</td>", 5);
+  for (int64_t value : numbers) {
+    if (end + 32 > cells + sizeof cells) break;  // no row has that many cells
+    put("<td>", 4);
+    end = std::to_chars(end, end + 20, value).ptr;
+    put("</td>", 5);
+  }
+  put("</tr>\n", 6);
+  out.append(cells, static_cast<std::size_t>(end - cells));
 }
 
 // A box of the summary grid: a label and its value (already HTML).
@@ -293,7 +310,7 @@ void port_section(std::string& out, const run_state& state, int port, const port
   table_head(out, "sortable", {"Call", "Cnx", "YD", "YU", "Mcnx"});
   for (std::size_t position : summary.listed) {
     const user_record& user = users[position];
-    table_row(out, html_name(user.callsign),
+    table_row(out, user.callsign,
               {user.connections, user.yapp_downloads, user.yapp_uploads, user.connect_minutes});
   }
   table_end(out);
@@ -321,7 +338,7 @@ void port_section(std::string& out, const run_state& state, int port, const port
                 "Bps teorici"});
     for (std::size_t position : summary.forward) {
       const user_record& user = users[position];
-      table_row(out, html_name(user.callsign),
+      table_row(out, user.callsign,
                 {user.sent_count, user.sent_bytes, user.duplicates, user.rejected, user.held,
                  user.received_count, user.received_bytes, user.bulletins, user.privates, user.acks,
                  user.connect_minutes, user.connections,
@@ -339,7 +356,7 @@ void counted_section(std::string& out, const char* id, const char* heading, cons
                      const std::vector<std::pair<std::string_view, int32_t>>& rows) {
   appendf(out, "<section id=\"%s\">\n<h2>%s</h2>\n", id, heading);
   table_head(out, "sortable", {name_column, count_column});
-  for (const auto& [name, count] : rows) table_row(out, html_name(name), {count});
+  for (const auto& [name, count] : rows) table_row(out, name, {count});
   table_end(out);
 }
 
@@ -379,18 +396,32 @@ void pg_section(std::string& out, const statistics_tables& tables, const counted
   out += "</ul>\n</section>\n";
 }
 
-void attempts_section(std::string& out, const run_state& state) {
-  const statistics_tables& tables = state.tables;
-  std::vector<std::string_view> calls;
-  for (const std::string& slot : tables.over_limit_calls) calls.push_back(c_text(slot));
-  const std::vector<std::vector<std::size_t>> downloads = downloads_of_calls(tables, calls);
+// The files a station downloaded, in the order of download_list, and their
+// totals under the labels of the section they stand in.
+void downloads_table(std::string& out, const std::vector<const download_record*>& downloads,
+                     const char* files_label) {
+  table_head(out, "sortable", {"Nome file", "Tentativi"});
+  int64_t attempts = 0;
+  for (const download_record* download : downloads) {
+    table_row(out, download->file_name, {download->downloads});
+    attempts += download->downloads;
+  }
+  table_end(out);
+  out += "<ul class=\"summary\">\n";
+  summary_item(out, files_label, number(static_cast<int64_t>(downloads.size())));
+  summary_item(out, "Tentativi download", number(attempts));
+  out += "</ul>\n";
+}
+
+void attempts_section(std::string& out, const run_state& state, const station_index& stations) {
   bool heading = false;
-  for (std::size_t slot = 0; slot < calls.size(); ++slot) {
+  for (const std::string& slot : state.tables.over_limit_calls) {
     // As in the report: no empty slot, no excluded call, no station without
     // downloads; the heading before the first station listed.
-    if (calls[slot].empty() || is_excluded_call(state.config, calls[slot]) ||
-        downloads[slot].empty())
-      continue;
+    const std::string_view call = c_text(slot);
+    if (call.empty() || is_excluded_call(state.config, call)) continue;
+    const std::vector<const download_record*>& downloads = stations.find(call).downloads;
+    if (downloads.empty()) continue;
     if (!heading) {
       appendf(out,
               "<section id=\"tentativi\">\n<h2>Elenco utenti che hanno superato %d tentativi di "
@@ -398,20 +429,8 @@ void attempts_section(std::string& out, const run_state& state) {
               state.config.attempt_limit);
       heading = true;
     }
-    int64_t attempts = 0;
-    const download_record& first = tables.download_list[downloads[slot].front()];
-    out += "<h3>" + html_name(first.callsign) + "</h3>\n";
-    table_head(out, "sortable", {"Nome file", "Tentativi"});
-    for (std::size_t position : downloads[slot]) {
-      const download_record& download = tables.download_list[position];
-      table_row(out, html_name(download.file_name), {download.downloads});
-      attempts += download.downloads;
-    }
-    table_end(out);
-    out += "<ul class=\"summary\">\n";
-    summary_item(out, "File prelevati", number(static_cast<int64_t>(downloads[slot].size())));
-    summary_item(out, "Tentativi download", number(attempts));
-    out += "</ul>\n";
+    out += "<h3>" + html_name(downloads.front()->callsign) + "</h3>\n";
+    downloads_table(out, downloads, "File prelevati");
   }
   if (heading) out += "</section>\n";
 }
@@ -430,20 +449,22 @@ std::string trimmed(std::string_view name) {
   return std::string(name.substr(first, name.find_last_not_of(' ') - first + 1));
 }
 
-// The first `chart_entries` of named totals, greatest first; equal ones in
-// the byte order of their names, as the report sorts them.
+// Two totals of a name (a station, a file).
 struct named_total {
   std::string name;  // as the tables hold it
   int64_t first = 0, second = 0;
-  int64_t total() const { return first + second; }
 };
 
-std::vector<named_total> top_entries(std::vector<named_total> entries) {
+// The first `chart_entries` of `entries` by the value `rank` gives them,
+// greatest first, leaving out those of 0; equal ones in the byte order of
+// their names, as the report sorts them.
+template <typename Rank>
+std::vector<named_total> top_entries(std::vector<named_total> entries, Rank rank) {
   entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [](const named_total& e) { return e.total() <= 0; }),
+                               [&rank](const named_total& e) { return rank(e) <= 0; }),
                 entries.end());
-  auto before = [](const named_total& a, const named_total& b) {
-    if (a.total() != b.total()) return a.total() > b.total();
+  auto before = [&rank](const named_total& a, const named_total& b) {
+    if (rank(a) != rank(b)) return rank(a) > rank(b);
     return compare_keys(a.name.c_str(), b.name.c_str()) < 0;
   };
   const std::size_t kept = std::min(chart_entries, entries.size());
@@ -452,6 +473,10 @@ std::vector<named_total> top_entries(std::vector<named_total> entries) {
   entries.resize(kept);
   return entries;
 }
+
+int64_t first_of(const named_total& e) { return e.first; }
+int64_t second_of(const named_total& e) { return e.second; }
+int64_t both_of(const named_total& e) { return e.first + e.second; }
 
 // The records of the given positions added up by callsign (ASCII case
 // folded), each under the callsign of its first record.
@@ -472,11 +497,13 @@ std::vector<named_total> by_callsign(const std::vector<user_record>& users,
   return totals;
 }
 
+template <typename Value>
 bar_chart single_series_chart(const char* id, const char* title, const char* category,
-                              const char* value, const std::vector<named_total>& entries) {
+                              const char* value, const std::vector<named_total>& entries,
+                              Value value_of) {
   bar_chart chart{id, title, category, value, {value}, {1}, {}};
   for (const named_total& entry : entries)
-    chart.bars.push_back({trimmed(entry.name), {entry.total()}});
+    chart.bars.push_back({trimmed(entry.name), {value_of(entry)}});
   return chart;
 }
 
@@ -524,24 +551,27 @@ void charts_section(std::string& out, const run_state& state, const port_pages& 
     listed.insert(listed.end(), summary.listed.begin(), summary.listed.end());
     forward.insert(forward.end(), summary.forward.begin(), summary.forward.end());
   }
-  auto none = [](const user_record&) { return int64_t{0}; };
-  const std::vector<named_total> by_connections = top_entries(by_callsign(
-      users, listed, [](const user_record& u) { return int64_t{u.connections}; }, none));
+  // Connections and minutes of each station, added up once for both charts.
+  const std::vector<named_total> stations = by_callsign(
+      users, listed, [](const user_record& u) { return int64_t{u.connections}; },
+      [](const user_record& u) { return int64_t{u.connect_minutes}; });
+  const std::vector<named_total> by_connections = top_entries(stations, first_of);
   if (!by_connections.empty())
-    charts +=
-        horizontal_bar_chart(single_series_chart("g-cnx", "Le dieci stazioni con più connessioni",
-                                                 "Stazione", "Connessioni", by_connections));
-  const std::vector<named_total> by_minutes = top_entries(by_callsign(
-      users, listed, [](const user_record& u) { return int64_t{u.connect_minutes}; }, none));
+    charts += horizontal_bar_chart(
+        single_series_chart("g-cnx", "Le dieci stazioni con più connessioni", "Stazione",
+                            "Connessioni", by_connections, first_of));
+  const std::vector<named_total> by_minutes = top_entries(stations, second_of);
   if (!by_minutes.empty())
     charts += horizontal_bar_chart(
         single_series_chart("g-min", "Le dieci stazioni con più minuti di connessione", "Stazione",
-                            "Minuti", by_minutes));
+                            "Minuti", by_minutes, second_of));
 
   if (show_forward) {
-    const std::vector<named_total> partners = top_entries(by_callsign(
-        users, forward, [](const user_record& u) { return int64_t{u.received_count}; },
-        [](const user_record& u) { return int64_t{u.sent_count}; }));
+    const std::vector<named_total> partners = top_entries(
+        by_callsign(
+            users, forward, [](const user_record& u) { return int64_t{u.received_count}; },
+            [](const user_record& u) { return int64_t{u.sent_count}; }),
+        both_of);
     if (!partners.empty()) {
       bar_chart chart{"g-fwd",
                       "Messaggi ricevuti e inviati per partner di forward",
@@ -562,10 +592,10 @@ void charts_section(std::string& out, const run_state& state, const port_pages& 
       const file_record& file = state.tables.file_list[index];
       entries.push_back({file.file_name, file.downloads, 0});
     }
-    const std::vector<named_total> most = top_entries(std::move(entries));
+    const std::vector<named_total> most = top_entries(std::move(entries), first_of);
     if (!most.empty())
-      charts += horizontal_bar_chart(
-          single_series_chart("g-file", "I file più prelevati", "File", "Prelievi", most));
+      charts += horizontal_bar_chart(single_series_chart("g-file", "I file più prelevati", "File",
+                                                         "Prelievi", most, first_of));
   }
 
   if (charts.empty()) return;
@@ -577,6 +607,10 @@ void charts_section(std::string& out, const run_state& state, const port_pages& 
 }  // namespace
 
 std::string activity_page(const run_state& state, bool show_marked) {
+  return activity_page(state, show_marked, station_index(state.tables));
+}
+
+std::string activity_page(const run_state& state, bool show_marked, const station_index& stations) {
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   const bool show_forward = show_marked || config.line_prefix != '\xff';
@@ -592,6 +626,8 @@ std::string activity_page(const run_state& state, bool show_marked) {
                               html_text(config.bbs_callsign) + " Packet BBS";
   header(body, heading, period_html(state, " al "));
   std::string sections;
+  // About a row for each station record and each file: no copying as it grows.
+  sections.reserve(160 * (tables.user_list.size() + tables.file_list.size()) + 65536);
   totals_section(sections, state, show_marked);
   charts_section(sections, state, ports, show_forward, with_files ? &files : nullptr);
   std::string contents = "<li><a href=\"#totali\">Totali</a></li>\n";
@@ -613,7 +649,7 @@ std::string activity_page(const run_state& state, bool show_marked) {
     contents += "<li><a href=\"#pg\">Programmi PG</a></li>\n";
   }
   const std::size_t before_attempts = sections.size();
-  attempts_section(sections, state);
+  attempts_section(sections, state, stations);
   if (sections.size() != before_attempts)
     contents += "<li><a href=\"#tentativi\">Tentativi di download</a></li>\n";
 
@@ -687,18 +723,8 @@ std::string station_page(const run_state& state, const station_records& station,
   } else if (!station.downloads.empty()) {
     out += "<section id=\"prelievi\">\n<h2>File prelevati da " +
            html_name(station.downloads.front()->callsign) + ":</h2>\n";
-    table_head(out, "sortable", {"Nome file", "Tentativi"});
-    int64_t attempts = 0;
-    for (const download_record* download : station.downloads) {
-      table_row(out, html_name(download->file_name), {download->downloads});
-      attempts += download->downloads;
-    }
-    table_end(out);
-    out += "<ul class=\"summary\">\n";
-    summary_item(out, "Numero file prelevati",
-                 number(static_cast<int64_t>(station.downloads.size())));
-    summary_item(out, "Tentativi download", number(attempts));
-    out += "</ul>\n</section>\n";
+    downloads_table(out, station.downloads, "Numero file prelevati");
+    out += "</section>\n";
   }
   out += "</main>\n";
   close_page(out, any && !station.downloads.empty());

@@ -19,6 +19,9 @@ namespace morvek {
 // copy: the Rej. and Hold totals, the forward statistics of the ports and
 // the chart drawn from them.
 std::string activity_page(const run_state& state, bool show_marked);
+// The same, with the stations' records looked up in `stations`.
+std::string activity_page(const run_state& state, bool show_marked,
+                          const station_index& stations);
 
 // The page of one station (`callsign` blank-padded as the tables hold it):
 // its statistics on every port 1 to 9, as its personal message holds them,

@@ -46,21 +46,33 @@ void append_utf8(std::string& out, uint32_t code_point) {
   }
 }
 
+namespace {
+
+bool plain(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7f && byte != '&' && byte != '<' && byte != '>' &&
+         byte != '"' && byte != '\'';
+}
+
+}  // namespace
+
 void append_html_text(std::string& out, std::string_view bytes) {
-  for (char c : bytes) {
-    const unsigned char byte = static_cast<unsigned char>(c);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Callsigns and file names are mostly plain: they go in whole runs.
+    std::size_t end = i;
+    while (end < bytes.size() && plain(static_cast<unsigned char>(bytes[end]))) ++end;
+    out.append(bytes.data() + i, end - i);
+    if (end == bytes.size()) break;
+    const unsigned char byte = static_cast<unsigned char>(bytes[end]);
     switch (byte) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
-      default:
-        if (byte >= 0x20 && byte < 0x7f)
-          out += c;
-        else
-          append_utf8(out, cp437_code_point(byte));
+      default: append_utf8(out, cp437_code_point(byte));
     }
+    i = end + 1;
   }
 }
 
@@ -70,11 +82,17 @@ std::string html_text(std::string_view bytes) {
   return out;
 }
 
-std::string html_name(std::string_view bytes) {
+void append_html_name(std::string& out, std::string_view bytes) {
   const std::string_view::size_type first = bytes.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos) return;
   const std::string_view::size_type last = bytes.find_last_not_of(' ');
-  return html_text(bytes.substr(first, last - first + 1));
+  append_html_text(out, bytes.substr(first, last - first + 1));
+}
+
+std::string html_name(std::string_view bytes) {
+  std::string out;
+  append_html_name(out, bytes);
+  return out;
 }
 
 }  // namespace morvek

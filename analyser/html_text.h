@@ -21,6 +21,7 @@ std::string html_text(std::string_view bytes);
 // The same, without the blanks that fill a callsign or a file name to its
 // width (leading ones too).
 std::string html_name(std::string_view bytes);
+void append_html_name(std::string& out, std::string_view bytes);
 
 // Appends the UTF-8 form of a code point below 0x10000.
 void append_utf8(std::string& out, uint32_t code_point);
