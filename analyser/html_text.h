@@ -7,7 +7,6 @@
 // character references. The result is UTF-8.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,13 +21,5 @@ std::string html_text(std::string_view bytes);
 // width (leading ones too).
 std::string html_name(std::string_view bytes);
 void append_html_name(std::string& out, std::string_view bytes);
-
-// Appends the UTF-8 form of a code point below 0x10000.
-void append_utf8(std::string& out, uint32_t code_point);
-
-// The code point that a byte stands for in code page 437, with the control
-// characters 0x00 to 0x1F and 0x7F as their pictures (U+2400 to U+241F,
-// U+2421).
-uint32_t cp437_code_point(unsigned char byte);
 
 }  // namespace morvek
