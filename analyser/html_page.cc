@@ -451,7 +451,7 @@ std::string trimmed(std::string_view name) {
 
 // Two totals of a name (a station, a file).
 struct named_total {
-  std::string name;  // as the tables hold it
+  std::string_view name;  // as the tables hold it
   int64_t first = 0, second = 0;
 };
 
@@ -459,24 +459,36 @@ struct named_total {
 // greatest first, leaving out those of 0; equal ones in the byte order of
 // their names, as the report sorts them.
 template <typename Rank>
-std::vector<named_total> top_entries(std::vector<named_total> entries, Rank rank) {
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [&rank](const named_total& e) { return rank(e) <= 0; }),
-                entries.end());
-  auto before = [&rank](const named_total& a, const named_total& b) {
-    if (rank(a) != rank(b)) return rank(a) > rank(b);
-    return compare_keys(a.name.c_str(), b.name.c_str()) < 0;
+std::vector<named_total> top_entries(const std::vector<named_total>& entries, Rank rank) {
+  std::vector<const named_total*> ranked;
+  for (const named_total& entry : entries)
+    if (rank(entry) > 0) ranked.push_back(&entry);
+  auto before = [&rank](const named_total* a, const named_total* b) {
+    if (rank(*a) != rank(*b)) return rank(*a) > rank(*b);
+    return compare_keys(std::string(a->name).c_str(), std::string(b->name).c_str()) < 0;
   };
-  const std::size_t kept = std::min(chart_entries, entries.size());
-  std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kept),
-                    entries.end(), before);
-  entries.resize(kept);
-  return entries;
+  const std::size_t kept = std::min(chart_entries, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept),
+                    ranked.end(), before);
+  std::vector<named_total> top;
+  for (std::size_t i = 0; i < kept; ++i) top.push_back(*ranked[i]);
+  return top;
 }
 
 int64_t first_of(const named_total& e) { return e.first; }
 int64_t second_of(const named_total& e) { return e.second; }
 int64_t both_of(const named_total& e) { return e.first + e.second; }
+
+// A callsign of up to 8 bytes (every callsign the tables hold), folded and
+// packed into a number: a port of tens of thousands of stations is added
+// up without a string for each.
+bool packed_call(std::string_view callsign, uint64_t& key) {
+  if (callsign.size() > 8) return false;
+  key = 0;
+  for (char c : callsign) key = key << 8 | static_cast<unsigned char>(fold_ascii(c));
+  key = key << 8 | callsign.size();
+  return true;
+}
 
 // The records of the given positions added up by callsign (ASCII case
 // folded), each under the callsign of its first record.
@@ -485,12 +497,25 @@ std::vector<named_total> by_callsign(const std::vector<user_record>& users,
                                      const std::vector<std::size_t>& positions, First first,
                                      Second second) {
   std::vector<named_total> totals;
-  std::unordered_map<std::string, std::size_t> index;
+  std::unordered_map<uint64_t, std::size_t> index;
+  std::unordered_map<std::string, std::size_t> long_calls;
+  index.reserve(positions.size());
   for (std::size_t position : positions) {
     const user_record& user = users[position];
-    auto [at, added] = index.emplace(folded(user.callsign), totals.size());
+    uint64_t key = 0;
+    std::size_t at = 0;
+    bool added = false;
+    if (packed_call(user.callsign, key)) {
+      auto found = index.emplace(key, totals.size());
+      at = found.first->second;
+      added = found.second;
+    } else {
+      auto found = long_calls.emplace(folded(user.callsign), totals.size());
+      at = found.first->second;
+      added = found.second;
+    }
     if (added) totals.push_back({user.callsign, 0, 0});
-    named_total& total = totals[at->second];
+    named_total& total = totals[at];
     total.first += first(user);
     total.second += second(user);
   }
@@ -592,7 +617,7 @@ void charts_section(std::string& out, const run_state& state, const port_pages& 
       const file_record& file = state.tables.file_list[index];
       entries.push_back({file.file_name, file.downloads, 0});
     }
-    const std::vector<named_total> most = top_entries(std::move(entries), first_of);
+    const std::vector<named_total> most = top_entries(entries, first_of);
     if (!most.empty())
       charts += horizontal_bar_chart(single_series_chart("g-file", "I file più prelevati", "File",
                                                          "Prelievi", most, first_of));
