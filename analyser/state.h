@@ -76,6 +76,10 @@ struct activity_totals {
   static constexpr char last_kind = 'Y';
   std::array<int32_t, last_kind - first_kind + 1> kind_counts{};
   std::array<int32_t, port_count> port_connections{};
+  // The same connections by the hour of the day of their line (0 to 23) and
+  // port; a damaged line with another hour has none.
+  static constexpr int hours = 24;
+  std::array<std::array<int32_t, port_count>, hours> hourly_connections{};
   int64_t pms_in_bytes = 0;
   int64_t pms_out_bytes = 0;
   int64_t fwd_in_bytes = 0;

@@ -266,6 +266,9 @@ bool write_config(const std::string& directory, const std::vector<std::string>& 
   cfg.put("-STOP-\n");
   cfg.put("1 ALL    COMPLETO Rapporto $G di $C del $D\n");
   cfg.put("0 ALL    COMPLETO Rapporto $G (breve) di $C del $D\n");
+  // The web pages: the whole week, and the page of a forwarding neighbour.
+  cfg.put("1 ALL    PAGINA settimana.html\n");
+  cfg.put(format("0 %-6s PAGINA stazione.html\n", calls[2].c_str()));
   for (int i = 2; i < 12 && i < static_cast<int>(calls.size()); ++i) {
     cfg.put(format("1 %-6s PARZIALE Statistiche $T di $C del $D\n",
                    calls[static_cast<std::size_t>(i)].c_str()));

@@ -311,7 +311,7 @@ class bench_run {
       bench::week_log_shape shape;
       shape.lines = w.lines;
       std::string description = "week log of " + thousands(w.lines) +
-                                " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs (v2)";
+                                " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs (v3)";
       if (!prepare_bbs(directory, description,
                        [&] { return bench::write_week_bbs(directory.string(), shape); }))
         return fail(directory);
@@ -325,7 +325,7 @@ class bench_run {
       fs::path directory = data_ / ("port-" + std::to_string(crowded_counts[i]));
       bench::crowded_port_shape shape;
       shape.stations = crowded_counts[i];
-      std::string description = "one port with " + thousands(crowded_counts[i]) + " stations (v2)";
+      std::string description = "one port with " + thousands(crowded_counts[i]) + " stations (v3)";
       if (!prepare_bbs(directory, description,
                        [&] { return bench::write_crowded_port_bbs(directory.string(), shape); }))
         return fail(directory);
@@ -395,7 +395,8 @@ class bench_run {
     run_result month_floor = listing_floor(fbb7_directory);
     clean_bbs(fbb7_directory);
 
-    std::printf("morvek /T, everything written (report, per-station logs, directives):\n");
+    std::printf(
+        "morvek /T, everything written (report, per-station logs, directives, web pages):\n");
     for (const week& w : weeks) row(w.name, w.lines, "lines", w.program, &w.floor);
     for (int i = 0; i < 2; ++i) {
       long long lines =

@@ -5,7 +5,8 @@
 // line ending the run with the directive message and its file line number,
 // and the files exactly what the directives before it wrote: the import
 // file the bulletins and messages in order, one <CALL>.LOG per verified
-// station with records, nothing else anywhere.
+// station with records, each web page as the page writers make it, nothing
+// else anywhere.
 #pragma once
 
 #include <unistd.h>
@@ -20,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "edge/ascii_case.h"
 #include "errors.h"
 #include "fuzz_check.h"
 #include "messages/directives.h"
 #include "messages/user_message.h"
+#include "page/html_page.h"
 #include "scan/log_line.h"
 #include "state.h"
 
@@ -95,6 +98,18 @@ inline void clear_outputs() {
   }
 }
 
+// Whether a page may be written at `path` without leaving the scratch
+// directory or standing in for one of the files the check reads: a short
+// plain name, no directory, no per-station log.
+inline bool plain_page_name(const std::string& path) {
+  if (path.empty() || path.size() > 100 || path[0] == '.' ||
+      path.find('/') != std::string::npos)
+    return false;
+  for (const char* taken : {"MORVEK.CFG", "REPORT.TXT", "MAIL.IN"})
+    if (path == taken) return false;
+  return path.size() < 4 || path.compare(path.size() - 4, 4, ".LOG") != 0;
+}
+
 inline std::string upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -122,6 +137,7 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
   std::string import;
   bool import_opened = false;
   std::map<std::string, std::string> logs;
+  std::map<std::string, std::string> pages;
   int32_t blocks = state.output.port_blocks_written;
   const run_state& view = state;
   fixed_clock clock;
@@ -147,7 +163,8 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
                   "\nERRORE: alla linea %d\nI parametri necessari sono:\nVedi log 0 / 1, "
                   "nominativo, tipo log  titolo log\nes: 1 qz9zzz  completo  log bbs qz9zzz\n\x07",
                   file_line);
-    if (fields < 3 || ((type == "COMPLETO" || type == "PARZIALE") && title.empty())) {
+    if (fields < 3 ||
+        ((type == "COMPLETO" || type == "PARZIALE" || type == "PAGINA") && title.empty())) {
       expected_message = error;
       break;
     }
@@ -172,6 +189,14 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
       name.erase(name.find_last_not_of(' ') + 1);
       logs[name + ".LOG"] +=
           format_user_message(view, find_station(view.tables, call), call, "", true, blocks);
+    } else if (type == "PAGINA") {
+      // A page may be written anywhere: such inputs are not run at all.
+      if (!plain_page_name(title)) return;
+      std::string name(call);
+      name.erase(name.find_last_not_of(' ') + 1);
+      pages[title] = equal_ignoring_case(name, "ALL")
+                         ? activity_page(view, show != 0)
+                         : station_page(view, find_station(view.tables, call), call);
     }
   }
 
@@ -191,6 +216,7 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
   if (import_opened) expected_files["MAIL.IN"] = import;
   for (const auto& [name, text] : logs)
     if (!text.empty()) expected_files[name] = text;
+  for (const auto& [name, text] : pages) expected_files[name] = text;
   std::size_t found = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();

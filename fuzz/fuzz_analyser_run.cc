@@ -1,5 +1,5 @@
 // The whole analyser run over a fuzzed log: scan, report, per-user logs and
-// directives, in a scratch directory.
+// directives (web pages among them), in a scratch directory.
 //
 // Input: four parameter bytes (bit 0 of the first: weekly; bit 1: LOG mode;
 // bit 2: blank box characters; bit 3: partial user log), then the log. The
@@ -63,7 +63,10 @@ std::string configuration(uint8_t mode) {
          "1 ALL    COMPLETO Rapporto $G del $D\n"
          "0 QZ9ZZZ COMPLETO Senza righe marcate\n"
          "1 QA1ABC PARZIALE Statistiche $T\n"
-         "0 QA1ABC VERIFICA\n";
+         "0 QA1ABC VERIFICA\n"
+         "1 ALL    PAGINA settimana.html\n"
+         "0 ALL    PAGINA breve.html\n"
+         "0 QA1ABC PAGINA qa1abc.html\n";
   return cfg;
 }
 

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "config_file.h"
+#include "edge/ascii_case.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "errors.h"
 #include "messages/user_message.h"
+#include "page/html_page.h"
 #include "tables/pg_usage.h"
 
 namespace morvek {
@@ -16,8 +18,9 @@ namespace morvek {
 using edge::append_file;
 using edge::appendf;
 using edge::clock_source;
-using edge::strprintf;
+using edge::equal_ignoring_case;
 using edge::new_empty_file;
+using edge::strprintf;
 using edge::write_status;
 
 namespace {
@@ -196,6 +199,12 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
     } else if (same_word(d.type_word, "VERIFICA")) {
       write_user_message(state, station(d.callsign), call_file_name(d.callsign) + ".LOG",
                          d.callsign, "", true);
+    } else if (same_word(d.type_word, "PAGINA")) {
+      // The path stands where the others have their title, taken whole.
+      if (d.title.empty()) directive_error(file.file_line());
+      write_page(d.title, equal_ignoring_case(call_file_name(d.callsign), "ALL")
+                              ? activity_page(state, d.show_flag != 0, index.get(state.tables))
+                              : station_page(state, station(d.callsign), d.callsign));
     }
     // Any other type word: the line does nothing.
   }

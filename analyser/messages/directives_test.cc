@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "page/html_page.h"
 #include "test_support.h"
 
 namespace morvek {
@@ -206,6 +207,39 @@ TEST_F(Directives, FailuresKeepWhatEarlierDirectivesWrote) {
   state_.config.config_path = (dir_ / "GONE.CFG").string();
   EXPECT_EQ(failure(""), "Spiacente non riesco ad aprire " + state_.config.config_path +
                              "\x07\n");
+}
+
+TEST_F(Directives, PaginaWritesTheWholePageOrAStationsPage) {
+  state_.tables.user_list.push_back(station("AB1C  ", 1));
+  state_.totals.port_connections[1] = 1;
+  state_.config.line_prefix = '\xff';
+  state_.totals.kind_counts['J' - activity_totals::first_kind] = 1;  // a marked line
+  put("old.html", "earlier page");
+  directives(
+      "1 ALL    PAGINA settimana.html\n"
+      "0 all    pagina breve.html\n"
+      "1 AB1C   PAGINA  ab1c.html\n"
+      "1 NOBODY PAGINA nobody.html\n"
+      "1 ALL    PAGINA pagina con blanks.html\n");
+  EXPECT_EQ(contents("settimana.html"), activity_page(state_, true));
+  EXPECT_EQ(contents("breve.html"), activity_page(state_, false));
+  EXPECT_NE(contents("settimana.html"), contents("breve.html"));
+  EXPECT_EQ(contents("ab1c.html"),
+            station_page(state_, find_station(state_.tables, "AB1C  "), "AB1C  "));
+  EXPECT_NE(contents("nobody.html").find("Nessuna statistica per NOBODY"), std::string::npos);
+  EXPECT_TRUE(fs::exists("pagina con blanks.html"));  // the path is taken whole
+  // Nothing else: no message to the BBS, no per-station log.
+  EXPECT_FALSE(fs::exists("MAIL.IN"));
+  EXPECT_FALSE(fs::exists("AB1C.LOG"));
+
+  // No path: the directive error; a path that cannot be written: the
+  // message of a file that cannot be written, the earlier page kept.
+  EXPECT_EQ(failure("1 ALL    PAGINA\n"), directive_error(11));
+  EXPECT_EQ(failure("1 AB1C   PAGINA   \n"), directive_error(11));
+  EXPECT_EQ(failure("1 ALL    PAGINA missing/x.html\n"), write_error_message("missing/x.html"));
+  put("ro", "");
+  EXPECT_EQ(failure("1 ALL    PAGINA ro/old.html\n"), write_error_message("ro/old.html"));
+  EXPECT_EQ(contents("old.html"), "earlier page");
 }
 
 // A full disk, as the file size limit shows it: the append that does not fit

@@ -13,14 +13,6 @@ using edge::appendf;
 
 namespace {
 
-// The records of a counted list in the order the section prints them, with
-// the greatest count and its holder.
-struct counted_walk {
-  std::vector<std::size_t> order;  // indexes into the list
-  int32_t most = 0;
-  std::string holder;
-};
-
 template <typename Record, typename Name, typename Count>
 counted_walk walk_counted(const std::vector<Record>& list, int width, Name name_of,
                           Count count_of) {
@@ -58,12 +50,23 @@ const std::string& footer_box() {
 
 }  // namespace
 
+counted_walk file_walk(const statistics_tables& tables) {
+  return walk_counted(
+      tables.file_list, 12,
+      [](const file_record& file) -> const std::string& { return file.file_name; },
+      [](const file_record& file) { return file.downloads; });
+}
+
+counted_walk pg_walk(const statistics_tables& tables) {
+  return walk_counted(
+      tables.pg_list, 8, [](const pg_record& pg) -> const std::string& { return pg.program; },
+      [](const pg_record& pg) { return pg.uses; });
+}
+
 void write_download_stats(std::string& out, const statistics_tables& tables) {
   const std::vector<file_record>& files = tables.file_list;
   if (files.empty()) return;
-  counted_walk walk = walk_counted(
-      files, 12, [](const file_record& file) -> const std::string& { return file.file_name; },
-      [](const file_record& file) { return file.downloads; });
+  const counted_walk walk = file_walk(tables);
 
   out += "\n\n                         Statistica prelievi file:\n";
   out += four_column_box();
@@ -86,9 +89,7 @@ void write_download_stats(std::string& out, const statistics_tables& tables) {
 void write_pg_stats(std::string& out, const statistics_tables& tables) {
   const std::vector<pg_record>& programs = tables.pg_list;
   if (programs.empty()) return;
-  counted_walk walk = walk_counted(
-      programs, 8, [](const pg_record& pg) -> const std::string& { return pg.program; },
-      [](const pg_record& pg) { return pg.uses; });
+  const counted_walk walk = pg_walk(tables);
 
   out += "\n\n                         Statistica uso programmi PG:\n";
   out += four_column_box();

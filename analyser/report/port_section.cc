@@ -31,22 +31,6 @@ namespace {
 
 long long as_long(int64_t value) { return static_cast<long long>(value); }
 
-// The greatest of one counter over the listed stations, and its holder.
-struct station_maximum {
-  int32_t value = 0;
-  std::string holder;
-
-  // Ties stay with the station listed first; while no station has reached
-  // 1, every station takes it over.
-  void offer(int32_t candidate, const std::string& callsign) {
-    if (candidate > value || value < 1) {
-      value = candidate;
-      holder = callsign;
-    }
-  }
-  const char* shown_holder() const { return value < 1 ? "  ??? " : holder.c_str(); }
-};
-
 // The positions in user_list of the records a walk takes, in its order.
 std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
                                        const std::vector<std::size_t>& walk) {
@@ -80,14 +64,9 @@ void write_port_section(std::string& out, const settings& config,
   write_port_section(out, config, tables, port, connections, records_of_port);
 }
 
-void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
-                        int port, int32_t connections,
-                        const std::vector<std::size_t>& records_of_port) {
-  if (connections < 1) return;
+port_summary summarize_port(const settings& config, const statistics_tables& tables,
+                            const std::vector<std::size_t>& records_of_port) {
   const std::vector<user_record>& users = tables.user_list;
-  const std::string prefix(1, config.line_prefix);
-  const char* port_name = config.port_names[static_cast<std::size_t>(port)].c_str();
-
   // Every station of the port has a key, excluded ones too; the list leaves
   // the excluded out, the forward statistics only with partial_user_log.
   std::vector<std::string> keys;
@@ -110,6 +89,43 @@ void write_port_section(std::string& out, const settings& config, const statisti
   }
   const key_order order(std::move(keys));
 
+  port_summary summary;
+  summary.listed = in_walk_order(listed_records, order.walk(listed_names, key_match::exact));
+  summary.forward =
+      in_walk_order(forward_records, order.walk(forward_names, key_match::ignore_case));
+  for (std::size_t k = 0; k < summary.listed.size(); ++k) {
+    prefetch_ahead(users, summary.listed, k);
+    const user_record& user = users[summary.listed[k]];
+    summary.minutes_sum += user.connect_minutes;
+    summary.most_downloads.offer(user.yapp_downloads, user.callsign);
+    summary.most_uploads.offer(user.yapp_uploads, user.callsign);
+    summary.most_connections.offer(user.connections, user.callsign);
+    summary.upload_sum += user.yapp_uploads;
+    summary.download_sum += user.yapp_downloads;
+    summary.byte_sum += user.sent_bytes + user.received_bytes;
+  }
+  summary.bps = bps_estimate(summary.byte_sum, summary.minutes_sum);
+  return summary;
+}
+
+std::vector<std::vector<std::size_t>> records_by_port(const statistics_tables& tables) {
+  std::vector<std::vector<std::size_t>> records(port_count);
+  for (std::size_t i = 0; i < tables.user_list.size(); ++i) {
+    const int32_t port = tables.user_list[i].port;
+    if (port >= 0 && port < port_count) records[static_cast<std::size_t>(port)].push_back(i);
+  }
+  return records;
+}
+
+void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
+                        int port, int32_t connections,
+                        const std::vector<std::size_t>& records_of_port) {
+  if (connections < 1) return;
+  const std::vector<user_record>& users = tables.user_list;
+  const std::string prefix(1, config.line_prefix);
+  const char* port_name = config.port_names[static_cast<std::size_t>(port)].c_str();
+  const port_summary summary = summarize_port(config, tables, records_of_port);
+
   appendf(out, "\n\n                       Elenco connessioni porta: %s\n", port_name);
   static const std::string header_box =
       box_line('\xda', '\xc4', '\xc2', '\xbf', {24, 25, 24});
@@ -117,27 +133,16 @@ void write_port_section(std::string& out, const settings& config, const statisti
   out += "   Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx  \n";
 
   int row = 0;
-  int64_t stations = 0, upload_sum = 0, download_sum = 0, minutes_sum = 0, byte_sum = 0;
-  station_maximum most_connections, most_uploads, most_downloads;
-  const std::vector<std::size_t> listed =
-      in_walk_order(listed_records, order.walk(listed_names, key_match::exact));
+  const std::vector<std::size_t>& listed = summary.listed;
   for (std::size_t k = 0; k < listed.size(); ++k) {
     prefetch_ahead(users, listed, k);
     const user_record& user = users[listed[k]];
-    ++stations;
-    minutes_sum += user.connect_minutes;
     if (++row > 3) {
       out += '\n';
       row = 1;
     }
     appendf(out, "  %-6s %3d  %2d %2d %5ld ", user.callsign.c_str(), user.connections,
             user.yapp_downloads, user.yapp_uploads, static_cast<long>(user.connect_minutes));
-    most_downloads.offer(user.yapp_downloads, user.callsign);
-    most_uploads.offer(user.yapp_uploads, user.callsign);
-    most_connections.offer(user.connections, user.callsign);
-    upload_sum += user.yapp_uploads;
-    download_sum += user.yapp_downloads;
-    byte_sum += user.sent_bytes + user.received_bytes;
   }
 
   out += '\n';
@@ -147,19 +152,18 @@ void write_port_section(std::string& out, const settings& config, const statisti
   appendf(out,
           "   Connessioni: %-3d  Upload: %-3lld Download: %-3lld  Utenti: %-3lld  "
           "Max cnx: %-6.6s\n",
-          connections, as_long(upload_sum), as_long(download_sum), as_long(stations),
-          most_connections.shown_holder());
+          connections, as_long(summary.upload_sum), as_long(summary.download_sum),
+          as_long(summary.stations()), summary.most_connections.shown_holder());
   appendf(out,
           "   Max upload : %-6.6s %2d file,  Max download: %-6.6s %2d file, "
           "Bps fwd: %4ld\n",
-          most_uploads.shown_holder(), most_uploads.value,
-          most_downloads.shown_holder(), most_downloads.value,
-          static_cast<long>(bps_estimate(byte_sum, minutes_sum)));
+          summary.most_uploads.shown_holder(), summary.most_uploads.value,
+          summary.most_downloads.shown_holder(), summary.most_downloads.value,
+          static_cast<long>(summary.bps));
   out += bottom_box_line();
 
   int blocks = 0;
-  const std::vector<std::size_t> forward =
-      in_walk_order(forward_records, order.walk(forward_names, key_match::ignore_case));
+  const std::vector<std::size_t>& forward = summary.forward;
   for (std::size_t k = 0; k < forward.size(); ++k) {
     prefetch_ahead(users, forward, k);
     const user_record& user = users[forward[k]];

@@ -19,6 +19,47 @@ int32_t bps_estimate(int64_t bytes, int64_t minutes);
 // (compared without regard to case; an empty entry matches nothing).
 bool is_excluded_call(const settings& config, std::string_view callsign);
 
+// The greatest of one counter over the listed stations of a port, and its
+// holder.
+struct station_maximum {
+  int32_t value = 0;
+  std::string holder;
+
+  // Ties stay with the station listed first; while no station has reached
+  // 1, every station takes it over.
+  void offer(int32_t candidate, const std::string& callsign) {
+    if (candidate > value || value < 1) {
+      value = candidate;
+      holder = callsign;
+    }
+  }
+  // "  ??? " while no station has reached 1.
+  const char* shown_holder() const { return value < 1 ? "  ??? " : holder.c_str(); }
+};
+
+// What the section of a port shows, worked out once for every writer of it.
+struct port_summary {
+  // Positions in user_list: the stations of the list (excluded calls left
+  // out) in callsign order, and the records that get a forward block, in
+  // theirs.
+  std::vector<std::size_t> listed;
+  std::vector<std::size_t> forward;
+  int64_t upload_sum = 0, download_sum = 0, minutes_sum = 0, byte_sum = 0;
+  station_maximum most_connections, most_uploads, most_downloads;
+  int32_t bps = 1;  // bps_estimate of byte_sum and minutes_sum
+
+  int64_t stations() const { return static_cast<int64_t>(listed.size()); }
+};
+
+// The summary of `port` from the positions in user_list of its records, in
+// list order.
+port_summary summarize_port(const settings& config, const statistics_tables& tables,
+                            const std::vector<std::size_t>& records_of_port);
+
+// For each port, the positions in user_list of its records, in list order:
+// the nine sections found in one walk of the table.
+std::vector<std::vector<std::size_t>> records_by_port(const statistics_tables& tables);
+
 // Appends the section of `port` (1 to 9): the boxed station list three to a
 // row in callsign order, the port summary and the forward statistics of its
 // stations. A port with no connections gets nothing at all.

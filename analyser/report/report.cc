@@ -29,8 +29,7 @@ void write_totals(std::string& out, const run_state& state) {
   const std::string prefix(1, config.line_prefix);
   auto kind = [&totals](char k) { return totals.kind_count(k); };
 
-  int64_t all_connections = 0;
-  for (int32_t count : totals.port_connections) all_connections += count;
+  const int64_t all_connections = total_connections(totals);
 
   appendf(out, "%s\n", program_ident);
   appendf(out,
@@ -86,6 +85,12 @@ void write_totals(std::string& out, const run_state& state) {
 
 }  // namespace
 
+int64_t total_connections(const activity_totals& totals) {
+  int64_t all = 0;
+  for (int32_t count : totals.port_connections) all += count;
+  return all;
+}
+
 std::string activity_report_text(run_state& state) {
   std::string out;
   write_totals(out, state);
@@ -94,12 +99,7 @@ std::string activity_report_text(run_state& state) {
   // Port 0, the keyboard, has no section.
   // The records of each port, found in one walk of the table; and room for
   // the sections' text, about a line per station.
-  std::vector<std::vector<std::size_t>> records_of_port(port_count);
-  for (std::size_t i = 0; i < tables.user_list.size(); ++i) {
-    const int32_t port = tables.user_list[i].port;
-    if (port >= 1 && port < port_count)
-      records_of_port[static_cast<std::size_t>(port)].push_back(i);
-  }
+  const std::vector<std::vector<std::size_t>> records_of_port = records_by_port(tables);
   out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
   for (int port = 1; port < port_count; ++port)
     write_port_section(out, config, tables, port,

@@ -1,11 +1,15 @@
 // The activity report: heading, totals and all its sections.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "state.h"
 
 namespace morvek {
+
+// The connections of every port, the keyboard's included.
+int64_t total_connections(const activity_totals& totals);
 
 // Writes the report to config.report_file, replacing any earlier one.
 // Throws fatal_error when it cannot be written.

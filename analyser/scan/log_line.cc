@@ -216,6 +216,8 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       if (!scan.run(call, is_alnum, 6)) call = {};
       state_.scan.connect_call.assign(call.data(), call.size());
       ++totals.port_connections[port];
+      if (fields.hour >= 0 && fields.hour < activity_totals::hours)
+        ++totals.hourly_connections[static_cast<std::size_t>(fields.hour)][port];
       if (fields.channel >= 0) {
         std::string& channel_entry = state_.scan.channel_table[fields.channel];
         format_channel_entry(channel_entry, state_.scan.connect_call, port);

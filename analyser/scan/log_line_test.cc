@@ -292,6 +292,35 @@ TEST(LogLine, WeeklyModeCountsEveryDayAndHiddenProgressShowsNoCounter) {
             "<9,1>Start scansione: 20/12/98 ore: 12.00\n<10,1><10,1><10,1>");
 }
 
+// Hour by hour, the connections counted: "hour.port=count", the keyboard's
+// and those of a port named IDDEN as the port counters take them.
+TEST(LogLine, ConnectionsCountedByHourAndPort) {
+  scan_bench bench;
+  bench.feed({"062500050003CA QZ9ZZZ",   // 00 h, port 1
+              "062500590004CB QA1ABC",   // 00 h, port 2
+              "062523590005CB QA1ABC",   // 23 h, port 2
+              "062523000006CB QA2XY",    // 23 h, port 2
+              "062512000000C@ QA1SYS",   // the keyboard
+              "062512000007CC QA3ZZ",    // port 3 is IDDEN: not counted
+              "062412000008CA QA4ZZ",    // another day: not counted
+              "062512000052CA QA5ZZ",    // channel 52: not counted
+              "062599000009CA QA6ZZ",    // hour 99: a connection, but of no hour
+              "062507000010CA QA7ZZ",    // 07 h
+              "062512000011XA"});
+  std::string hours;
+  int64_t sum = 0;
+  const activity_totals& totals = bench.state.totals;
+  for (int hour = 0; hour < activity_totals::hours; ++hour)
+    for (int port = 0; port < port_count; ++port)
+      if (int32_t count = totals.hourly_connections[hour][port]; count != 0) {
+        appendf(hours, "%s%02d.%d=%d", hours.empty() ? "" : " ", hour, port, count);
+        sum += count;
+      }
+  EXPECT_EQ(hours, "00.1=1 00.2=1 07.1=1 12.0=1 23.2=2");
+  EXPECT_EQ(totals.port_connections[1] + totals.port_connections[2] + totals.port_connections[0],
+            sum + 1);  // all but the one of hour 99
+}
+
 TEST(ChannelEntry, EqualsTheFormattedWrite) {
   for (std::string call : {"", "Q", "QA1", "QA1A", "qa1ab", "QA1ABC"}) {
     for (int port : {0, 1, 5, 9, 10, -1, 123}) {

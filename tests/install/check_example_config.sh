@@ -12,7 +12,7 @@ morvek=$1
 example=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tools/bin" "$work/log" "$work/mail" "$work/stat" "$work/link"
+mkdir -p "$work/tools/bin" "$work/log" "$work/mail" "$work/stat" "$work/link" "$work/www"
 cp "$morvek" "$work/tools/bin/morvek"
 sed "s|/var/fbb|$work|g" "$example" >"$work/tools/bin/MORVEK.CFG"
 ln -s "$work/tools/bin/morvek" "$work/link/morvek"
@@ -50,8 +50,14 @@ expected_heads=$(printf '%s\n' 'S  ALL    < QZ9ZZZ' 'S  SYSOP  < QZ9ZZZ' 'SP AB1
 grep -q "^Attivita' settimanale di QZ9ZZZ del [0-3][0-9]/[01][0-9]/[0-9][0-9][0-9][0-9]\$" "$import" ||
   fail "the first title is not expanded"
 
+# The web pages of the week and of AB1CD.
+grep -q '<h1>Rapporto settimanale attivita.* QZ9ZZZ Packet BBS</h1>' "$work/www/settimana.html" ||
+  fail "no page of the week in $work/www"
+grep -q '<h2>Statistica forward e messaggi per AB1CD porta: ' "$work/www/ab1cd.html" ||
+  fail "no page of AB1CD in $work/www"
+
 # VERIFICA for a station that was not seen, and no station over the limits:
 # no per-station file.
 leftover=$(cd "$work/stat" && ls | grep -v '^rapporto.txt$' || true)
 [ -z "$leftover" ] || fail "unexpected files in the working directory: $leftover"
-echo "the example configuration ran a weekly report and its three messages"
+echo "the example configuration ran a weekly report, its three messages and two pages"

@@ -1,0 +1,38 @@
+// The activity report as a web page, and the page of one station.
+//
+// One self-contained UTF-8 file: its style sheet and a short script (which
+// makes the tables sortable; the page is complete without it) are inside
+// it, its charts are inline SVG. The numbers are those of the text report,
+// from the same tables and the same computations.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "state.h"
+#include "messages/user_message.h"
+
+namespace morvek {
+
+// The whole report. Without `show_marked`, what the report marks with the
+// byte 0xFF (when the settings mark it) stays out, as from the bulletin
+// copy: the Rej. and Hold totals, the forward statistics of the ports and
+// the chart drawn from them.
+std::string activity_page(const run_state& state, bool show_marked);
+// The same, with the stations' records looked up in `stations`.
+std::string activity_page(const run_state& state, bool show_marked,
+                          const station_index& stations);
+
+// The page of one station (`callsign` blank-padded as the tables hold it):
+// its statistics on every port 1 to 9, as its personal message holds them,
+// with its downloads; a page that says it has none when it has no record on
+// those ports.
+std::string station_page(const run_state& state, const station_records& station,
+                         std::string_view callsign);
+
+// Replaces the file at `path` with `page`, never leaving it half-written.
+// Throws fatal_error with the message of an output file that cannot be
+// written; the earlier page then stays.
+void write_page(const std::string& path, std::string_view page);
+
+}  // namespace morvek

@@ -1,0 +1,337 @@
+#include "page/html_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "report/report.h"
+#include "test_support.h"
+
+namespace morvek {
+namespace {
+
+int32_t& kind(run_state& state, char k) {
+  return state.totals.kind_counts[static_cast<std::size_t>(k - activity_totals::first_kind)];
+}
+
+user_record user(const std::string& call, int port, int connections, int minutes) {
+  user_record record = station(call, port, connections);
+  record.connect_minutes = minutes;
+  return record;
+}
+
+// A week of two ports and the keyboard, an excluded station with forward
+// traffic, downloads, a PG program and a station over the attempt limit.
+run_state week_state() {
+  run_state state;
+  state.options.period_word = "settimanale";
+  settings& c = state.config;
+  c.bbs_callsign = "QA1BBS";
+  c.port_names[1] = "VHF";
+  c.port_names[2] = "UHF";
+  c.excluded_calls[0] = "XX0XX ";
+  state.scan.scan_start = "15/12/26 ore: 00.01";
+  state.scan.scan_end = "21/12/26 ore: 23.59";
+  activity_totals& t = state.totals;
+  t.resets = 1;
+  t.port_connections = {1, 6, 3};
+  t.hourly_connections[0][0] = 1;
+  t.hourly_connections[10][1] = 4;
+  t.hourly_connections[23][1] = 2;
+  t.hourly_connections[10][2] = 1;
+  t.hourly_connections[11][2] = 2;
+  kind(state, 'R') = 3;
+  kind(state, 'J') = 2;
+  kind(state, 'H') = 1;
+  t.downloads_yapp = 3;
+
+  statistics_tables& tables = state.tables;
+  user_record abc = user("QA1ABC", 1, 3, 30);
+  abc.sent_count = 2;
+  abc.sent_bytes = 700;
+  abc.received_count = 5;
+  abc.received_bytes = 5000;
+  abc.bulletins = 4;
+  abc.privates = 1;
+  user_record excluded = user("XX0XX ", 1, 1, 5);
+  excluded.received_count = 1;
+  excluded.received_bytes = 40;
+  user_record b3q = user("QB3Q  ", 1, 2, 50);
+  b3q.yapp_downloads = 11;
+  tables.user_list = {abc,
+                      b3q,
+                      excluded,
+                      user("qa1abc", 2, 2, 10),
+                      user("QA2XY ", 2, 1, 0),
+                      user("QA1ABC", 0, 1, 0)};
+  tables.file_list = {{"README.TXT  ", 2}, {"SAMPLE.BIN  ", 1}};
+  tables.download_list = {{"QB3Q  ", "README.TXT  ", 2}, {"QA1ABC", "SAMPLE.BIN  ", 1}};
+  tables.pg_list = {{"ECHO    ", 4}};
+  tables.pg_count = 1;
+  tables.over_limit_calls[0] = "QB3Q  ";
+  return state;
+}
+
+// The text alternative of the chart `id`, or "(no chart)".
+std::string chart_numbers(const std::string& page, const std::string& id) {
+  const std::string start = "<desc id=\"" + id + "-d\">";
+  std::string::size_type at = page.find(start);
+  if (at == std::string::npos) return "(no chart)";
+  at += start.size();
+  return page.substr(at, page.find("</desc>", at) - at);
+}
+
+// The part of the page from `from` up to the next `to`.
+std::string between(const std::string& page, const std::string& from, const std::string& to) {
+  std::string::size_type at = page.find(from);
+  if (at == std::string::npos) return {};
+  return page.substr(at, page.find(to, at + from.size()) - at);
+}
+
+TEST(HtmlPage, ChartsAreTheTablesNumbers) {
+  const std::string page = activity_page(week_state(), true);
+  EXPECT_EQ(chart_numbers(page, "g-porte"), "Tastiera: 1; VHF: 6; UHF: 3");
+  EXPECT_EQ(chart_numbers(page, "g-ore"),
+            "0: 1 (Tastiera 1); 10: 5 (VHF 4, UHF 1); 11: 2 (UHF 2); 23: 2 (VHF 2)");
+  // The port lists added up by callsign (QA1ABC on ports 1 and 2), the
+  // excluded call left out as the lists leave it out; ties by name.
+  EXPECT_EQ(chart_numbers(page, "g-cnx"), "QA1ABC: 5; QB3Q: 2; QA2XY: 1");
+  EXPECT_EQ(chart_numbers(page, "g-min"), "QB3Q: 50; QA1ABC: 40");
+  // The forward blocks: the excluded call has one, as partial_user_log is off.
+  EXPECT_EQ(chart_numbers(page, "g-fwd"),
+            "QA1ABC: 7 (Ricevuti da 5, Inviati a 2); XX0XX: 1 (Ricevuti da 1)");
+  EXPECT_EQ(chart_numbers(page, "g-file"), "README.TXT: 2; SAMPLE.BIN: 1");
+}
+
+TEST(HtmlPage, ChartsShowTheTopTenOnly) {
+  run_state state = week_state();
+  state.tables.user_list.clear();
+  state.tables.file_list.clear();
+  // QBL1 to QBA1 with 1, 1, 2, 2 ... 6, 6 connections; files of 1 to 12
+  // downloads.
+  for (int i = 0; i < 12; ++i) {
+    state.tables.user_list.push_back(
+        user(std::string("QB") + char('A' + 11 - i) + "1  ", 1, 1 + i / 2, i));
+    state.tables.file_list.push_back({std::string("FILE") + char('A' + i) + ".ZIP   ", 1 + i});
+  }
+  const std::string page = activity_page(state, true);
+  EXPECT_EQ(chart_numbers(page, "g-cnx"),
+            "QBA1: 6; QBB1: 6; QBC1: 5; QBD1: 5; QBE1: 4; QBF1: 4; QBG1: 3; QBH1: 3; QBI1: 2; "
+            "QBJ1: 2")
+      << "ties in the byte order of the callsigns";
+  EXPECT_EQ(chart_numbers(page, "g-file"),
+            "FILEL.ZIP: 12; FILEK.ZIP: 11; FILEJ.ZIP: 10; FILEI.ZIP: 9; FILEH.ZIP: 8; "
+            "FILEG.ZIP: 7; FILEF.ZIP: 6; FILEE.ZIP: 5; FILED.ZIP: 4; FILEC.ZIP: 3");
+  // The tables themselves keep every station and file.
+  EXPECT_EQ(between(page, "<section id=\"prelievi\">", "</section>").find("FILEA.ZIP") !=
+                std::string::npos,
+            true);
+}
+
+// The summary items of a port section, "Label=value" in page order.
+std::string summary_items(const std::string& page, int port) {
+  const std::string section =
+      between(page, "<section id=\"porta-" + std::to_string(port) + "\">", "</section>");
+  std::string out;
+  const std::regex item("<li><span>([^<]*)</span> <strong>([^<]*)</strong></li>");
+  for (std::sregex_iterator it(section.begin(), section.end(), item), end; it != end; ++it)
+    out += (out.empty() ? "" : " ") + (*it)[1].str() + "=" + (*it)[2].str();
+  return out;
+}
+
+// The same values as the text report prints them in the port's summary.
+std::string report_summary(const std::string& report, const std::string& port_name) {
+  const std::string section =
+      between(report, "Elenco connessioni porta: " + port_name + "\n", "Bps fwd:");
+  const std::string::size_type at = section.find("   Connessioni:");
+  if (at == std::string::npos) return "(no section)";
+  int connections = 0, uploads = 0, downloads = 0, stations = 0, most_up = 0, most_down = 0;
+  long bps = 0;
+  char most_cnx[8] = "", up_holder[8] = "", down_holder[8] = "";
+  const std::string lines =
+      section.substr(at) + between(report.substr(report.find(section)), "Bps fwd:", "\n");
+  if (std::sscanf(lines.c_str(),
+                  "   Connessioni: %d  Upload: %d Download: %d  Utenti: %d  Max cnx: %6[^\n]\n"
+                  "   Max upload : %6c %d file,  Max download: %6c %d file, Bps fwd: %ld",
+                  &connections, &uploads, &downloads, &stations, most_cnx, up_holder, &most_up,
+                  down_holder, &most_down, &bps) != 10)
+    return "(unreadable: " + lines + ")";
+  auto name = [](const char* text) {
+    std::string s(text);
+    s.erase(0, s.find_first_not_of(' '));
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  };
+  char out[256];
+  std::snprintf(out, sizeof out,
+                "Connessioni=%d Upload=%d Download=%d Utenti=%d Max cnx=%s Max upload=%s %d file "
+                "Max download=%s %d file Bps fwd=%ld",
+                connections, uploads, downloads, stations, name(most_cnx).c_str(),
+                name(up_holder).c_str(), most_up, name(down_holder).c_str(), most_down, bps);
+  return out;
+}
+
+TEST(HtmlPage, PortSummariesAreTheReportsOwn) {
+  run_state state = week_state();
+  const std::string page = activity_page(state, true);
+  const std::string report = activity_report_text(state);
+  EXPECT_EQ(summary_items(page, 1), report_summary(report, "VHF"));
+  EXPECT_EQ(summary_items(page, 2), report_summary(report, "UHF"));
+  EXPECT_EQ(summary_items(page, 1),
+            "Connessioni=6 Upload=0 Download=11 Utenti=2 Max cnx=QA1ABC Max upload=??? 0 file "
+            "Max download=QB3Q 11 file Bps fwd=8");
+  // The station list in callsign order without the excluded call; the
+  // forward blocks with it.
+  EXPECT_NE(page.find("<tbody>\n<tr><td>QA1ABC</td><td>3</td><td>0</td><td>0</td><td>30</td></tr>\n"
+                      "<tr><td>QB3Q</td><td>2</td><td>11</td><td>0</td><td>50</td></tr>\n"
+                      "</tbody>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><td>XX0XX</td><td>0</td><td>0</td><td>0</td><td>0</td><td>0</td>"
+                      "<td>1</td><td>40</td><td>0</td><td>0</td><td>0</td><td>5</td><td>1</td>"
+                      "<td>1</td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("porta-0"), std::string::npos);  // the keyboard has no section
+}
+
+TEST(HtmlPage, MarkedPartsFollowTheShowFlag) {
+  struct {
+    bool partial_user_log;
+    bool show_marked;
+    bool shown;
+  } cases[] = {{false, true, true}, {false, false, false}, {true, false, true}, {true, true, true}};
+  for (const auto& c : cases) {
+    run_state state = week_state();
+    state.config.partial_user_log = c.partial_user_log;
+    state.config.line_prefix = c.partial_user_log ? ' ' : '\xff';
+    const std::string page = activity_page(state, c.show_marked);
+    const std::string what = std::to_string(c.partial_user_log) + std::to_string(c.show_marked);
+    for (const char* part : {"Messaggi in remoto [Rej.&nbsp;]", "Messaggi in remoto [Hold&nbsp;]",
+                             "<h3>Statistica forward porta: VHF</h3>", "id=\"g-fwd\""})
+      EXPECT_EQ(page.find(part) != std::string::npos, c.shown) << what << " " << part;
+    // What is never marked stays.
+    EXPECT_NE(page.find("Messaggi letti"), std::string::npos) << what;
+    EXPECT_NE(page.find("id=\"g-cnx\""), std::string::npos) << what;
+  }
+}
+
+TEST(HtmlPage, SectionsOnlyWhereTheReportHasThem) {
+  run_state state = week_state();
+  std::string page = activity_page(state, true);
+  for (const char* id : {"totali", "grafici", "porta-1", "porta-2", "prelievi", "pg", "tentativi"})
+    EXPECT_NE(page.find("<section id=\"" + std::string(id) + "\">"), std::string::npos) << id;
+  EXPECT_NE(page.find("<h2>Elenco utenti che hanno superato 10 tentativi di download</h2>\n"
+                      "<h3>QB3Q</h3>"),
+            std::string::npos);
+
+  // No YAPP download: no file section and no file chart, as in the report;
+  // no PG program, no PG section; the only station over the limit excluded.
+  state.totals.downloads_yapp = 0;
+  state.tables.pg_count = 0;
+  state.config.excluded_calls[1] = "QB3Q  ";
+  page = activity_page(state, true);
+  for (const char* part : {"id=\"prelievi\"", "id=\"g-file\"", "id=\"pg\"", "id=\"tentativi\"",
+                           "href=\"#prelievi\"", "href=\"#tentativi\""})
+    EXPECT_EQ(page.find(part), std::string::npos) << part;
+
+  // A port with connections and no record: its section, empty, with the
+  // report's "  ??? " holders.
+  state.totals.port_connections[3] = 2;
+  page = activity_page(state, true);
+  EXPECT_EQ(summary_items(page, 3),
+            "Connessioni=2 Upload=0 Download=0 Utenti=0 Max cnx=??? Max upload=??? 0 file "
+            "Max download=??? 0 file Bps fwd=1");
+}
+
+TEST(HtmlPage, HostileTextsAreEscaped) {
+  run_state state = week_state();
+  state.config.bbs_callsign = "QA1<BBS>";
+  state.config.port_names[1] = "V\"H'F&";
+  state.tables.file_list[0].file_name = "<img src=x> ";  // 12 wide, as the table holds it
+  state.tables.download_list[0].file_name = "\x1b[2J\x07.ZIP";
+  state.tables.pg_list[0].program = "</style>";
+  const std::string page = activity_page(state, true);
+  for (const char* raw : {"<BBS>", "<img", "\x1b", "\x07",
+                          "</style>\n</head>\n<body>\n<header>"
+                          "</style>"})
+    EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+  EXPECT_NE(page.find("<title>Rapporto settimanale attivita' QA1&lt;BBS&gt; Packet BBS</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Elenco connessioni porta: V&quot;H&#39;F&amp;</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"#porta-1\">V&quot;H&#39;F&amp;</a>"), std::string::npos);
+  EXPECT_EQ(chart_numbers(page, "g-file"), "&lt;img src=x&gt;: 2; SAMPLE.BIN: 1");
+  EXPECT_NE(page.find("<td>\xe2\x90\x9b[2J\xe2\x90\x87.ZIP</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>&lt;/style&gt;</td>"), std::string::npos);
+  // Only the page's own style sheet and script, nothing from outside.
+  EXPECT_EQ(page.find("<style>"), page.rfind("<style>"));
+  for (const char* external : {"src=\"", "href=\"http", "<link", "@import", "url("})
+    EXPECT_EQ(page.find(external), std::string::npos) << external;
+}
+
+TEST(HtmlPage, StationPageHoldsItsMessage) {
+  run_state state = week_state();
+  state.tables.download_list.push_back({"qa1abc", "KEPS.TXT    ", 3});
+  const std::string page = station_page(state, find_station(state.tables, "QA1ABC"), "QA1ABC");
+  // Port 1, then port 2 (in the case of its own record); never the keyboard.
+  const std::string::size_type one =
+      page.find("<h2>Statistica forward e messaggi per QA1ABC porta: VHF</h2>");
+  const std::string::size_type two =
+      page.find("<h2>Statistica forward e messaggi per qa1abc porta: UHF</h2>");
+  ASSERT_NE(one, std::string::npos);
+  ASSERT_NE(two, std::string::npos);
+  EXPECT_LT(one, two);
+  EXPECT_EQ(page.find("porta-0"), std::string::npos);
+  EXPECT_EQ(summary_items(page, 1),
+            "Inviati a te=2 byte inviati=700 DOPPI=0 REJ=0 HOLD=0 Ricevuti da=5 "
+            "byte ricevuti=5000 BULLS=4 PRIV=1 ACK=0 Scritti=0 byte scritti=0 READ=0 KILL=0 YU=0 "
+            "Minuti CNX=30 Numero CNX=3 BPS=23 YD=0");
+  EXPECT_NE(page.find("<h2>File prelevati da QA1ABC:</h2>"), std::string::npos);
+  EXPECT_NE(
+      page.find("<tr><td>SAMPLE.BIN</td><td>1</td></tr>\n<tr><td>KEPS.TXT</td><td>3</td></tr>"),
+      std::string::npos);
+  EXPECT_NE(page.find("<li><span>Numero file prelevati</span> <strong>2</strong></li>\n"
+                      "<li><span>Tentativi download</span> <strong>4</strong></li>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<title>QA1ABC - Rapporto connessioni su QA1BBS Packet BBS</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("dal 15/12/26 ore: 00.01, al 21/12/26 ore: 23.59"), std::string::npos);
+}
+
+TEST(HtmlPage, StationPageWithoutRecordsSaysSo) {
+  run_state state = week_state();
+  state.tables.user_list.push_back(user("QA0KBD", 0, 1, 0));
+  state.tables.download_list.push_back({"QA0KBD", "KEPS.TXT    ", 1});
+  for (const char* call : {"QZ9ZZ ", "QA0KBD"}) {  // unknown; the keyboard only
+    const std::string page = station_page(state, find_station(state.tables, call), call);
+    EXPECT_NE(page.find("<p class=\"note\">Nessuna statistica per " +
+                        std::string(call).substr(0, std::string(call).find_last_not_of(' ') + 1) +
+                        " in questo periodo"),
+              std::string::npos)
+        << call;
+    EXPECT_EQ(page.find("<section"), std::string::npos) << call;
+    EXPECT_EQ(page.find("<script>"), std::string::npos) << call;
+  }
+}
+
+TEST(HtmlPage, WritingReplacesTheFileOrFailsWithItsMessage) {
+  scratch_directory dir("html_page_test");
+  const std::string path = dir.path("settimana.html");
+  write_file(path, "old page");
+  write_page(path, "new page");
+  EXPECT_EQ(read_file(path), "new page");
+  const std::string missing = dir.path("missing/settimana.html");
+  try {
+    write_page(missing, "page");
+    ADD_FAILURE() << "no failure";
+  } catch (const fatal_error& e) {
+    EXPECT_EQ(std::string(e.what()), write_error_message(missing));
+  }
+  EXPECT_EQ(dir.entries(), 1u);  // no temporary file left behind
+}
+
+}  // namespace
+}  // namespace morvek
