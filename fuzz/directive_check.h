@@ -194,7 +194,7 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
       if (!plain_page_name(title)) return;
       std::string name(call);
       name.erase(name.find_last_not_of(' ') + 1);
-      pages[title] = equal_ignoring_case(name, "ALL")
+      pages[title] = edge::equal_ignoring_case(name, "ALL")
                          ? activity_page(view, show != 0)
                          : station_page(view, find_station(view.tables, call), call);
     }
