@@ -56,4 +56,27 @@ class scratch_directory {
   std::filesystem::path path_;
 };
 
+// A device of the machine (/dev/full, /dev/null) reached through a link in a
+// scratch directory: a regression that replaced the target of an output
+// would replace the link, never the device. When the test is done, the
+// device is checked to be one still.
+class device_link {
+ public:
+  device_link(const std::filesystem::path& directory, const std::string& device)
+      : device_(device), link_(directory / std::filesystem::path(device).filename()) {
+    std::filesystem::create_symlink(device_, link_);
+  }
+  ~device_link() {
+    EXPECT_TRUE(std::filesystem::is_character_file(device_)) << device_ << " is no device now";
+  }
+  device_link(const device_link&) = delete;
+  device_link& operator=(const device_link&) = delete;
+
+  std::string link() const { return link_.string(); }
+
+ private:
+  std::string device_;
+  std::filesystem::path link_;
+};
+
 }  // namespace edge

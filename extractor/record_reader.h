@@ -19,6 +19,8 @@ class record_reader {
 
   // Whether the reading stopped on a read error rather than at the end.
   bool failed() const { return failed_; }
+  // The errno of that error.
+  int error() const { return error_; }
 
   // The layout of the file, decided from its first bytes before the first
   // record is given.
@@ -36,6 +38,7 @@ class record_reader {
   std::size_t end_ = 0;    // end of the buffered bytes
   bool at_end_ = false;
   bool failed_ = false;
+  int error_ = 0;
   bool layout_known_ = false;
   record_layout layout_ = record_layout::time32;
 };
