@@ -125,8 +125,8 @@ int run_extractor(const std::vector<std::string>& arguments, extractor_platform&
   const std::string output_path = path_in(platform.directory, state.output_name);
   if (mistaken_for_input(platform.directory, state.output_name)) {
     screen.print("Non posso creare il file di log.\n");
-    tell_failure(platform.failures, "cannot create " + output_path +
-                                        ": the next run would read it as " + input_name);
+    tell_failure(platform.failures, "cannot create " + output_path + ": that is the name of the " +
+                                        "input, " + input_name + ", in any letter case");
     return 1;
   }
   if (!out.create(output_path, input.fd())) {
