@@ -299,9 +299,30 @@ std::optional<std::string> file_state(const fs::path& path);
 
 std::string replaced(std::string text, const std::string& from, const std::string& to);
 
+// The library that faketime preloads, as it names it.
+std::string faketime_library() {
+  static const std::string library = [] {
+    std::string command = std::string(FAKETIME_PROGRAM) + " '2000-01-01 00:00:00' printenv LD_PRELOAD";
+    std::string text;
+    if (std::FILE* out = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t got;
+      while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, got);
+      pclose(out);
+    }
+    return trim(text.substr(0, text.find('\n')));
+  }();
+  return library;
+}
+
 run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop_privileges) {
   run_result result;
+  // faketime runs the program as a child of its own, so a signal for the
+  // program goes to the program itself only when faketime's library is
+  // preloaded by hand, with the clock moved by as much as faketime would.
+  const bool direct = setup.interrupt_signal != 0;
   std::vector<std::string> argv_text = {FAKETIME_PROGRAM, setup.now, (dir / "morvek").string()};
+  if (direct) argv_text.erase(argv_text.begin(), argv_text.begin() + 2);
   argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
@@ -313,6 +334,8 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
+    if (direct && (entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("FAKETIME", 0) == 0))
+      continue;
     if (entry.rfind("TZ=", 0) == 0 || entry.rfind("NO_FAKE_STAT=", 0) == 0 ||
         entry.rfind("MORVEK_CFG=", 0) == 0)
       continue;
@@ -328,7 +351,15 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
   for (const std::string& entry : setup.environment)
     env_text.push_back(replaced(entry, "@WORK@", dir.string()));
   const fs::path ready_file = dir.parent_path() / (dir.filename().string() + ".held");
-  if (setup.interrupt_signal != 0) {
+  if (direct) {
+    std::time_t when = 0;
+    if (!local_to_calendar(setup.now, setup.tz, when)) {
+      result.failure = "bad now: " + setup.now;
+      return result;
+    }
+    long long offset = static_cast<long long>(when) - static_cast<long long>(std::time(nullptr));
+    env_text.push_back("LD_PRELOAD=" + faketime_library());
+    env_text.push_back("FAKETIME=" + std::string(offset >= 0 ? "+" : "") + std::to_string(offset));
     env_text.push_back("MORVEK_TEST_PAUSE_AT=" + setup.interrupt_at);
     env_text.push_back("MORVEK_TEST_PAUSE_READY=" + ready_file.string());
   }
