@@ -208,15 +208,17 @@ TEST(Run, TheCheckOfTheConfiguration) {
 
   bbs_bench folders;
   const std::string dir = folders.dir().string();
+  // The report's directory is a file.
   folders.write("MORVEK.CFG", "QZ9ZZZ 10 NO\n" + dir + "/nolog\n" + dir + "/nomail/MAIL.IN\nP\n" +
-                                  dir + "/MAIL.IN/REPORT.TXT\nNONE\nNOBODY\n2 LOG 9 9 9 9 9\n-STOP-\n");
+                                  dir + "/MAIL.IN/REPORT.TXT\nNONE\nNOBODY\n" +
+                                  "2 LOG 9 9 9 9 9\n-STOP-\n");
   folders.write("MAIL.IN", "");
   EXPECT_EQ(folders.run_with({"/C"}), "");
   EXPECT_EQ(folders.screen.transcript, build_date_text());  // the exit code stays
   EXPECT_EQ(folders.warnings.transcript,
             "morvek: warning: log directory " + dir + "/nolog/: No such file or directory\n"
-            "morvek: warning: report " + dir + "/MAIL.IN/REPORT.TXT: cannot create a file in " + dir +
-                "/MAIL.IN: Not a directory\n"
+            "morvek: warning: report " + dir + "/MAIL.IN/REPORT.TXT: cannot create a file in " +
+                dir + "/MAIL.IN: Not a directory\n"
             "morvek: warning: import file " + dir + "/nomail/MAIL.IN: cannot create a file in " +
                 dir + "/nomail: No such file or directory\n");
 }

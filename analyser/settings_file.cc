@@ -52,11 +52,11 @@ void read_station_line(settings& config, std::string_view line, int file_line) {
   if (complete) scan.skip_space();
   complete = complete && scan.run(si_no, si_no_letter);
   if (!complete)
-    throw fatal_error(strprintf(
-        "\nErrore alla linea %d, servono 4 parametri\nNominativo BBS\nSoglia controllo "
-        "upload\nlog parziale users SI / NO\nNumero random per forward\nes: QZ9ZZZ 10 SI "
-        "5000\x07",
-        file_line),
+    throw fatal_error(
+        strprintf("\nErrore alla linea %d, servono 4 parametri\nNominativo BBS\nSoglia controllo "
+                  "upload\nlog parziale users SI / NO\nNumero random per forward\nes: QZ9ZZZ 10 SI "
+                  "5000\x07",
+                  file_line),
         where(config, file_line) +
             "the BBS callsign, the attempt limit and SI or NO are needed (the random size may "
             "follow)");
@@ -100,10 +100,9 @@ void read_limits_line(settings& config, std::string_view line, int file_line) {
   else if (equal_ignoring_case(mode, "FILE"))
     config.user_log_mode = log_mode::file;
   else
-    throw fatal_error(
-        strprintf("\nErrore alla linea %d flag utili: LOG o FILE !\x07\n", file_line),
-        where(config, file_line) + "the second value is " + std::string(mode) +
-            ", not LOG or FILE");
+    throw fatal_error(strprintf("\nErrore alla linea %d flag utili: LOG o FILE !\x07\n", file_line),
+                      where(config, file_line) + "the second value is " + std::string(mode) +
+                          ", not LOG or FILE");
   config.read_limit = limits[0];
   config.written_limit = limits[1];
   config.killed_limit = limits[2];
@@ -143,8 +142,7 @@ void read_settings_file(settings& config, const std::string& config_path) {
   if (!file.is_open())
     throw fatal_error(
         strprintf("Spiacente non riesco ad aprire %s\x07\n", config.config_path.c_str()),
-        "cannot open the configuration " + config.config_path + ": " +
-            std::strerror(file.error()));
+        "cannot open the configuration " + config.config_path + ": " + std::strerror(file.error()));
 
   std::string_view line;
   while (file.next(line)) {
@@ -189,10 +187,10 @@ void read_settings_file(settings& config, const std::string& config_path) {
     }
   }
   if (file.failed()) throw config_read_error(config.config_path, file.error());
-  throw fatal_error(strprintf("\n!!Attenzione: trovate %d linee, ne occorrono 9\n\x07",
-                              file.config_line()),
-                    strprintf("%s: %d configuration lines, 9 are needed (the ninth is -STOP-)",
-                              config.config_path.c_str(), file.config_line()));
+  throw fatal_error(
+      strprintf("\n!!Attenzione: trovate %d linee, ne occorrono 9\n\x07", file.config_line()),
+      strprintf("%s: %d configuration lines, 9 are needed (the ninth is -STOP-)",
+                config.config_path.c_str(), file.config_line()));
 }
 
 }  // namespace morvek

@@ -60,8 +60,8 @@ bool output_file::create(const std::string& path, int input_fd) {
   if (file_ == no_file) {
     // Beside a target that does not exist yet, only a directory that takes
     // no new file refuses it: the target could not be created either.
-    failure_ = "cannot create a file in " + file_calls::directory_of(target_) + ": " +
-               system_reason();
+    failure_ =
+        "cannot create a file in " + file_calls::directory_of(target_) + ": " + system_reason();
     temp_.clear();
     return false;
   }
@@ -159,8 +159,8 @@ write_status replace_file(const std::string& path, std::string_view text, std::s
   return write_status::write_failed;
 }
 
-write_status append_file(const std::string& path, std::string_view text,
-                         new_empty_file if_empty, std::string* failure) {
+write_status append_file(const std::string& path, std::string_view text, new_empty_file if_empty,
+                         std::string* failure) {
   if (path.empty()) {
     tell(failure, "no file name given");
     return write_status::open_failed;

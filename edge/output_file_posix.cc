@@ -144,7 +144,8 @@ bool write_all(handle file, const char* data, std::size_t size) {
   const int fd = fd_of(file);
   write_loop_result result = write_fully(data, size, [fd](const char* piece, std::size_t length) {
     ssize_t done = ::write(fd, piece, length);
-    if (done < 0) return write_piece{errno == EINTR ? write_piece::interrupted : write_piece::failed};
+    if (done < 0)
+      return write_piece{errno == EINTR ? write_piece::interrupted : write_piece::failed};
     return write_piece{write_piece::written, static_cast<std::size_t>(done)};
   });
   if (result == write_loop_result::no_progress) errno = EIO;

@@ -1,5 +1,3 @@
-#include "edge/output_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edge/output_file.h"
 #include "edge/signal_cleanup.h"
 #include "edge/test_files.h"
 

@@ -137,7 +137,8 @@ TEST_F(OutputFile, ALinkThatNamesNoFileYetIsWrittenThrough) {
   std::string failure;
   EXPECT_EQ(append_file(path("NOWHERE"), "x", new_empty_file::remove, &failure),
             write_status::open_failed);
-  EXPECT_EQ(failure, "cannot open " + path("nodir/x") + " to append to it: No such file or directory");
+  EXPECT_EQ(failure,
+            "cannot open " + path("nodir/x") + " to append to it: No such file or directory");
   EXPECT_EQ(replace_file(path("NOWHERE"), "x", &failure), write_status::open_failed);
   EXPECT_EQ(failure, "cannot create a file in " + path("nodir") + ": No such file or directory");
   EXPECT_TRUE(fs::is_symlink(path("NOWHERE")));
@@ -161,15 +162,23 @@ TEST(WriteLoop, EveryPieceIsWrittenAndACallThatWritesNothingIsAFailure) {
     std::size_t written;
   } cases[] = {
       {"all at once", {}, write_loop_result::ok, 10},
-      {"in short pieces", {{write_piece::written, 3}, {write_piece::written, 4}},
-       write_loop_result::ok, 10},
-      {"interrupted, then called again", {{write_piece::interrupted}, {write_piece::written, 5}},
-       write_loop_result::ok, 10},
-      {"an error", {{write_piece::written, 2}, {write_piece::failed}}, write_loop_result::failed,
+      {"in short pieces",
+       {{write_piece::written, 3}, {write_piece::written, 4}},
+       write_loop_result::ok,
+       10},
+      {"interrupted, then called again",
+       {{write_piece::interrupted}, {write_piece::written, 5}},
+       write_loop_result::ok,
+       10},
+      {"an error",
+       {{write_piece::written, 2}, {write_piece::failed}},
+       write_loop_result::failed,
        2},
       // Before, such a device was written to for ever.
-      {"nothing written", {{write_piece::written, 2}, {write_piece::written, 0}},
-       write_loop_result::no_progress, 2},
+      {"nothing written",
+       {{write_piece::written, 2}, {write_piece::written, 0}},
+       write_loop_result::no_progress,
+       2},
   };
   for (const auto& c : cases) {
     const std::string text = "0123456789";

@@ -63,8 +63,8 @@ std::string system_reason() {
   DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, error, 0, text, sizeof text, nullptr);
   // The system's texts end in a full stop and a line end.
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == '.'))
+  while (length > 0 &&
+         (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
     --length;
   if (length == 0) return "error " + std::to_string(error);
   return std::string(text, length);
@@ -132,8 +132,8 @@ handle create_temporary(const std::string& target, std::string& temp, bool& /*mo
     suffix[6] = '\0';
     temp = stem + suffix;
     // Deletable while open: Ctrl-C removes it before the program ends.
-    HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return held(file);
     if (::GetLastError() != ERROR_FILE_EXISTS) return no_file;
   }

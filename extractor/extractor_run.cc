@@ -53,7 +53,8 @@ void tell_failure(console* failures, const std::string& what) {
 // The directory as the sysop knows it: the current one by its full name.
 std::string shown_directory(const std::string& directory) {
   std::error_code error;
-  std::filesystem::path full = std::filesystem::absolute(directory.empty() ? "." : directory, error);
+  std::filesystem::path full =
+      std::filesystem::absolute(directory.empty() ? "." : directory, error);
   if (error) return directory;
   full = full.lexically_normal();
   std::string text = full.string();

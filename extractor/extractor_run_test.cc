@@ -227,7 +227,8 @@ TEST_F(ExtractorRun, OutputThatCannotBeCreated) {
     const char* option;
     std::string failure;
   } cases[] = {
-      {"/Fmissing/X.LOG", "cannot create a file in " + path("missing") + ": No such file or directory"},
+      {"/Fmissing/X.LOG",
+       "cannot create a file in " + path("missing") + ": No such file or directory"},
       {"/Fstatis.dat", "cannot create " + path("statis.dat") + input_name},
       {"/F./statis.dat", "cannot create " + path("./statis.dat") + input_name},
       {"/Flink.dat", "cannot replace " + fs::canonical(path("statis.dat")).string() +

@@ -49,7 +49,9 @@
 //                the same way; without it, standard error must be empty
 //
 // morvek runs under faketime (file times left real), standard input from
-// /dev/null, standard output into a file: never a terminal.
+// /dev/null, standard output into a file: never a terminal. A run that gets
+// a signal runs with faketime's library preloaded by hand instead, so that
+// the signal reaches morvek itself and its end by the signal is seen.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -100,7 +102,7 @@ struct fixture_setup {
   bool unprivileged = false;
   long long file_size_limit = -1;  // none
   std::vector<std::string> environment;  // NAME=value
-  int interrupt_signal = 0;               // none
+  int interrupt_signal = 0;              // none
   std::string interrupt_at;
 };
 
@@ -302,7 +304,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // The library that faketime preloads, as it names it.
 std::string faketime_library() {
   static const std::string library = [] {
-    std::string command = std::string(FAKETIME_PROGRAM) + " '2000-01-01 00:00:00' printenv LD_PRELOAD";
+    std::string command =
+        std::string(FAKETIME_PROGRAM) + " '2000-01-01 00:00:00' printenv LD_PRELOAD";
     std::string text;
     if (std::FILE* out = popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -334,8 +337,7 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
-    if (direct && (entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("FAKETIME", 0) == 0))
-      continue;
+    if (direct && (entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("FAKETIME", 0) == 0)) continue;
     if (entry.rfind("TZ=", 0) == 0 || entry.rfind("NO_FAKE_STAT=", 0) == 0 ||
         entry.rfind("MORVEK_CFG=", 0) == 0)
       continue;

@@ -56,8 +56,7 @@ bool same_word(std::string_view a, std::string_view b) {
   return true;
 }
 
-[[noreturn]] void directive_error(const settings& config, int file_line,
-                                  const std::string& what) {
+[[noreturn]] void directive_error(const settings& config, int file_line, const std::string& what) {
   throw fatal_error(
       strprintf("\nERRORE: alla linea %d\nI parametri necessari sono:\nVedi log 0 / 1, nominativo, "
                 "tipo log  titolo log\nes: 1 qz9zzz  completo  log bbs qz9zzz\n\x07",
@@ -136,10 +135,9 @@ int scan_directive(std::string_view line, directive& out) {
 std::vector<directive> read_directives(const settings& config) {
   config_file file(config.config_path);
   if (!file.is_open()) {
-    throw fatal_error(strprintf("Spiacente non riesco ad aprire %s\x07\n",
-                                config.config_path.c_str()),
-                      "cannot open the configuration " + config.config_path + ": " +
-                          std::strerror(file.error()));
+    throw fatal_error(
+        strprintf("Spiacente non riesco ad aprire %s\x07\n", config.config_path.c_str()),
+        "cannot open the configuration " + config.config_path + ": " + std::strerror(file.error()));
   }
   std::vector<directive> lines;
   std::string_view line;

@@ -280,7 +280,8 @@ TEST_F(Directives, FailuresKeepWhatEarlierDirectivesWrote) {
   }
   // Each VERIFICA before the failing line has done its work.
   std::string logs;
-  for (std::size_t i = 0; i < std::size(cases); ++i) logs += report_head + quiet_block("AB1CD ", "VHF", ' ');
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    logs += report_head + quiet_block("AB1CD ", "VHF", ' ');
   EXPECT_EQ(contents("AB1CD.LOG"), logs);
   EXPECT_TRUE(fs::is_symlink(full.link()));
 

@@ -93,7 +93,8 @@ TEST(ImportLock, ThroughALinkTheLockIsBesideTheFileItNames) {
     EXPECT_TRUE(fs::exists(bench.dir.path("bbs/mail.lck")));
     EXPECT_FALSE(fs::exists(bench.dir.path("MAIL.lck")));
     // A signal would remove it.
-    EXPECT_EQ(edge::files_removed_on_signal(), std::vector<std::string>{bench.dir.path("bbs/mail.lck")});
+    EXPECT_EQ(edge::files_removed_on_signal(),
+              std::vector<std::string>{bench.dir.path("bbs/mail.lck")});
   }
   EXPECT_TRUE(edge::files_removed_on_signal().empty());
   EXPECT_EQ(append_import_file(link, "message\n", new_empty_file::keep, {bench.screen, bench.wait}),

@@ -82,10 +82,10 @@ std::string no_log_detail(const std::string& log_dir, const std::string& name,
 
 // Why the scan found too few lines: the day looked for and the files read.
 std::string no_date_detail(const run_options& options, const files_read& read, int64_t lines) {
-  std::string period = options.weekly_mode
-                           ? std::string()
-                           : strprintf(" of %.2s/%.2s (yesterday)", options.yesterday_mmdd.c_str() + 2,
-                                       options.yesterday_mmdd.c_str());
+  std::string period = options.weekly_mode ? std::string()
+                                           : strprintf(" of %.2s/%.2s (yesterday)",
+                                                       options.yesterday_mmdd.c_str() + 2,
+                                                       options.yesterday_mmdd.c_str());
   return strprintf("%lld line%s%s in %s, at least 2 are needed", static_cast<long long>(lines),
                    lines == 1 ? "" : "s", period.c_str(), read.paths().c_str());
 }
@@ -185,13 +185,11 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
     }
     if (state.totals.lines_counted >= 2) return;
     if (retry_count >= 3)
-      throw fatal_error(no_date_message,
-                        no_date_detail(options, read, state.totals.lines_counted));
+      throw fatal_error(no_date_message, no_date_detail(options, read, state.totals.lines_counted));
     // Never a second pass over a file already read: its lines would count
     // twice.
     if (read.contains(options.second_log_name, find_file(log_dir, options.second_log_name)))
-      throw fatal_error(no_date_message,
-                        no_date_detail(options, read, state.totals.lines_counted));
+      throw fatal_error(no_date_message, no_date_detail(options, read, state.totals.lines_counted));
     ++retry_count;
   }
 }

@@ -314,12 +314,11 @@ TEST_F(Terminal, AJobSentToTheBackgroundFinishesThere) {
   ASSERT_EQ(::write(feed, records.data() + 28, 14), 14);
   ::close(feed);
   EXPECT_TRUE(shown("rc=0.")) << shown_;
-  EXPECT_EQ(contents(dir_ / "STATIS.LOG"),
-            std::string("Analisi totale log\n") + heading + "\n" +
-                " QA1ABC  02 05 01/03/1998 00:00  00:10\n"
-                "   QA4R  08 03 10/03/1998 09:15  09:40\n"
-                "   QB3Q  01 00 15/03/1998 23:50  00:20\n"
-                "\n\n3 Connessioni.\n");
+  EXPECT_EQ(contents(dir_ / "STATIS.LOG"), std::string("Analisi totale log\n") + heading + "\n" +
+                                               " QA1ABC  02 05 01/03/1998 00:00  00:10\n"
+                                               "   QA4R  08 03 10/03/1998 09:15  09:40\n"
+                                               "   QB3Q  01 00 15/03/1998 23:50  00:20\n"
+                                               "\n\n3 Connessioni.\n");
   EXPECT_TRUE(hidden_files().empty());
   // The terminal is in the shell's mode: the job did not take it back.
   termios now;
