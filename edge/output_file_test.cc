@@ -63,13 +63,16 @@ int as_ordinary_user(Body body) {
   return WEXITSTATUS(status);
 }
 
+// A failure of a replacement or an append, and what it says.
+struct failure_case {
+  std::string path;
+  write_status status;
+  std::string failure;
+};
+
 TEST_F(OutputFile, ReplaceFailuresKeepTheEarlierFile) {
   device_link full(dir_, "/dev/full");
-  struct {
-    std::string path;
-    write_status status;
-    std::string failure;
-  } cases[] = {
+  const failure_case cases[] = {
       {path("missing/REPORT"), write_status::open_failed,
        "cannot create a file in " + path("missing") + ": No such file or directory"},
       {dir_.string(), write_status::open_failed,
@@ -244,11 +247,7 @@ TEST_F(OutputFile, AppendOfNothingLeavesNoNewFile) {
 
 TEST_F(OutputFile, AppendFailures) {
   device_link full(dir_, "/dev/full");
-  struct {
-    std::string path;
-    write_status status;
-    std::string failure;
-  } cases[] = {
+  const failure_case cases[] = {
       {path("missing/X"), write_status::open_failed,
        "cannot open " + path("missing/X") + " to append to it: No such file or directory"},
       {dir_.string(), write_status::open_failed,

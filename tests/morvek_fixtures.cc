@@ -548,13 +548,15 @@ TEST_P(fixture, run) {
     if (!error) text = replaced(text, canonical.string(), "@WORK@");
     return replaced(text, work.string(), "@WORK@");
   };
+  // A stream of the run against the fixture's file of that name.
+  auto compare_stream = [&](const char* name, const std::string& text) {
+    std::string difference = compare_bytes(read_bytes(source / name), with_placeholder(text));
+    if (difference.empty()) return;
+    ok = false;
+    ADD_FAILURE() << name << ": " << difference;
+  };
   if (fs::exists(source / "stderr")) {
-    std::string difference =
-        compare_bytes(read_bytes(source / "stderr"), with_placeholder(result.err));
-    if (!difference.empty()) {
-      ok = false;
-      ADD_FAILURE() << "stderr: " << difference;
-    }
+    compare_stream("stderr", result.err);
   } else if (!result.err.empty()) {
     ok = false;
     ADD_FAILURE() << "morvek wrote to standard error:\n" << result.err;
@@ -564,14 +566,7 @@ TEST_P(fixture, run) {
     ADD_FAILURE() << "exit code " << result.exit_code << ", expected " << setup.exit_code
                   << "\nstdout: " << visible(result.out);
   }
-  if (fs::exists(source / "stdout")) {
-    std::string difference =
-        compare_bytes(read_bytes(source / "stdout"), with_placeholder(result.out));
-    if (!difference.empty()) {
-      ok = false;
-      ADD_FAILURE() << "stdout: " << difference;
-    }
-  }
+  if (fs::exists(source / "stdout")) compare_stream("stdout", result.out);
   if (fs::exists(source / "expected")) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source / "expected")) {
       if (entry.is_directory()) continue;

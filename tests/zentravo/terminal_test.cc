@@ -158,6 +158,29 @@ class Terminal : public ::testing::Test {
     return ::tcgetattr(slave_, &mode) == 0 && !(mode.c_lflag & ECHO);
   }
 
+  // Starts zentravo on STATIS.DAT made a pipe that the test feeds, gives it
+  // the first two of `records` and waits until the listing is under way;
+  // the pipe's end to go on feeding.
+  int start_listing_on_a_pipe(const std::vector<std::string>& arguments,
+                              const std::string& records, pid_t& pid) {
+    fs::remove(dir_ / "STATIS.DAT");
+    EXPECT_EQ(::mkfifo((dir_ / "STATIS.DAT").c_str(), 0600), 0);
+    pid = start(arguments);
+    int feed = ::open((dir_ / "STATIS.DAT").c_str(), O_WRONLY);
+    EXPECT_GE(feed, 0);
+    EXPECT_EQ(::write(feed, records.data(), 28), 28);  // two records, then nothing
+    wait_for_listing_mode();
+    return feed;
+  }
+
+  void wait_for_listing_mode() {
+    for (int i = 0; i < 1000 && !in_listing_mode(); ++i) {
+      drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(in_listing_mode());
+  }
+
   std::vector<std::string> hidden_files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -196,17 +219,9 @@ TEST_F(Terminal, EscEndsTheListingWithTheCountSoFar) {
 TEST_F(Terminal, CtrlCRestoresTheModeAndLeavesTheEarlierList) {
   // STATIS.DAT is a pipe that the test feeds, so the listing is surely
   // under way when Ctrl-C comes.
-  const std::string records = three_records(dir_);
-  ASSERT_EQ(::mkfifo((dir_ / "STATIS.DAT").c_str(), 0600), 0);
   std::ofstream(dir_ / "STATIS.LOG") << "last month\n";
-  pid_t pid = start({"/T"});
-  int feed = ::open((dir_ / "STATIS.DAT").c_str(), O_WRONLY);
-  ASSERT_GE(feed, 0);
-  ASSERT_EQ(::write(feed, records.data(), 28), 28);  // two records, then nothing
-  for (int i = 0; i < 1000 && !in_listing_mode(); ++i) {
-    drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  pid_t pid = 0;
+  int feed = start_listing_on_a_pipe({"/T"}, three_records(dir_), pid);
   ASSERT_TRUE(in_listing_mode());
   EXPECT_EQ(hidden_files().size(), 1u);  // the list being written
   ASSERT_EQ(::write(master_, "\x03", 1), 1);
@@ -228,18 +243,9 @@ TEST_F(Terminal, OtherSignalsLeaveNothingBehind) {
   } cases[] = {{"kill", SIGTERM}, {"the terminal hangs up", SIGHUP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string records = three_records(dir_);
-    fs::remove(dir_ / "STATIS.DAT");
-    ASSERT_EQ(::mkfifo((dir_ / "STATIS.DAT").c_str(), 0600), 0);
     std::ofstream(dir_ / "STATIS.LOG") << "last month\n";
-    pid_t pid = start({"/T"});
-    int feed = ::open((dir_ / "STATIS.DAT").c_str(), O_WRONLY);
-    ASSERT_GE(feed, 0);
-    ASSERT_EQ(::write(feed, records.data(), 28), 28);
-    for (int i = 0; i < 1000 && !in_listing_mode(); ++i) {
-      drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    pid_t pid = 0;
+    int feed = start_listing_on_a_pipe({"/T"}, three_records(dir_), pid);
     ASSERT_TRUE(in_listing_mode());
     EXPECT_EQ(hidden_files().size(), 1u);
     if (c.signal_number == SIGHUP) {
@@ -305,7 +311,7 @@ TEST_F(Terminal, AJobSentToTheBackgroundFinishesThere) {
   int feed = ::open((dir_ / "STATIS.DAT").c_str(), O_WRONLY);
   ASSERT_GE(feed, 0);
   ASSERT_EQ(::write(feed, records.data(), 28), 28);  // two records, then nothing
-  for (int i = 0; i < 2000 && !in_listing_mode(); ++i) drain();
+  wait_for_listing_mode();
   ASSERT_TRUE(in_listing_mode());
 
   type("\x1a");  // Ctrl-Z
@@ -338,15 +344,8 @@ TEST_F(Terminal, EscAfterTheListingStarted) {
   // Records that come slowly are each asked about: an Esc pressed after the
   // second record ends the listing at the third.
   const std::string records = three_records(dir_);
-  ASSERT_EQ(::mkfifo((dir_ / "STATIS.DAT").c_str(), 0600), 0);
-  pid_t pid = start({"/T", "/C1"});
-  int feed = ::open((dir_ / "STATIS.DAT").c_str(), O_WRONLY);
-  ASSERT_GE(feed, 0);
-  ASSERT_EQ(::write(feed, records.data(), 28), 28);
-  for (int i = 0; i < 1000 && !in_listing_mode(); ++i) {
-    drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  pid_t pid = 0;
+  int feed = start_listing_on_a_pipe({"/T", "/C1"}, records, pid);
   ASSERT_TRUE(in_listing_mode());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(::write(master_, "\x1b", 1), 1);
