@@ -75,6 +75,18 @@ class Terminal : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
+  // In a child: the terminal becomes its controlling terminal and its
+  // standard input, output and error.
+  void take_terminal() {
+    ::close(master_);
+    ::setsid();
+    ::ioctl(slave_, TIOCSCTTY, 0);
+    ::dup2(slave_, 0);
+    ::dup2(slave_, 1);
+    ::dup2(slave_, 2);
+    if (slave_ > 2) ::close(slave_);
+  }
+
   // Starts zentravo on the terminal, in the test's directory, as the
   // terminal's foreground job. When `typed_ahead` bytes are given, they are
   // waiting on the terminal before the program starts.
@@ -83,14 +95,8 @@ class Terminal : public ::testing::Test {
     EXPECT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
-      ::close(master_);
       ::close(ready[0]);
-      ::setsid();
-      ::ioctl(slave_, TIOCSCTTY, 0);
-      ::dup2(slave_, 0);
-      ::dup2(slave_, 1);
-      ::dup2(slave_, 2);
-      if (slave_ > 2) ::close(slave_);
+      take_terminal();
       ::write(ready[1], "r", 1);
       // Wait until the keys are there.
       for (int i = 0; i < 5000; ++i) {
@@ -279,13 +285,7 @@ TEST_F(Terminal, AJobSentToTheBackgroundFinishesThere) {
   ASSERT_EQ(::mkfifo((dir_ / "STATIS.DAT").c_str(), 0600), 0);
   pid_t shell = ::fork();
   if (shell == 0) {
-    ::close(master_);
-    ::setsid();
-    ::ioctl(slave_, TIOCSCTTY, 0);
-    ::dup2(slave_, 0);
-    ::dup2(slave_, 1);
-    ::dup2(slave_, 2);
-    if (slave_ > 2) ::close(slave_);
+    take_terminal();
     if (::chdir(dir_.c_str()) != 0) ::_exit(120);
     ::setenv("TZ", "Europe/Rome", 1);
     ::setenv("PS1", "$ ", 1);
