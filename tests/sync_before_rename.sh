@@ -15,6 +15,10 @@ morvek=$(absolute "$2")
 zentravo=$(absolute "$3")
 example=$(absolute "$4")
 
+# The leak check of a sanitizer build cannot run under a tracer.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+export ASAN_OPTIONS
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/sync_before_rename.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
