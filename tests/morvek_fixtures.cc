@@ -55,7 +55,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -416,6 +418,14 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (direct) {
+    // faketime's library keeps a semaphore and a shared memory named after
+    // the process, which it removes at a normal end only: a run ended by a
+    // signal would leave them for a later process of the same number.
+    const std::string number = std::to_string(child);
+    sem_unlink(("/faketime_sem_" + number).c_str());
+    shm_unlink(("/faketime_shm_" + number).c_str());
   }
   result.out = read_bytes(out_file);
   result.err = read_bytes(err_file);
