@@ -31,7 +31,7 @@ command_outcome parse_command_line(const std::vector<std::string>& args, run_opt
     const std::string& arg = args[i];
     // Only arguments of exactly two characters are options; the first of
     // them may be anything (/T, -t and xT are the same).
-    if (arg.size() != 2) throw fatal_error(usage_text());
+    if (arg.size() != 2) throw fatal_error::usage(usage_text());
     switch (ascii_upper(arg[1])) {
       case 'N':
         options.hide_progress = true;
@@ -42,10 +42,10 @@ command_outcome parse_command_line(const std::vector<std::string>& args, run_opt
         options.weekly_mode = true;
         break;
       case 'F': {
-        if (i + 1 == args.size()) throw fatal_error(usage_text());
+        if (i + 1 == args.size()) throw fatal_error::usage(usage_text());
         text_scanner value(args[++i]);
         int32_t week = 0;
-        if (!value.integer(week, 2)) throw fatal_error(usage_text());
+        if (!value.integer(week, 2)) throw fatal_error::usage(usage_text());
         options.forced_week = week;
         options.first_log_name = log_name_of_week(week);
         options.second_log_name = log_name_of_week(week + 1);
@@ -63,7 +63,7 @@ command_outcome parse_command_line(const std::vector<std::string>& args, run_opt
         break;
       }
       default:
-        throw fatal_error(usage_text());
+        throw fatal_error::usage(usage_text());
     }
   }
   return command_outcome::run;

@@ -29,6 +29,7 @@ std::string locate_config(const config_places& places) {
   std::string beside = config_path_for(places.program_path);
   if (stat_file(beside)) return beside;
   std::string message = cannot_open_message(beside);
+  std::string detail = "no configuration: MORVEK_CFG is not set, and there is no " + beside;
   if (!places.system_directory.empty()) {
     std::string directory = places.system_directory;
     char last = directory.back();
@@ -36,8 +37,9 @@ std::string locate_config(const config_places& places) {
     std::optional<std::string> system = find_file(directory, system_config_name);
     if (system) return *system;
     message += cannot_open_message(directory + system_config_name);
+    detail += " nor " + directory + system_config_name;
   }
-  throw fatal_error(message);
+  throw fatal_error(message, detail + " (in any letter case)");
 }
 
 }  // namespace morvek

@@ -1,7 +1,8 @@
 // morvek: the activity report of an FBB BBS from its weekly logs.
 //
 // The one boundary of the program: every failure arrives here as an
-// exception, is shown on standard output and ends the run with exit code 1.
+// exception, is shown on standard output, says what was tried and why on
+// standard error, and ends the run with exit code 1.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -37,10 +38,20 @@ void show(morvek::console* screen, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// After the message on standard output, so that the two come in order on a
+// terminal.
+void tell(morvek::console* screen, const std::string& line) {
+  if (line.empty()) return;
+  if (screen) screen->flush();
+  std::fflush(stdout);
+  std::fputs(line.c_str(), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::unique_ptr<morvek::console> screen;
+  morvek::plain_console warnings(stderr);
   try {
     screen = morvek::make_stdout_console();
     edge::system_clock clock;
@@ -53,7 +64,8 @@ int main(int argc, char** argv) {
         morvek::own_executable_path(argc > 0 ? argv[0] : "morvek"),
         config_variable != nullptr ? config_variable : "",
         MORVEK_SYSTEM_CONFIG_DIR,
-        lock_wait};
+        lock_wait,
+        &warnings};
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto state = std::make_unique<morvek::run_state>();
     morvek::run(*state, args, environment);
@@ -61,11 +73,17 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const morvek::fatal_error& failure) {
     show(screen.get(), failure.what());
+    tell(screen.get(), morvek::failure_line(failure));
   } catch (const std::bad_alloc&) {
     show(screen.get(), "Errore allocazione memoria.\n");
-  } catch (...) {
+    tell(screen.get(), "morvek: out of memory\n");
+  } catch (const std::exception& error) {
     // Not a failure the program knows of; still an orderly end.
     show(screen.get(), "\nErrore interno\n\x07\n");
+    tell(screen.get(), std::string("morvek: internal error: ") + error.what() + "\n");
+  } catch (...) {
+    show(screen.get(), "\nErrore interno\n\x07\n");
+    tell(screen.get(), "morvek: internal error\n");
   }
   if (screen) screen->flush();
   std::fflush(stdout);

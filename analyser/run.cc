@@ -1,10 +1,13 @@
 #include "run.h"
 
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "command_line.h"
 #include "config_location.h"
 #include "edge/clock.h"
+#include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "messages/directives.h"
 #include "platform.h"
@@ -54,6 +57,26 @@ void set_yesterday(run_options& options, int64_t now) {
   options.yesterday_yy = strprintf("%02d", (local.tm_year + 1900) % 100);
 }
 
+std::vector<std::string> folder_warnings(const settings& config) {
+  std::vector<std::string> warnings;
+  std::error_code problem;
+  const std::filesystem::file_status log_dir = std::filesystem::status(config.log_dir, problem);
+  if (problem)
+    warnings.push_back("log directory " + config.log_dir + ": " + problem.message());
+  else if (!std::filesystem::is_directory(log_dir))
+    warnings.push_back("log directory " + config.log_dir + ": not a directory");
+  if (config.report_file.empty())
+    warnings.push_back("the configuration names no report file (its fifth line)");
+  else if (std::string refusal = edge::new_file_refusal(config.report_file); !refusal.empty())
+    warnings.push_back("report " + config.report_file + ": " + refusal);
+  if (!config.import_file.empty()) {
+    if (std::string refusal = edge::new_file_refusal(config.import_file); !refusal.empty())
+      warnings.push_back("import file " + config.import_file + ": " + refusal);
+  }
+  for (std::string& warning : warnings) warning = "morvek: warning: " + warning + "\n";
+  return warnings;
+}
+
 std::string banner_text() {
   const std::string full(43, '\xdf');
   const std::string lower(43, '\xdc');
@@ -76,7 +99,13 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
                      locate_config({environment.config_variable, environment.program_path,
                                     environment.system_config_dir}));
   if (parse_command_line(args, options) == command_outcome::build_date) {
+    // The directives are checked too, so that a typo is found before a
+    // run posts what came before it.
+    check_directive_lines(state.config);
     screen.print(build_date_text());
+    if (environment.warnings != nullptr)
+      for (const std::string& warning : folder_warnings(state.config))
+        environment.warnings->print(warning);
     return;
   }
   options.period_word = options.weekly_mode ? "settimanale" : "giornaliero";

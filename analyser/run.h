@@ -19,6 +19,8 @@ struct run_environment {
   std::string config_variable;   // MORVEK_CFG; empty when not set
   std::string system_config_dir;  // of the system-wide morvek.cfg; empty: none
   import_lock_wait import_lock;   // for the BBS's lock beside its import file
+  // Standard error: the warnings of /C, one line each; none when null.
+  edge::console* warnings = nullptr;
 };
 
 // yesterday_mmdd ("%m%d") and yesterday_yy ("%y") of the local calendar day
@@ -28,10 +30,17 @@ void set_yesterday(run_options& options, int64_t now);
 // The banner box, five lines in code page 437.
 std::string banner_text();
 
+// The warnings of /C about the folders of the configuration: a log
+// directory that is not there, a report or import file whose directory takes
+// no new file. One line each, "morvek: warning: ...".
+std::vector<std::string> folder_warnings(const settings& config);
+
 // The whole run: settings, command line, screen, choice of the log files,
 // scan, then the report, the per-user logs and the directives (or, with /U,
-// the single station's statistics). Returns at the normal end of the run
-// (also after /C); throws fatal_error with its message on any failure.
+// the single station's statistics). /C checks the settings and the
+// directive lines and warns about the folders. Returns at the normal end of
+// the run (also after /C); throws fatal_error with its message on any
+// failure.
 void run(run_state& state, const std::vector<std::string>& args, run_environment& environment);
 
 }  // namespace morvek

@@ -70,7 +70,7 @@ class bbs_bench {
   // Empty after a complete run, else the message it failed with.
   std::string run_with(const std::vector<std::string>& args) {
     run_environment environment{screen, clock_, (dir_ / "morvek").string(), config_variable,
-                                system_config_dir, {}};
+                                system_config_dir, {}, &warnings};
     try {
       run(state, args, environment);
     } catch (const fatal_error& failure) {
@@ -81,6 +81,7 @@ class bbs_bench {
 
   run_state state;
   test_console screen;
+  test_console warnings;          // standard error
   std::string config_variable;    // MORVEK_CFG
   std::string system_config_dir;  // none
 
@@ -188,6 +189,38 @@ TEST(Run, SettingsComeBeforeTheCommandLine) {
   EXPECT_EQ(bad.run_with({"/C"}),
             "Spiacente non riesco ad aprire " + (bad.dir() / "MORVEK.CFG").string() + "\x07\n");
   EXPECT_EQ(bad.screen.transcript, "");
+}
+
+// /C checks the directive lines too, so that a typo is found before a run
+// posts what comes before it, and warns about folders that are not there.
+TEST(Run, TheCheckOfTheConfiguration) {
+  bbs_bench bad_directive;
+  bad_directive.write("MORVEK.CFG", read_file((bad_directive.dir() / "MORVEK.CFG").string()) +
+                                        "1 QZ9ZZZ COMPLETO Rapporto\n1 QZ9ZZZ PARZIALE\n");
+  EXPECT_EQ(bad_directive.run_with({"/C"}).substr(0, 22), "\nERRORE: alla linea 11");
+  EXPECT_EQ(bad_directive.screen.transcript, "");
+  EXPECT_FALSE(fs::exists(bad_directive.dir() / "MAIL.IN"));
+
+  bbs_bench good;
+  EXPECT_EQ(good.run_with({"/C"}), "");
+  EXPECT_EQ(good.screen.transcript, build_date_text());
+  EXPECT_EQ(good.warnings.transcript, "");
+
+  bbs_bench folders;
+  const std::string dir = folders.dir().string();
+  // The report's directory is a file.
+  folders.write("MORVEK.CFG", "QZ9ZZZ 10 NO\n" + dir + "/nolog\n" + dir + "/nomail/MAIL.IN\nP\n" +
+                                  dir + "/MAIL.IN/REPORT.TXT\nNONE\nNOBODY\n" +
+                                  "2 LOG 9 9 9 9 9\n-STOP-\n");
+  folders.write("MAIL.IN", "");
+  EXPECT_EQ(folders.run_with({"/C"}), "");
+  EXPECT_EQ(folders.screen.transcript, build_date_text());  // the exit code stays
+  EXPECT_EQ(folders.warnings.transcript,
+            "morvek: warning: log directory " + dir + "/nolog/: No such file or directory\n"
+            "morvek: warning: report " + dir + "/MAIL.IN/REPORT.TXT: cannot create a file in " +
+                dir + "/MAIL.IN: Not a directory\n"
+            "morvek: warning: import file " + dir + "/nomail/MAIL.IN: cannot create a file in " +
+                dir + "/nomail: No such file or directory\n");
 }
 
 // The whole run takes its settings and its directives from the one file

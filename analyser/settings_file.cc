@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include <cstring>
+
 #include "config_file.h"
 #include "edge/ascii_case.h"
 #include "edge/file_lookup.h"
@@ -34,6 +36,11 @@ std::string first_word(std::string_view line) {
   return scan.word(word) ? std::string(word) : std::string();
 }
 
+// "PATH, line N: " for the line on standard error.
+std::string where(const settings& config, int file_line) {
+  return strprintf("%s, line %d: ", config.config_path.c_str(), file_line);
+}
+
 // Line 1: " %[0-9A-Za-z] %d %[SIsiNOno] %d ".
 void read_station_line(settings& config, std::string_view line, int file_line) {
   text_scanner scan(line);
@@ -45,11 +52,14 @@ void read_station_line(settings& config, std::string_view line, int file_line) {
   if (complete) scan.skip_space();
   complete = complete && scan.run(si_no, si_no_letter);
   if (!complete)
-    throw fatal_error(strprintf(
-        "\nErrore alla linea %d, servono 4 parametri\nNominativo BBS\nSoglia controllo "
-        "upload\nlog parziale users SI / NO\nNumero random per forward\nes: QZ9ZZZ 10 SI "
-        "5000\x07",
-        file_line));
+    throw fatal_error(
+        strprintf("\nErrore alla linea %d, servono 4 parametri\nNominativo BBS\nSoglia controllo "
+                  "upload\nlog parziale users SI / NO\nNumero random per forward\nes: QZ9ZZZ 10 SI "
+                  "5000\x07",
+                  file_line),
+        where(config, file_line) +
+            "the BBS callsign, the attempt limit and SI or NO are needed (the random size may "
+            "follow)");
   config.bbs_callsign = ascii_upper(call);
   config.attempt_limit = attempt_limit;
   if (scan.integer(random_limit)) config.random_size_limit = random_limit;
@@ -80,7 +90,9 @@ void read_limits_line(settings& config, std::string_view line, int file_line) {
   complete = complete && scan.word(mode, 4);
   for (int32_t& limit : limits) complete = complete && scan.integer(limit);
   if (!complete)
-    throw fatal_error(strprintf("\nErrore alla linea %d servono 7 campi !\x07\n", file_line));
+    throw fatal_error(strprintf("\nErrore alla linea %d servono 7 campi !\x07\n", file_line),
+                      where(config, file_line) +
+                          "7 values are needed: the box style, LOG or FILE and five limits");
   config.box_style = box_style;
   config.box_char = box_style == 1 ? ' ' : '\xff';
   if (equal_ignoring_case(mode, "LOG"))
@@ -88,8 +100,9 @@ void read_limits_line(settings& config, std::string_view line, int file_line) {
   else if (equal_ignoring_case(mode, "FILE"))
     config.user_log_mode = log_mode::file;
   else
-    throw fatal_error(
-        strprintf("\nErrore alla linea %d flag utili: LOG o FILE !\x07\n", file_line));
+    throw fatal_error(strprintf("\nErrore alla linea %d flag utili: LOG o FILE !\x07\n", file_line),
+                      where(config, file_line) + "the second value is " + std::string(mode) +
+                          ", not LOG or FILE");
   config.read_limit = limits[0];
   config.written_limit = limits[1];
   config.killed_limit = limits[2];
@@ -98,6 +111,11 @@ void read_limits_line(settings& config, std::string_view line, int file_line) {
 }
 
 }  // namespace
+
+fatal_error config_read_error(const std::string& path, int error) {
+  return fatal_error(strprintf("\nErrore nella lettura del file %s\n\x07\n", path.c_str()),
+                     "reading " + path + ": " + std::strerror(error));
+}
 
 std::string normalized_log_dir(std::string_view word) {
   std::string dir(word);
@@ -123,7 +141,8 @@ void read_settings_file(settings& config, const std::string& config_path) {
   config_file file(config.config_path);
   if (!file.is_open())
     throw fatal_error(
-        strprintf("Spiacente non riesco ad aprire %s\x07\n", config.config_path.c_str()));
+        strprintf("Spiacente non riesco ad aprire %s\x07\n", config.config_path.c_str()),
+        "cannot open the configuration " + config.config_path + ": " + std::strerror(file.error()));
 
   std::string_view line;
   while (file.next(line)) {
@@ -160,13 +179,18 @@ void read_settings_file(settings& config, const std::string& config_path) {
       case 9:
         if (!equal_ignoring_case(first_word(line), "-STOP-"))
           throw fatal_error(
-              "\n\nErrore nel file di configurazione\nNon trovo il parametro -STOP-\n\x07\n");
+              "\n\nErrore nel file di configurazione\nNon trovo il parametro -STOP-\n\x07\n",
+              where(config, file_line) +
+                  "the ninth configuration line is not -STOP-, which ends the settings");
         // The directive lines after it are read after the report.
         return;
     }
   }
-  throw fatal_error(strprintf("\n!!Attenzione: trovate %d linee, ne occorrono 9\n\x07",
-                              file.config_line()));
+  if (file.failed()) throw config_read_error(config.config_path, file.error());
+  throw fatal_error(
+      strprintf("\n!!Attenzione: trovate %d linee, ne occorrono 9\n\x07", file.config_line()),
+      strprintf("%s: %d configuration lines, 9 are needed (the ninth is -STOP-)",
+                config.config_path.c_str(), file.config_line()));
 }
 
 }  // namespace morvek

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "errors.h"
 #include "state.h"
 
 namespace morvek {
@@ -19,6 +20,9 @@ void read_settings(settings& config, const std::string& program_path);
 
 // The same from the configuration file at `config_path`.
 void read_settings_file(settings& config, const std::string& config_path);
+
+// The failure of a configuration that could not be read to its end.
+fatal_error config_read_error(const std::string& path, int error);
 
 // A directory of configuration line 2 made to end in a separator.
 std::string normalized_log_dir(std::string_view word);

@@ -185,6 +185,78 @@ TEST(Settings, ErrorsNameTheLineOfTheFile) {
   }
 }
 
+// The line on standard error names the file whose line it is: one of three
+// places may be read.
+TEST(Settings, TheLineOnStandardErrorNamesTheFile) {
+  const std::string tail7 = "log\nM\nP\nR\nE\nX\n";
+  struct {
+    std::string text;
+    std::string detail;  // after the path
+  } cases[] = {
+      {"# a\nQZ9ZZZ 10\n",
+       ", line 2: the BBS callsign, the attempt limit and SI or NO are needed (the random size "
+       "may follow)"},
+      {"QZ9ZZZ 10 SI\n" + tail7 + "0 FILE 1 2\n",
+       ", line 8: 7 values are needed: the box style, LOG or FILE and five limits"},
+      {"QZ9ZZZ 10 SI\n" + tail7 + "0 LOGS 1 2 3 4 5\n",
+       ", line 8: the second value is LOGS, not LOG or FILE"},
+      {"QZ9ZZZ 10 SI\n" + tail7 + "0 FILE 1 2 3 4 5\n\nSTOP\n",
+       ", line 10: the ninth configuration line is not -STOP-, which ends the settings"},
+      {"QZ9ZZZ 10 SI\n" + tail7, ": 7 configuration lines, 9 are needed (the ninth is -STOP-)"},
+  };
+  for (const auto& c : cases) {
+    program_dir dir;
+    dir.write("MORVEK.CFG", c.text);
+    settings config;
+    try {
+      read_settings(config, dir.program());
+      ADD_FAILURE() << c.text << ": no failure";
+    } catch (const fatal_error& failure) {
+      EXPECT_EQ(failure.detail(), (dir.path() / "MORVEK.CFG").string() + c.detail) << c.text;
+    }
+  }
+}
+
+// A configuration carried over from DOS or Windows: Notepad's byte-order mark
+// and a DOS editor's end-of-file byte used to fail line 1 and the line of the
+// mark.
+TEST(Settings, FilesFromDosAndWindows) {
+  const std::string good =
+      "QZ9ZZZ 10 SI\r\nlog/\r\nMAIL.IN\r\nP\r\nR\r\nE\r\nX\r\n0 FILE 1 2 3 4 5\r\n-STOP-\r\n";
+  for (const std::string& text :
+       {"\xEF\xBB\xBF" + good, good + "\x1A", "\xEF\xBB\xBF# c\r\n" + good + "\x1A\x1A"}) {
+    program_dir dir;
+    settings config;
+    EXPECT_EQ(read(dir, text, config), "");
+    EXPECT_EQ(config.bbs_callsign, "QZ9ZZZ");
+    EXPECT_EQ(config.import_file, "MAIL.IN");
+  }
+  // Line numbers stay those of the file, and nothing after the mark counts.
+  program_dir dir;
+  settings config;
+  EXPECT_EQ(read(dir, "\xEF\xBB\xBF#\n-QZ9ZZZ\n", config).substr(0, 24),
+            "\nErrore alla linea 2, se");
+  EXPECT_EQ(read(dir, "QZ9ZZZ 10 SI\nlog/\n\x1AMAIL.IN\nP\nR\nE\nX\n0 FILE 1 2 3 4 5\n-STOP-\n",
+                 config),
+            "\n!!Attenzione: trovate 2 linee, ne occorrono 9\n\x07");
+}
+
+// A configuration that cannot be read to its end is a failure of its own,
+// not a file of too few lines.
+TEST(Settings, AReadError) {
+  // Reading this file fails with an input/output error.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP();
+  settings config;
+  try {
+    read_settings_file(config, "/proc/self/mem");
+    ADD_FAILURE() << "no failure";
+  } catch (const fatal_error& failure) {
+    EXPECT_EQ(failure.what(),
+              std::string("\nErrore nella lettura del file /proc/self/mem\n\x07\n"));
+    EXPECT_EQ(failure.detail(), "reading /proc/self/mem: Input/output error");
+  }
+}
+
 TEST(Settings, EarlierLinesAreTakenBeforeAFailure) {
   program_dir dir;
   settings config;

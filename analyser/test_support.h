@@ -1,6 +1,7 @@
 // Helpers shared by the analyser's tests: a scratch directory per test, whole
-// files read and written (those of the edge), records as the tables hold
-// them, a fixed clock, and a file size limit and a time zone set for a scope.
+// files read and written, a file size limit and devices behind links (those
+// of the edge), records as the tables hold them, a fixed clock, and a time
+// zone set for a scope.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 
 namespace morvek {
 
+using edge::device_link;
+using edge::file_size_limit;
 using edge::read_file;
 using edge::scratch_directory;
 using edge::write_file;
@@ -49,32 +52,6 @@ class fixed_clock final : public edge::clock_source {
 
  private:
   int64_t time_;
-};
-
-// A file size limit for the life of the object, standing in for a full file
-// system: writes past `bytes` fail (EFBIG, the signal ignored).
-class file_size_limit {
- public:
-  explicit file_size_limit(rlim_t bytes) {
-    ok_ = ::getrlimit(RLIMIT_FSIZE, &old_limit_) == 0;
-    rlimit small = old_limit_;
-    small.rlim_cur = bytes;
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-  }
-  ~file_size_limit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_limit_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  file_size_limit(const file_size_limit&) = delete;
-  file_size_limit& operator=(const file_size_limit&) = delete;
-  // Whether the limit is in force.
-  bool ok() const { return ok_; }
-
- private:
-  rlimit old_limit_{};
-  void (*old_handler_)(int) = nullptr;
-  bool ok_ = false;
 };
 
 // Sets TZ for the life of the object.

@@ -40,7 +40,38 @@ else()
 endif()
 install(FILES ${fbb_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Who made the package: FBB_PACKAGE_MAINTAINER when set, else the builder's
+# own Debian settings DEBFULLNAME and DEBEMAIL, else the project's address.
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(fbb_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    set(fbb_default_maintainer "fbb-tools maintainers <$ENV{DEBEMAIL}>")
+  endif()
+else()
+  set(fbb_default_maintainer "fbb-tools maintainers <fbb-tools@example.org>")
+endif()
+set(FBB_PACKAGE_MAINTAINER "${fbb_default_maintainer}" CACHE STRING
+    "Maintainer of the Debian package, as Name <address>")
+
+# The copyright and the changelog, as a Debian package has them (a native
+# package: changelog.gz), in every install. The changelog's version is the
+# package's, the one zentravo prints.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/doc/changelog
+               @ONLY)
+set(fbb_changelog ${PROJECT_BINARY_DIR}/doc/changelog)
+if(GZIP_PROGRAM AND NOT WIN32)
+  add_custom_command(OUTPUT ${fbb_changelog}.gz
+                     COMMAND ${GZIP_PROGRAM} -9 -n -c ${fbb_changelog} > ${fbb_changelog}.gz
+                     DEPENDS ${fbb_changelog}
+                     COMMENT "Compressing the changelog"
+                     VERBATIM)
+  add_custom_target(changelog ALL DEPENDS ${fbb_changelog}.gz)
+  set(fbb_changelog ${fbb_changelog}.gz)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${fbb_changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/MORVEK.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # A system of its own, as the Debian package makes it: the system-wide
@@ -75,13 +106,13 @@ endif()
 set(CPACK_PACKAGE_NAME ${fbb_package_name})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "fbb-tools")
-set(CPACK_PACKAGE_CONTACT "fbb-tools maintainers <root@localhost>"
-    CACHE STRING "Maintainer of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${FBB_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "log analyser and connection extractor for an FBB packet-radio BBS")
+# The summary is the first line of the package's description; this is the
+# rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-morvek reads the BBS's weekly activity logs and writes a daily or weekly
+    "morvek reads the BBS's weekly activity logs and writes a daily or weekly
 report of the traffic per station and port, per-station logs, and messages
 for the BBS to send. zentravo lists a month of the BBS's connection records
 (STATIS.DAT) as a table.")

@@ -2,6 +2,7 @@
 // output_file_posix.cc and output_file_windows.cc.
 #include "edge/output_file.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "edge/file_lookup.h"
@@ -10,40 +11,61 @@
 namespace edge {
 
 using file_calls::no_file;
+using file_calls::reason_of;
 using file_calls::target_kind;
 
-output_file::output_file(std::size_t buffer_size, temporary_watch watch)
-    : buffer_(buffer_size < 4096 ? 4096 : buffer_size), file_(no_file), watch_(watch) {}
+output_file::output_file(std::size_t buffer_size)
+    : buffer_(buffer_size < 4096 ? 4096 : buffer_size), file_(no_file) {}
 
 output_file::~output_file() { abandon(); }
 
+void output_file::fail(const std::string& what) {
+  if (failure_.empty()) failure_ = what;
+  failed_ = true;
+}
+
 bool output_file::create(const std::string& path, int input_fd) {
-  if (path.empty()) return false;
+  if (path.empty()) {
+    failure_ = "no file name given";
+    return false;
+  }
   target_ = file_calls::resolved_target(path);
   const target_kind kind = file_calls::kind_of(target_, input_fd);
   switch (kind) {
     case target_kind::input:
+      failure_ = "cannot replace " + target_ + ": it is the file being read";
+      return false;
     case target_kind::directory:
+      failure_ = "cannot replace " + target_ + ": " + reason_of(EISDIR);
+      return false;
     // A file that may not be written is not replaced behind its back.
     case target_kind::read_only:
+      failure_ = "cannot replace " + target_ + ": " + reason_of(EACCES);
       return false;
     case target_kind::device:
       file_ = file_calls::open_in_place(target_);
+      if (file_ == no_file) failure_ = "cannot open " + target_ + ": " + system_reason();
       return file_ != no_file;
     case target_kind::missing:
     case target_kind::regular:
       break;
   }
   bool mode_kept = true;
-  file_ = file_calls::create_temporary(target_, temp_, mode_kept);
+  // Known to the signal cleanup from its first moment.
+  temp_guard_.create_and_arm([&](std::string& registered) {
+    file_ = file_calls::create_temporary(target_, temp_, mode_kept);
+    registered = temp_;
+    return file_ != no_file;
+  });
   if (file_ == no_file) {
     // Beside a target that does not exist yet, only a directory that takes
     // no new file refuses it: the target could not be created either.
+    failure_ =
+        "cannot create a file in " + file_calls::directory_of(target_) + ": " + system_reason();
     temp_.clear();
     return false;
   }
-  if (watch_ != nullptr) watch_(temp_.c_str());
-  if (!mode_kept) failed_ = true;
+  if (!mode_kept) fail("cannot give " + temp_ + " the mode of " + target_ + ": " + system_reason());
   return true;
 }
 
@@ -62,7 +84,8 @@ void output_file::write(const char* data, std::size_t size) {
 }
 
 void output_file::write_out(const char* data, std::size_t size) {
-  if (!failed_ && size > 0 && !file_calls::write_all(file_, data, size)) failed_ = true;
+  if (!failed_ && size > 0 && !file_calls::write_all(file_, data, size))
+    fail("writing " + target_ + ": " + system_reason());
 }
 
 bool output_file::flush() {
@@ -77,16 +100,23 @@ bool output_file::commit() {
   bool ok = flush();
   // On the disk before it takes the name, so that a crash of the system
   // cannot leave an empty file in place of the earlier one.
-  if (ok && !temp_.empty() && !file_calls::sync(file_)) ok = false;
+  if (ok && !temp_.empty() && !file_calls::sync(file_)) {
+    fail("writing " + target_ + " to the disk: " + system_reason());
+    ok = false;
+  }
   // A file system may report a full disk only when the file is closed.
-  if (!file_calls::close(file_)) ok = false;
+  if (!file_calls::close(file_) && ok) {
+    fail("closing " + target_ + ": " + system_reason());
+    ok = false;
+  }
   file_ = no_file;
   if (ok && !temp_.empty()) {
     if (!file_calls::rename_over(temp_, target_)) {
+      fail("cannot rename " + temp_ + " to " + target_ + ": " + system_reason());
       ok = false;
     } else {
       temp_.clear();
-      if (watch_ != nullptr) watch_(nullptr);
+      temp_guard_.disarm();
     }
   }
   if (!ok) {
@@ -102,37 +132,74 @@ void output_file::abandon() {
     file_ = no_file;
   }
   if (!temp_.empty()) {
-    file_calls::remove(temp_);
+    temp_guard_.remove_now(temp_);
     temp_.clear();
-    if (watch_ != nullptr) watch_(nullptr);
   }
+  temp_guard_.disarm();
 }
 
-write_status replace_file(const std::string& path, std::string_view text) {
+namespace {
+
+void tell(std::string* failure, const std::string& what) {
+  if (failure != nullptr) *failure = what;
+}
+
+}  // namespace
+
+write_status replace_file(const std::string& path, std::string_view text, std::string* failure) {
   // The text is written in one piece: the buffer is the smallest there is.
   output_file out(0);
-  if (!out.create(path)) return write_status::open_failed;
+  if (!out.create(path)) {
+    tell(failure, out.failure());
+    return write_status::open_failed;
+  }
   out.write(text.data(), text.size());
-  return out.commit() ? write_status::ok : write_status::write_failed;
+  if (out.commit()) return write_status::ok;
+  tell(failure, out.failure());
+  return write_status::write_failed;
 }
 
-write_status append_file(const std::string& path, std::string_view text,
-                         new_empty_file if_empty) {
+write_status append_file(const std::string& path, std::string_view text, new_empty_file if_empty,
+                         std::string* failure) {
+  if (path.empty()) {
+    tell(failure, "no file name given");
+    return write_status::open_failed;
+  }
+  // Through a link, also one whose file the BBS has just deleted: the file
+  // is made where the link points, and the link stays.
+  const std::string target = file_calls::resolved_target(path);
   bool created = false;
-  const file_calls::handle file = file_calls::open_for_append(path, created);
-  if (file == no_file) return write_status::open_failed;
+  const file_calls::handle file = file_calls::open_for_append(target, created);
+  if (file == no_file) {
+    tell(failure, "cannot open " + target + " to append to it: " + system_reason());
+    return write_status::open_failed;
+  }
   const int64_t old_length = file_calls::length_of(file);
   // No sync here: a run may append to thousands of per-user files, and a
   // full disk is reported by the write itself.
   bool ok = file_calls::write_all(file, text.data(), text.size());
+  if (!ok) tell(failure, "appending to " + target + ": " + system_reason());
   // Cut back to what was there, so no half message is left behind.
   if (!ok && old_length >= 0) file_calls::cut_back(file, old_length);
-  if (!file_calls::close(file)) ok = false;
+  if (!file_calls::close(file) && ok) {
+    tell(failure, "closing " + target + ": " + system_reason());
+    ok = false;
+  }
   if (created && (!ok || (text.empty() && if_empty == new_empty_file::remove)))
-    file_calls::remove(path);
+    file_calls::remove(target);
   return ok ? write_status::ok : write_status::write_failed;
 }
 
 bool file_exists(const std::string& path) { return stat_file(path).has_value(); }
+
+std::string followed_links(const std::string& path) { return file_calls::resolved_target(path); }
+
+std::string system_reason() { return file_calls::system_reason(); }
+
+std::string new_file_refusal(const std::string& path) {
+  const std::string directory = file_calls::directory_of(file_calls::resolved_target(path));
+  const std::string reason = file_calls::directory_refusal(directory);
+  return reason.empty() ? reason : "cannot create a file in " + directory + ": " + reason;
+}
 
 }  // namespace edge

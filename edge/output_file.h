@@ -2,12 +2,19 @@
 //
 // A file that is replaced is written to a temporary file beside it, flushed
 // to the disk and renamed over it only when complete, so a failure leaves the
-// earlier file as it was. Symbolic links are followed (the file they name is
-// replaced, the link stays); a target that exists and is not a regular file
-// (a device such as /dev/full or /dev/null, a pipe) is written in place. An
-// append lands whole or not at all: on failure the file is cut back to its
-// length before the append. The text given is written exactly, with the
-// platform's text-mode line ends.
+// earlier file as it was; a signal that ends the program meanwhile removes
+// the temporary file (edge/signal_cleanup.h). Symbolic links are followed,
+// also a link that names no file yet: the file they name is written, the
+// link stays. A target that exists and is not a regular file (a device such
+// as /dev/full or /dev/null, a pipe) is written in place. An append lands
+// whole or not at all: on failure the file is cut back to its length before
+// the append. The text given is written exactly, with the platform's
+// text-mode line ends.
+//
+// A failure is told in two ways: the status, which decides the program's
+// message, and a line for the sysop that says what was tried and the
+// system's reason ("writing /var/lib/fbb-tools/rapporto.txt: No space left
+// on device").
 #pragma once
 
 #include <cstddef>
@@ -16,17 +23,15 @@
 #include <string_view>
 #include <vector>
 
+#include "edge/signal_cleanup.h"
+
 namespace edge {
 
 // A file written in pieces, through a buffer, that takes the place of its
 // target when committed.
 class output_file {
  public:
-  // Told of the temporary file while it exists (its path), and of its end
-  // (nullptr): a signal handler that ends the program can remove it.
-  using temporary_watch = void (*)(const char* path);
-
-  explicit output_file(std::size_t buffer_size = 256 * 1024, temporary_watch watch = nullptr);
+  explicit output_file(std::size_t buffer_size = 256 * 1024);
   ~output_file();  // an uncommitted temporary file is removed
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
@@ -48,17 +53,23 @@ class output_file {
   // then the temporary file is gone and the target untouched.
   bool commit();
 
+  // What was tried and why it failed, once create, flush or commit has
+  // failed; empty before.
+  const std::string& failure() const { return failure_; }
+
  private:
   void write_out(const char* data, std::size_t size);
+  void fail(const std::string& what);
   void abandon();
 
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::intptr_t file_;  // the system's handle of the open file
   bool failed_ = false;
-  temporary_watch watch_;
+  std::string failure_;
   std::string target_;  // the file finally written
   std::string temp_;    // empty when writing in place
+  removal_on_signal temp_guard_;
 };
 
 enum class write_status {
@@ -67,19 +78,37 @@ enum class write_status {
   write_failed,  // writing, flushing or closing failed; nothing was kept
 };
 
-// Replaces the file at `path` with `text`.
-write_status replace_file(const std::string& path, std::string_view text);
+// Replaces the file at `path` with `text`. On failure `failure`, when given,
+// says what was tried and why it failed.
+write_status replace_file(const std::string& path, std::string_view text,
+                          std::string* failure = nullptr);
 
 // What becomes of a file that an append created and left empty.
 enum class new_empty_file { remove, keep };
 
 // Appends `text` to the file at `path`, creating it when missing. A file
 // created by a failed append is removed again; one created by an empty
-// append is removed or kept as `if_empty` says.
+// append is removed or kept as `if_empty` says. On failure `failure`, when
+// given, says what was tried and why it failed.
 write_status append_file(const std::string& path, std::string_view text,
-                         new_empty_file if_empty = new_empty_file::remove);
+                         new_empty_file if_empty = new_empty_file::remove,
+                         std::string* failure = nullptr);
 
 // Whether a file of that name exists (of any type).
 bool file_exists(const std::string& path);
+
+// The file that `path` names once symbolic links are followed, also through
+// a link that names no file yet; `path` itself when it is no link.
+std::string followed_links(const std::string& path);
+
+// The system's reason for the failure of the call just made: errno, or on
+// Windows the last error, as text.
+std::string system_reason();
+
+// Why no new file could be made at `path` (its links followed), as
+// "cannot create a file in DIR: " and the system's reason, when its
+// directory does not exist, is no directory or may not be written; empty
+// when a file can be made there.
+std::string new_file_refusal(const std::string& path);
 
 }  // namespace edge

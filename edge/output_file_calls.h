@@ -12,10 +12,22 @@ namespace edge::file_calls {
 using handle = std::intptr_t;
 constexpr handle no_file = -1;
 
-// The file a path names once symbolic links are followed; the path itself
-// when it names no existing file (a dangling link is written through) or
-// cannot be resolved.
+// The file a path names once symbolic links are followed. A link that names
+// no file yet gives the path it names, so that the file is made there; a
+// path that is no link, or a loop of links, gives the path itself.
 std::string resolved_target(const std::string& path);
+
+// The directory a file is made in, as a message names it.
+std::string directory_of(const std::string& path);
+
+// The system's reason for the failure of the call just made (errno, or on
+// Windows the last error), and the text of a POSIX error number.
+std::string system_reason();
+std::string reason_of(int posix_error);
+
+// The system's reason why no new file can be made in `directory`; empty
+// when one can.
+std::string directory_refusal(const std::string& directory);
 
 enum class target_kind {
   missing,    // nothing of that name yet
@@ -45,7 +57,9 @@ handle open_for_append(const std::string& path, bool& created);
 int64_t length_of(handle file);
 void cut_back(handle file, int64_t length);
 
-// Writes all of `data` (on Windows every LF as CR LF); false on any failure.
+// Writes all of `data` (on Windows every LF as CR LF); false on any failure,
+// also when the system takes nothing more (system_reason() then tells an
+// input/output error).
 bool write_all(handle file, const char* data, std::size_t size);
 
 // Makes what was written durable, before the file takes a name.

@@ -4,23 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "edge/output_file_calls.h"
+#include "edge/write_loop.h"
 
 namespace edge::file_calls {
 
 namespace {
 
 int fd_of(handle file) { return static_cast<int>(file); }
-
-std::string directory_of(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::string base_name_of(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
@@ -33,16 +29,60 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
+// What a link says, read beside the link when it is relative.
+bool read_link(const std::string& link, std::string& target) {
+  std::vector<char> text(PATH_MAX + 1);
+  ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+  if (length < 0 || static_cast<std::size_t>(length) >= text.size()) return false;
+  target.assign(text.data(), static_cast<std::size_t>(length));
+  std::string::size_type slash = link.rfind('/');
+  if (!target.empty() && target[0] != '/' && slash != std::string::npos)
+    target = link.substr(0, slash + 1) + target;
+  return !target.empty();
+}
+
+// As many links as the system follows in one path.
+constexpr int most_links = 40;
+
 }  // namespace
+
+std::string directory_of(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 std::string resolved_target(const std::string& path) {
   struct stat link_info;
   if (::lstat(path.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string target(real);
-  std::free(real);
-  return target;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string target(real);
+    std::free(real);
+    return target;
+  }
+  // A link that names no file yet (the BBS deletes its import file after
+  // every import): the file is made where the last link of the chain points.
+  std::string current = path;
+  for (int hops = 0; hops < most_links; ++hops) {
+    if (::lstat(current.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return current;
+    std::string next;
+    if (!read_link(current, next)) return path;
+    current = next;
+  }
+  return path;  // a loop: the open fails on it as it should
+}
+
+std::string system_reason() { return reason_of(errno); }
+
+std::string reason_of(int posix_error) { return std::strerror(posix_error); }
+
+std::string directory_refusal(const std::string& directory) {
+  struct stat info;
+  if (::stat(directory.c_str(), &info) != 0) return system_reason();
+  if (!S_ISDIR(info.st_mode)) return reason_of(ENOTDIR);
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) return system_reason();
+  return {};
 }
 
 target_kind kind_of(const std::string& target, int input_fd) {
@@ -101,14 +141,15 @@ void cut_back(handle file, int64_t length) {
 }
 
 bool write_all(handle file, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(fd_of(file), data, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return true;
+  const int fd = fd_of(file);
+  write_loop_result result = write_fully(data, size, [fd](const char* piece, std::size_t length) {
+    ssize_t done = ::write(fd, piece, length);
+    if (done < 0)
+      return write_piece{errno == EINTR ? write_piece::interrupted : write_piece::failed};
+    return write_piece{write_piece::written, static_cast<std::size_t>(done)};
+  });
+  if (result == write_loop_result::no_progress) errno = EIO;
+  return result == write_loop_result::ok;
 }
 
 bool sync(handle file) { return ::fsync(fd_of(file)) == 0; }

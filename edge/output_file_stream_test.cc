@@ -1,5 +1,3 @@
-#include "edge/output_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "edge/output_file.h"
+#include "edge/signal_cleanup.h"
 #include "edge/test_files.h"
 
 namespace edge {
@@ -85,14 +85,18 @@ TEST_F(OutputFileStream, AnUnfinishedFileLeavesTheEarlierOne) {
 }
 
 TEST_F(OutputFileStream, DevicesAreWrittenInPlace) {
-  EXPECT_TRUE(write_whole("/dev/null", "anything"));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  device_link null_device(dir_, "/dev/null");
+  EXPECT_TRUE(write_whole(null_device.link(), "anything"));
+  EXPECT_TRUE(fs::is_symlink(null_device.link()));
+  device_link full_device(dir_, "/dev/full");
   output_file full(4096);
-  ASSERT_TRUE(full.create("/dev/full", -1));
+  ASSERT_TRUE(full.create(full_device.link(), -1));
   full.write("x", 1);
   EXPECT_FALSE(full.flush());
   EXPECT_TRUE(full.failed());
+  EXPECT_EQ(full.failure(), "writing /dev/full: No space left on device");
   EXPECT_FALSE(full.commit());
+  EXPECT_EQ(entries(), 2u);  // the two links, nothing beside them
 }
 
 TEST_F(OutputFileStream, WhatCannotBeCreated) {
@@ -154,35 +158,36 @@ TEST_F(OutputFileStream, ReadOnlyFilesAndDirectoriesAreRefused) {
   EXPECT_TRUE(fs::is_empty(path("locked")));
 }
 
-// What a signal handler would remove: the temporary file while it exists,
-// nothing once it has taken its name or is gone.
-std::vector<std::string> watched;
-void watch(const char* path) { watched.push_back(path != nullptr ? path : "(none)"); }
-
-TEST_F(OutputFileStream, TheWatchKnowsTheTemporaryFileWhileItExists) {
+// What a signal would remove: the temporary file while it exists, nothing
+// once it has taken its name or is gone.
+TEST_F(OutputFileStream, ASignalWouldRemoveTheTemporaryFileWhileItExists) {
   std::string p = path("STATIS.LOG");
-  watched.clear();
+  ASSERT_TRUE(files_removed_on_signal().empty());
   {
-    output_file out(4096, watch);
+    output_file out(4096);
     ASSERT_TRUE(out.create(p));
-    ASSERT_EQ(watched.size(), 1u);
-    EXPECT_TRUE(fs::exists(watched[0]));
-    EXPECT_NE(watched[0], p);
+    const std::vector<std::string> registered = files_removed_on_signal();
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_TRUE(fs::exists(registered[0]));
+    EXPECT_NE(registered[0], p);
+    EXPECT_EQ(fs::path(registered[0]).parent_path(), dir_);
     ASSERT_TRUE(out.commit());
+    EXPECT_TRUE(files_removed_on_signal().empty());
   }
-  EXPECT_EQ(watched.size(), 2u);
-  EXPECT_EQ(watched.back(), "(none)");
+  std::string abandoned_temp;
   {
-    output_file abandoned(4096, watch);
+    output_file abandoned(4096);
     ASSERT_TRUE(abandoned.create(p));
+    ASSERT_EQ(files_removed_on_signal().size(), 1u);
+    abandoned_temp = files_removed_on_signal()[0];
   }
-  EXPECT_EQ(watched.size(), 4u);
-  EXPECT_FALSE(fs::exists(watched[2]));
-  EXPECT_EQ(watched.back(), "(none)");
-  output_file device(4096, watch);
-  ASSERT_TRUE(device.create("/dev/null"));
-  EXPECT_EQ(watched.size(), 4u);  // written in place: no temporary file
-  EXPECT_EQ(entries(), 1u);
+  EXPECT_FALSE(fs::exists(abandoned_temp));
+  EXPECT_TRUE(files_removed_on_signal().empty());
+  device_link null_device(dir_, "/dev/null");
+  output_file device(4096);
+  ASSERT_TRUE(device.create(null_device.link()));
+  EXPECT_TRUE(files_removed_on_signal().empty());  // written in place: no temporary file
+  EXPECT_EQ(entries(), 2u);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "edge/test_files.h"
+#include "edge/write_loop.h"
 
 namespace edge {
 namespace {
@@ -45,17 +49,180 @@ TEST_F(OutputFile, ReplaceKeepsModeAndFollowsLinks) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(OutputFile, ReplaceFailuresKeepTheEarlierFile) {
-  EXPECT_EQ(replace_file(path("missing/REPORT"), "x"), write_status::open_failed);
-  EXPECT_EQ(replace_file(dir_.string(), "x"), write_status::open_failed);
-  EXPECT_EQ(replace_file("/dev/full", "x"), write_status::write_failed);
-  if (::geteuid() != 0) {  // root writes into read-only directories anyway
-    std::string p = path("REPORT");
-    put(p, "old");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(replace_file(p, "new"), write_status::open_failed);
-    EXPECT_EQ(contents(p), "old");
+// Runs `body` as an ordinary user when the tests run as root, who writes
+// into read-only directories anyway; its exit code.
+template <typename Body>
+int as_ordinary_user(Body body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    ::_exit(body());
   }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A failure of a replacement or an append, and what it says.
+struct failure_case {
+  std::string path;
+  write_status status;
+  std::string failure;
+};
+
+TEST_F(OutputFile, ReplaceFailuresKeepTheEarlierFile) {
+  device_link full(dir_, "/dev/full");
+  const failure_case cases[] = {
+      {path("missing/REPORT"), write_status::open_failed,
+       "cannot create a file in " + path("missing") + ": No such file or directory"},
+      {dir_.string(), write_status::open_failed,
+       "cannot replace " + dir_.string() + ": Is a directory"},
+      {full.link(), write_status::write_failed, "writing /dev/full: No space left on device"},
+      {"", write_status::open_failed, "no file name given"},
+  };
+  for (const auto& c : cases) {
+    std::string failure;
+    EXPECT_EQ(replace_file(c.path, "x", &failure), c.status) << c.path;
+    EXPECT_EQ(failure, c.failure) << c.path;
+  }
+  EXPECT_TRUE(fs::is_symlink(full.link()));
+
+  // A directory that takes no new file (its report open to all), and a file
+  // that may not be written.
+  std::string p = path("REPORT");
+  put(p, "old");
+  ::chmod(p.c_str(), 0666);
+  fs::create_directory(path("open"));
+  std::string read_only = path("open/REPORT");
+  put(read_only, "old");
+  ::chmod(read_only.c_str(), 0444);
+  ::chmod(dir_.c_str(), 0755);
+  ::chmod(path("open").c_str(), 0777);
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  const int failures = as_ordinary_user([&] {
+    int failed = 0;
+    std::string failure;
+    if (replace_file(p, "new", &failure) != write_status::open_failed ||
+        failure != "cannot create a file in " + dir_.string() + ": Permission denied")
+      failed |= 1;
+    if (replace_file(read_only, "new", &failure) != write_status::open_failed ||
+        failure != "cannot replace " + read_only + ": Permission denied")
+      failed |= 2;
+    return failed;
+  });
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(failures, 0) << "1: the read-only directory, 2: the read-only file";
+  EXPECT_EQ(contents(p), "old");
+  EXPECT_EQ(contents(read_only), "old");
+}
+
+TEST_F(OutputFile, ALinkThatNamesNoFileYetIsWrittenThrough) {
+  // The BBS deletes its import file after every import: a link to it names
+  // nothing until the next message is appended.
+  fs::create_directory(path("bbs"));
+  fs::create_symlink("bbs/mail.in", path("MAIL.IN"));
+  fs::create_symlink(path("MAIL.IN"), path("LINK.TO.LINK"));  // a chain, absolute
+  fs::create_symlink("bbs/rapporto.txt", path("REPORT.TXT"));
+  fs::create_symlink("nodir/x", path("NOWHERE"));
+
+  EXPECT_EQ(append_file(path("LINK.TO.LINK"), "one\n"), write_status::ok);
+  EXPECT_EQ(append_file(path("MAIL.IN"), "two\n"), write_status::ok);
+  EXPECT_EQ(contents(path("bbs/mail.in")), "one\ntwo\n");
+  EXPECT_EQ(replace_file(path("REPORT.TXT"), "report\n"), write_status::ok);
+  EXPECT_EQ(contents(path("bbs/rapporto.txt")), "report\n");
+  for (const char* link : {"MAIL.IN", "LINK.TO.LINK", "REPORT.TXT"})
+    EXPECT_TRUE(fs::is_symlink(path(link))) << link;
+  EXPECT_EQ(followed_links(path("LINK.TO.LINK")), path("bbs/mail.in"));
+
+  // What a failure leaves: the link, and nothing where it points.
+  std::string failure;
+  EXPECT_EQ(append_file(path("NOWHERE"), "x", new_empty_file::remove, &failure),
+            write_status::open_failed);
+  EXPECT_EQ(failure,
+            "cannot open " + path("nodir/x") + " to append to it: No such file or directory");
+  EXPECT_EQ(replace_file(path("NOWHERE"), "x", &failure), write_status::open_failed);
+  EXPECT_EQ(failure, "cannot create a file in " + path("nodir") + ": No such file or directory");
+  EXPECT_TRUE(fs::is_symlink(path("NOWHERE")));
+  // A failed append that created the file removes the file, not the link.
+  device_link full(dir_, "/dev/full");
+  fs::create_symlink("bbs/new.log", path("NEW.LOG"));
+  {
+    file_size_limit limit(2);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(append_file(path("NEW.LOG"), "too long"), write_status::write_failed);
+  }
+  EXPECT_TRUE(fs::is_symlink(path("NEW.LOG")));
+  EXPECT_FALSE(fs::exists(path("bbs/new.log")));
+}
+
+TEST(WriteLoop, EveryPieceIsWrittenAndACallThatWritesNothingIsAFailure) {
+  struct {
+    const char* what;
+    std::vector<write_piece> calls;  // what each call gives, then all of the rest
+    write_loop_result result;
+    std::size_t written;
+  } cases[] = {
+      {"all at once", {}, write_loop_result::ok, 10},
+      {"in short pieces",
+       {{write_piece::written, 3}, {write_piece::written, 4}},
+       write_loop_result::ok,
+       10},
+      {"interrupted, then called again",
+       {{write_piece::interrupted}, {write_piece::written, 5}},
+       write_loop_result::ok,
+       10},
+      {"an error",
+       {{write_piece::written, 2}, {write_piece::failed}},
+       write_loop_result::failed,
+       2},
+      // Before, such a device was written to for ever.
+      {"nothing written",
+       {{write_piece::written, 2}, {write_piece::written, 0}},
+       write_loop_result::no_progress,
+       2},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "0123456789";
+    std::string out;
+    std::size_t call = 0;
+    write_loop_result result =
+        write_fully(text.data(), text.size(), [&](const char* data, std::size_t size) {
+          EXPECT_LT(call, 10u) << c.what << ": called again and again";
+          if (call >= 10) return write_piece{write_piece::failed};
+          write_piece piece =
+              call < c.calls.size() ? c.calls[call] : write_piece{write_piece::written, size};
+          ++call;
+          if (piece.kind == write_piece::written) out.append(data, piece.size);
+          return piece;
+        });
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(out, text.substr(0, c.written)) << c.what;
+  }
+}
+
+TEST_F(OutputFile, WhereNoNewFileCanBeMade) {
+  put(path("file"), "");
+  EXPECT_EQ(new_file_refusal(path("REPORT.TXT")), "");
+  EXPECT_EQ(new_file_refusal(path("missing/REPORT.TXT")),
+            "cannot create a file in " + path("missing") + ": No such file or directory");
+  EXPECT_EQ(new_file_refusal(path("file/REPORT.TXT")),
+            "cannot create a file in " + path("file") + ": Not a directory");
+  fs::create_symlink("missing/mail.in", path("MAIL.IN"));
+  EXPECT_EQ(new_file_refusal(path("MAIL.IN")),
+            "cannot create a file in " + path("missing") + ": No such file or directory");
+  fs::create_directory(path("locked"));
+  ::chmod(dir_.c_str(), 0755);
+  ::chmod(path("locked").c_str(), 0555);
+  const std::string locked = path("locked/REPORT.TXT");
+  EXPECT_EQ(as_ordinary_user([&] {
+              return new_file_refusal(locked) ==
+                             "cannot create a file in " + path("locked") + ": Permission denied"
+                         ? 0
+                         : 1;
+            }),
+            0);
 }
 
 TEST_F(OutputFile, AppendAddsAndCreates) {
@@ -79,9 +246,20 @@ TEST_F(OutputFile, AppendOfNothingLeavesNoNewFile) {
 }
 
 TEST_F(OutputFile, AppendFailures) {
-  EXPECT_EQ(append_file(path("missing/X"), "x"), write_status::open_failed);
-  EXPECT_EQ(append_file(dir_.string(), "x"), write_status::open_failed);
-  EXPECT_EQ(append_file("/dev/full", "x"), write_status::write_failed);
+  device_link full(dir_, "/dev/full");
+  const failure_case cases[] = {
+      {path("missing/X"), write_status::open_failed,
+       "cannot open " + path("missing/X") + " to append to it: No such file or directory"},
+      {dir_.string(), write_status::open_failed,
+       "cannot open " + dir_.string() + " to append to it: Is a directory"},
+      {full.link(), write_status::write_failed, "appending to /dev/full: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    std::string failure;
+    EXPECT_EQ(append_file(c.path, "x", new_empty_file::remove, &failure), c.status) << c.path;
+    EXPECT_EQ(failure, c.failure) << c.path;
+  }
+  EXPECT_TRUE(fs::is_symlink(full.link()));
 }
 
 }  // namespace

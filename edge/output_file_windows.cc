@@ -3,9 +3,12 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "edge/output_file_calls.h"
+#include "edge/write_loop.h"
 
 namespace edge::file_calls {
 
@@ -37,17 +40,45 @@ bool same_file(HANDLE a, HANDLE b) {
 }
 
 bool write_bytes(HANDLE file, const char* data, std::size_t size) {
-  while (size > 0) {
-    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  write_loop_result result = write_fully(data, size, [file](const char* piece, std::size_t length) {
+    DWORD chunk = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
     DWORD done = 0;
-    if (!::WriteFile(file, data, chunk, &done, nullptr) || done == 0) return false;
-    data += done;
-    size -= done;
-  }
-  return true;
+    if (!::WriteFile(file, piece, chunk, &done, nullptr)) return write_piece{write_piece::failed};
+    return write_piece{write_piece::written, done};
+  });
+  if (result == write_loop_result::no_progress) ::SetLastError(ERROR_WRITE_FAULT);
+  return result == write_loop_result::ok;
 }
 
 }  // namespace
+
+std::string directory_of(const std::string& path) {
+  std::string directory = directory_prefix(path);
+  return directory.empty() ? std::string(".") : directory;
+}
+
+std::string system_reason() {
+  const DWORD error = ::GetLastError();
+  char text[512];
+  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, sizeof text, nullptr);
+  // The system's texts end in a full stop and a line end.
+  while (length > 0 &&
+         (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
+    --length;
+  if (length == 0) return "error " + std::to_string(error);
+  return std::string(text, length);
+}
+
+std::string reason_of(int posix_error) { return std::strerror(posix_error); }
+
+std::string directory_refusal(const std::string& directory) {
+  DWORD attributes = ::GetFileAttributesA(directory.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return system_reason();
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return reason_of(ENOTDIR);
+  // The read-only mark of a folder does not keep files out of it.
+  return {};
+}
 
 std::string resolved_target(const std::string& path) {
   DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -100,7 +131,8 @@ handle create_temporary(const std::string& target, std::string& temp, bool& /*mo
     for (int i = 0; i < 6; ++i) suffix[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> (i * 5)) % 36];
     suffix[6] = '\0';
     temp = stem + suffix;
-    HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Deletable while open: Ctrl-C removes it before the program ends.
+    HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return held(file);
     if (::GetLastError() != ERROR_FILE_EXISTS) return no_file;

@@ -2,6 +2,7 @@
 // interface so that the run can be tested without a terminal.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 #include "edge/console.h"
@@ -10,11 +11,15 @@ namespace zentravo {
 
 using edge::console;
 
-// Standard output, each text shown at once: the messages tell the sysop
-// where the run is.
+// Standard output (or another stream, such as standard error), each text
+// shown at once: the messages tell the sysop where the run is.
 class stdout_console : public console {
  public:
+  explicit stdout_console(std::FILE* out = stdout) : out_(out) {}
   void print(std::string_view text) override;
+
+ private:
+  std::FILE* out_;
 };
 
 }  // namespace zentravo

@@ -1,5 +1,12 @@
 #include "extractor_run.h"
 
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
 #include "connection_table.h"
 #include "edge/ascii_case.h"
 #include "edge/file_lookup.h"
@@ -37,6 +44,22 @@ bool mistaken_for_input(const std::string& directory, const std::string& output_
                                 : path_in(directory, output_name.substr(0, slash));
   if (output_directory.empty()) output_directory = ".";
   return edge::same_file(directory.empty() ? "." : directory, output_directory);
+}
+
+void tell_failure(console* failures, const std::string& what) {
+  if (failures != nullptr) failures->print("zentravo: " + what + "\n");
+}
+
+// The directory as the sysop knows it: the current one by its full name.
+std::string shown_directory(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::path full =
+      std::filesystem::absolute(directory.empty() ? "." : directory, error);
+  if (error) return directory;
+  full = full.lexically_normal();
+  std::string text = full.string();
+  if (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+  return text;
 }
 
 calendar_date today(const extractor_platform& platform) {
@@ -86,15 +109,31 @@ int run_extractor(const std::vector<std::string>& arguments, extractor_platform&
 
   input_file input;
   std::optional<std::string> found = find_ignoring_case(platform.directory, input_name);
-  if (!found || !input.open(path_in(platform.directory, *found))) {
+  if (!found) {
     screen.print("Non riesco ad aprire statis.dat\n");
+    tell_failure(platform.failures, "no " + std::string(input_name) + ", in any letter case, in " +
+                                        shown_directory(platform.directory));
+    return 1;
+  }
+  const std::string input_path = path_in(platform.directory, *found);
+  if (!input.open(input_path)) {
+    const std::string reason = std::strerror(errno);
+    screen.print("Non riesco ad aprire statis.dat\n");
+    tell_failure(platform.failures, "cannot open " + input_path + ": " + reason);
     return 1;
   }
 
   output_file out;
-  if (mistaken_for_input(platform.directory, state.output_name) ||
-      !out.create(path_in(platform.directory, state.output_name), input.fd())) {
+  const std::string output_path = path_in(platform.directory, state.output_name);
+  if (mistaken_for_input(platform.directory, state.output_name)) {
     screen.print("Non posso creare il file di log.\n");
+    tell_failure(platform.failures, "cannot create " + output_path + ": that is the name of the " +
+                                        "input, " + input_name + ", in any letter case");
+    return 1;
+  }
+  if (!out.create(output_path, input.fd())) {
+    screen.print("Non posso creare il file di log.\n");
+    tell_failure(platform.failures, out.failure());
     return 1;
   }
   const std::string write_error =
@@ -112,21 +151,42 @@ int run_extractor(const std::vector<std::string>& arguments, extractor_platform&
   if (records.failed()) {
     // A listing cut short by a failing disk is not the month's list.
     screen.print(strprintf("Errore nella lettura del file %s\n", found->c_str()));
+    tell_failure(platform.failures,
+                 "reading " + input_path + ": " + std::strerror(records.error()));
     return 1;
   }
   table.finish();
   if (!out.flush()) {
     screen.print(write_error);
+    tell_failure(platform.failures, out.failure());
     return 1;
   }
   screen.print(strprintf("\nLog analizzato, %ld Connessioni trovate.\n", table.connection_count()));
   if (!out.commit()) {
     screen.print(write_error);
+    tell_failure(platform.failures, out.failure());
     return 1;
   }
   screen.print(strprintf("Fatto.\n  Le connessioni sono state salvate nel file %s\n",
                          state.output_name.c_str()));
   return 0;
+}
+
+int run_catching(const std::function<int()>& body, console& screen, console* failures) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    // Nothing was put in place: the output file goes with its object.
+    screen.print("Errore allocazione memoria.\n");
+    tell_failure(failures, "out of memory");
+  } catch (const std::exception& error) {
+    screen.print("Errore interno.\n");
+    tell_failure(failures, std::string("internal error: ") + error.what());
+  } catch (...) {
+    screen.print("Errore interno.\n");
+    tell_failure(failures, "internal error");
+  }
+  return 1;
 }
 
 }  // namespace zentravo

@@ -24,11 +24,20 @@ struct extractor_platform {
   // Where STATIS.DAT is looked for and relative output names are created:
   // the current directory in the program, a temporary one in tests.
   std::string directory = ".";
+  // Where the one line of a failure goes, "zentravo: " and what was tried
+  // with the system's reason: standard error in the program; none when
+  // null.
+  console* failures = nullptr;
 };
 
 // The exit code: 0 at the end of a run (also after Esc, and when automatic
 // mode runs on another day), 1 after the usage text or when a file cannot be
 // opened, created, read or written.
 int run_extractor(const std::vector<std::string>& arguments, extractor_platform& platform);
+
+// Runs `body` and gives its exit code; an exception that escapes it ends the
+// run with a message on `screen`, its line on `failures` and exit code 1.
+// Only an allocation failure is "Errore allocazione memoria.".
+int run_catching(const std::function<int()>& body, console& screen, console* failures);
 
 }  // namespace zentravo

@@ -7,14 +7,19 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
+#include "edge/test_files.h"
 #include "options.h"
 
 namespace zentravo {
 namespace {
 
 namespace fs = std::filesystem;
+using edge::device_link;
 
 class captured_console : public console {
  public:
@@ -112,7 +117,7 @@ class ExtractorRun : public ::testing::Test {
     extractor_platform platform{
         screen_, clock_, zone,
         [this, escape_at] { return std::make_unique<scripted_keyboard>(escape_at, asked_); },
-        dir_.string()};
+        dir_.string(), &failures_};
     return run_extractor(arguments, platform);
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -134,6 +139,7 @@ class ExtractorRun : public ::testing::Test {
   }
 
   captured_console screen_;
+  captured_console failures_;  // standard error
   fixed_clock clock_;
   int asked_ = 0;
   fs::path dir_;
@@ -249,24 +255,54 @@ TEST_F(ExtractorRun, MissingInputLeavesTheOutputAlone) {
   put("STATIS.LOG", "last month");
   EXPECT_EQ(run({"/M3"}), 1);
   EXPECT_EQ(screen_.text_, banner_text() + march_period + "Non riesco ad aprire statis.dat\n");
+  EXPECT_EQ(failures_.text_,
+            "zentravo: no STATIS.DAT, in any letter case, in " + dir_.string() + "\n");
   EXPECT_EQ(contents("STATIS.LOG"), "last month");
   fs::create_directory(path("STATIS.DAT"));
   screen_.text_.clear();
+  failures_.text_.clear();
   EXPECT_EQ(run({"/M3"}), 1);
   EXPECT_EQ(screen_.text_, banner_text() + march_period + "Non riesco ad aprire statis.dat\n");
+  EXPECT_EQ(failures_.text_, "zentravo: cannot open " + path("STATIS.DAT") + ": Is a directory\n");
 }
 
 TEST_F(ExtractorRun, OutputThatCannotBeCreated) {
   put("statis.dat", bytes_of(march));
   fs::create_symlink("statis.dat", path("link.dat"));
-  for (const char* name : {"/Fmissing/X.LOG", "/Fstatis.dat", "/F./statis.dat", "/Flink.dat"}) {
-    SCOPED_TRACE(name);
+  const std::string input_name = ": that is the name of the input, STATIS.DAT, in any letter case";
+  struct {
+    const char* option;
+    std::string failure;
+  } cases[] = {
+      {"/Fmissing/X.LOG",
+       "cannot create a file in " + path("missing") + ": No such file or directory"},
+      {"/Fstatis.dat", "cannot create " + path("statis.dat") + input_name},
+      {"/F./statis.dat", "cannot create " + path("./statis.dat") + input_name},
+      {"/Flink.dat", "cannot replace " + fs::canonical(path("statis.dat")).string() +
+                         ": it is the file being read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
     screen_.text_.clear();
-    EXPECT_EQ(run({"/M3", name}), 1);
+    failures_.text_.clear();
+    EXPECT_EQ(run({"/M3", c.option}), 1);
     EXPECT_EQ(screen_.text_, banner_text() + march_period + "Non posso creare il file di log.\n");
+    EXPECT_EQ(failures_.text_, "zentravo: " + c.failure + "\n");
   }
   EXPECT_EQ(contents("statis.dat"), bytes_of(march));
   EXPECT_EQ(entries(), 2u);
+}
+
+// The list reached through a link that names no file yet is made where the
+// link points; the link stays.
+TEST_F(ExtractorRun, AListThroughALinkThatNamesNoFileYet) {
+  put("STATIS.DAT", bytes_of(march));
+  fs::create_directory(path("lists"));
+  fs::create_symlink("lists/marzo.log", path("STATIS.LOG"));
+  EXPECT_EQ(run({"/M3"}), 0);
+  EXPECT_TRUE(fs::is_symlink(path("STATIS.LOG")));
+  EXPECT_NE(contents("lists/marzo.log").find("5 Connessioni."), std::string::npos);
+  EXPECT_EQ(failures_.text_, "");
 }
 
 TEST_F(ExtractorRun, OutputNamedLikeTheInputInOtherCaseIsRefused) {
@@ -286,9 +322,11 @@ TEST_F(ExtractorRun, OutputNamedLikeTheInputInOtherCaseIsRefused) {
 
 TEST_F(ExtractorRun, WriteFailures) {
   put("STATIS.DAT", bytes_of(march));
-  EXPECT_EQ(run({"/M3", "/F/dev/full"}), 1);
-  EXPECT_EQ(screen_.text_,
-            banner_text() + march_period + "Errore nella scrittura del file /dev/full\n");
+  device_link full(dir_, "/dev/full");
+  EXPECT_EQ(run({"/M3", "/Ffull"}), 1);
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + "Errore nella scrittura del file full\n");
+  EXPECT_EQ(failures_.text_, "zentravo: writing /dev/full: No space left on device\n");
+  EXPECT_TRUE(fs::is_symlink(full.link()));
 }
 
 TEST_F(ExtractorRun, ReadFailureKeepsTheEarlierList) {
@@ -299,8 +337,36 @@ TEST_F(ExtractorRun, ReadFailureKeepsTheEarlierList) {
   EXPECT_EQ(run({"/T"}), 1);
   EXPECT_EQ(screen_.text_,
             banner_text() + "Analisi totale log\n" + "Errore nella lettura del file STATIS.DAT\n");
+  EXPECT_EQ(failures_.text_,
+            "zentravo: reading " + path("STATIS.DAT") + ": Input/output error\n");
   EXPECT_EQ(contents("STATIS.LOG"), "last month");
   EXPECT_EQ(entries(), 2u);
+}
+
+// Only an allocation failure is "Errore allocazione memoria.".
+TEST(RunCatching, EachFailureSaysWhatItIs) {
+  struct {
+    const char* what;
+    std::function<int()> body;
+    int exit_code;
+    const char* message;
+    const char* failure;
+  } cases[] = {
+      {"a run", [] { return 0; }, 0, "", ""},
+      {"a failed run", [] { return 1; }, 1, "", ""},
+      {"out of memory", []() -> int { throw std::bad_alloc(); }, 1,
+       "Errore allocazione memoria.\n", "zentravo: out of memory\n"},
+      {"another exception", []() -> int { throw std::runtime_error("broken"); }, 1,
+       "Errore interno.\n", "zentravo: internal error: broken\n"},
+      {"anything else", []() -> int { throw 42; }, 1, "Errore interno.\n",
+       "zentravo: internal error\n"},
+  };
+  for (const auto& c : cases) {
+    captured_console screen, failures;
+    EXPECT_EQ(run_catching(c.body, screen, &failures), c.exit_code) << c.what;
+    EXPECT_EQ(screen.text_, c.message) << c.what;
+    EXPECT_EQ(failures.text_, c.failure) << c.what;
+  }
 }
 
 TEST_F(ExtractorRun, EndsBeforeAnyFile) {

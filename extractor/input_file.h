@@ -15,7 +15,7 @@ class input_file {
   input_file& operator=(const input_file&) = delete;
 
   // False when the file cannot be opened, and for a directory, which holds
-  // no records to read.
+  // no records to read; errno then tells why.
   bool open(const std::string& path);
   int fd() const { return fd_; }
 

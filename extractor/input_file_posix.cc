@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "input_file.h"
 
 namespace zentravo {
@@ -14,7 +16,10 @@ bool input_file::open(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
   struct stat info;
-  return ::fstat(fd_, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (::fstat(fd_, &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode)) return true;
+  errno = EISDIR;
+  return false;
 }
 
 long long read_some(int fd, void* data, std::size_t size) {

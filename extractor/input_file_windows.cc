@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <climits>
 
 #include "input_file.h"
@@ -18,7 +19,10 @@ bool input_file::open(const std::string& path) {
   fd_ = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd_ < 0) return false;
   struct _stat64 info;
-  return ::_fstat64(fd_, &info) == 0 && !(info.st_mode & _S_IFDIR);
+  if (::_fstat64(fd_, &info) != 0) return false;
+  if (!(info.st_mode & _S_IFDIR)) return true;
+  errno = EISDIR;
+  return false;
 }
 
 long long read_some(int fd, void* data, std::size_t size) {

@@ -27,7 +27,10 @@ void record_reader::fill(std::size_t wanted) {
   while (end_ < wanted && !at_end_) {
     long long got = read_some(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed_ = true;
+    if (got < 0) {
+      failed_ = true;
+      error_ = errno;
+    }
     if (got <= 0) {
       at_end_ = true;
       break;

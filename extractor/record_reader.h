@@ -27,6 +27,8 @@ class record_reader {
 
   // Whether the reading stopped on a read error rather than at the end.
   bool failed() const { return failed_; }
+  // The errno of that error.
+  int error() const { return error_; }
 
   // The layout of the file, known once next() was called.
   record_layout layout() const { return layout_; }
@@ -45,6 +47,7 @@ class record_reader {
   std::size_t end_ = 0;    // end of the buffered bytes
   bool at_end_ = false;
   bool failed_ = false;
+  int error_ = 0;
   bool layout_known_ = false;
   record_layout layout_ = record_layout::time32;
   channel_bytes fields_ = channel_bytes::packed;

@@ -1,12 +1,14 @@
 // Runs the directive lines of a configuration for real, in a scratch
 // directory, and checks what they did against a reading of the lines on
-// their own: the lines walked as the settings reader walks them, each
-// directive line scanned with "%1d %6[0-9A-Za-z ] %s %[^\n]", the first bad
-// line ending the run with the directive message and its file line number,
-// and the files exactly what the directives before it wrote: the import
-// file the bulletins and messages in order, one <CALL>.LOG per verified
-// station with records, each web page as the page writers make it, nothing
-// else anywhere.
+// their own: the file as DOS read it (a byte-order mark at its start
+// skipped, its end at the first 0x1A), the lines walked as the settings
+// reader walks them, each directive line scanned with "%1d %6[0-9A-Za-z ]
+// %s %[^\n]", the first bad line ending the run with the directive message
+// and its file line number before any directive is carried out, and
+// otherwise the files exactly what the directives wrote: the import file
+// the bulletins and messages in order, one <CALL>.LOG per verified station
+// with records, each web page as the page writers make it, nothing else
+// anywhere.
 #pragma once
 
 #include <unistd.h>
@@ -110,6 +112,13 @@ inline bool plain_page_name(const std::string& path) {
   return path.size() < 4 || path.compare(path.size() - 4, 4, ".LOG") != 0;
 }
 
+// The file as a DOS program read it: Notepad's byte-order mark is no part
+// of it, and it ends at its first end-of-file byte 0x1A.
+inline std::string_view as_dos_read(std::string_view file) {
+  if (file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
+  return file.substr(0, file.find('\x1A'));
+}
+
 inline std::string upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -120,6 +129,7 @@ inline std::string upper(std::string text) {
 // are `file`) and checks the outcome.
 inline void check_directives(morvek::run_state& state, std::string_view file) {
   using namespace morvek;
+  file = as_dos_read(file);
   const std::string& dir = scratch_directory();
   settings& config = state.config;
   config.import_file = dir + "/MAIL.IN";
@@ -210,6 +220,13 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
   }
   FUZZ_CHECK(message == expected_message, "ended with '%s', expected '%s'",
              visible(message).c_str(), visible(expected_message).c_str());
+
+  // A bad line stops the run before any directive is carried out.
+  if (!expected_message.empty()) {
+    import_opened = false;
+    logs.clear();
+    pages.clear();
+  }
 
   // Every file the directives left, and nothing else.
   std::map<std::string, std::string> expected_files = {{"MORVEK.CFG", ""}, {"REPORT.TXT", ""}};

@@ -4,7 +4,8 @@
 // The input is the file. It is written beside a program path in a scratch
 // directory and read with read_settings; the settings, or the message of
 // the run's end, must be exactly what a reading of the file with sscanf and
-// the formats of the nine lines gives: line numbers counted in the file,
+// the formats of the nine lines gives, the file taken as DOS read it (see
+// directive_check.h): line numbers counted in the file,
 // comments skipped, the first bad line deciding the message, and what the
 // lines before it set kept. Numbers beyond the range of int are held at its
 // nearest end (sscanf leaves them undefined). When the settings are read,
@@ -237,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const fatal_error& failure) {
     message = failure.what();
   }
-  const reference_result reference = read_reference(file, path);
+  const reference_result reference = read_reference(fuzzing::as_dos_read(file), path);
   const settings& want = reference.config;
   FUZZ_CHECK(message == reference.message, "message '%s', expected '%s'",
              fuzzing::visible(message).c_str(), fuzzing::visible(reference.message).c_str());

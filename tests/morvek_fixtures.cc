@@ -32,6 +32,12 @@
 //                      environment, @WORK@ standing for the working
 //                      directory; MORVEK_CFG is never taken from the test's
 //                      own environment
+//                interrupt: <signal> <name>  the run is held when a file
+//                      whose name holds <name> is registered for removal on
+//                      a signal (the report's temporary file, the import
+//                      lock), then sent <signal> (INT, TERM, HUP, QUIT or
+//                      PIPE); it must end by that signal, and the exit code
+//                      is not looked at
 //   bbs/         copied into a fresh temporary directory, the working
 //                directory of the run, with the morvek binary beside it; its
 //                etc/ax25/fbb is the binary's system-wide configuration
@@ -39,13 +45,19 @@
 //   expected/    files that must exist after the run with exactly these bytes
 //   stdout       (optional) the exact standard output of the run, where
 //                @WORK@ stands for the working directory's path
+//   stderr       (optional) the exact standard error of the run, written
+//                the same way; without it, standard error must be empty
 //
 // morvek runs under faketime (file times left real), standard input from
-// /dev/null, standard output into a file: never a terminal.
+// /dev/null, standard output into a file: never a terminal. A run that gets
+// a signal runs with faketime's library preloaded by hand instead, so that
+// the signal reaches morvek itself and its end by the signal is seen.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,7 +104,17 @@ struct fixture_setup {
   bool unprivileged = false;
   long long file_size_limit = -1;  // none
   std::vector<std::string> environment;  // NAME=value
+  int interrupt_signal = 0;              // none
+  std::string interrupt_at;
 };
+
+int signal_named(const std::string& name) {
+  static const std::pair<const char*, int> known[] = {
+      {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}, {"PIPE", SIGPIPE}};
+  for (const auto& [text, number] : known)
+    if (name == text) return number;
+  return 0;
+}
 
 // The user and group that an unprivileged run takes (nobody, nogroup).
 constexpr uid_t unprivileged_id = 65534;
@@ -151,6 +173,12 @@ std::string read_fixture(const fs::path& file, fixture_setup& out) {
     } else if (key == "env") {
       if (value.find('=') == std::string::npos) return where + "env needs NAME=value";
       out.environment.push_back(value);
+    } else if (key == "interrupt") {
+      std::vector<std::string> words = split_blanks(value);
+      if (words.size() != 2 || signal_named(words[0]) == 0)
+        return where + "interrupt needs a signal (INT, TERM, HUP, QUIT, PIPE) and a name";
+      out.interrupt_signal = signal_named(words[0]);
+      out.interrupt_at = words[1];
     } else if (key == "file_size_limit") {
       out.file_size_limit = std::atoll(value.c_str());
       if (out.file_size_limit <= 0) return where + "file_size_limit needs a number of bytes";
@@ -226,6 +254,7 @@ bool local_to_calendar(const std::string& text, const std::string& tz, std::time
 
 struct run_result {
   int exit_code = -1;
+  int end_signal = 0;  // the signal that ended the run, 0 for none
   std::string out;
   std::string err;
   std::string failure;  // why the run itself did not happen
@@ -274,9 +303,31 @@ std::optional<std::string> file_state(const fs::path& path);
 
 std::string replaced(std::string text, const std::string& from, const std::string& to);
 
+// The library that faketime preloads, as it names it.
+std::string faketime_library() {
+  static const std::string library = [] {
+    std::string command =
+        std::string(FAKETIME_PROGRAM) + " '2000-01-01 00:00:00' printenv LD_PRELOAD";
+    std::string text;
+    if (std::FILE* out = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t got;
+      while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, got);
+      pclose(out);
+    }
+    return trim(text.substr(0, text.find('\n')));
+  }();
+  return library;
+}
+
 run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop_privileges) {
   run_result result;
+  // faketime runs the program as a child of its own, so a signal for the
+  // program goes to the program itself only when faketime's library is
+  // preloaded by hand, with the clock moved by as much as faketime would.
+  const bool direct = setup.interrupt_signal != 0;
   std::vector<std::string> argv_text = {FAKETIME_PROGRAM, setup.now, (dir / "morvek").string()};
+  if (direct) argv_text.erase(argv_text.begin(), argv_text.begin() + 2);
   argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
@@ -288,6 +339,7 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
+    if (direct && (entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("FAKETIME", 0) == 0)) continue;
     if (entry.rfind("TZ=", 0) == 0 || entry.rfind("NO_FAKE_STAT=", 0) == 0 ||
         entry.rfind("MORVEK_CFG=", 0) == 0)
       continue;
@@ -302,6 +354,19 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
   env_text.push_back(asan);
   for (const std::string& entry : setup.environment)
     env_text.push_back(replaced(entry, "@WORK@", dir.string()));
+  const fs::path ready_file = dir.parent_path() / (dir.filename().string() + ".held");
+  if (direct) {
+    std::time_t when = 0;
+    if (!local_to_calendar(setup.now, setup.tz, when)) {
+      result.failure = "bad now: " + setup.now;
+      return result;
+    }
+    long long offset = static_cast<long long>(when) - static_cast<long long>(std::time(nullptr));
+    env_text.push_back("LD_PRELOAD=" + faketime_library());
+    env_text.push_back("FAKETIME=" + std::string(offset >= 0 ? "+" : "") + std::to_string(offset));
+    env_text.push_back("MORVEK_TEST_PAUSE_AT=" + setup.interrupt_at);
+    env_text.push_back("MORVEK_TEST_PAUSE_READY=" + ready_file.string());
+  }
   std::vector<char*> envp;
   for (std::string& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -337,9 +402,15 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
   }
   int status = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run_timeout_seconds);
+  bool interrupted = false;
   for (;;) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
+    // The run says when it is held where the fixture wants the signal.
+    if (setup.interrupt_signal != 0 && !interrupted && fs::exists(ready_file)) {
+      kill(child, setup.interrupt_signal);
+      interrupted = true;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -348,16 +419,30 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (direct) {
+    // faketime's library keeps a semaphore and a shared memory named after
+    // the process, which it removes at a normal end only: a run ended by a
+    // signal would leave them for a later process of the same number.
+    const std::string number = std::to_string(child);
+    sem_unlink(("/faketime_sem_" + number).c_str());
+    shm_unlink(("/faketime_shm_" + number).c_str());
+  }
   result.out = read_bytes(out_file);
   result.err = read_bytes(err_file);
   fs::remove(out_file);
   fs::remove(err_file);
+  fs::remove(ready_file);
   if (result.failure.empty()) {
     if (WIFEXITED(status))
       result.exit_code = WEXITSTATUS(status);
+    else if (WTERMSIG(status) == setup.interrupt_signal)
+      result.end_signal = WTERMSIG(status);
     else
       result.failure = "morvek ended by signal " + std::to_string(WTERMSIG(status));
   }
+  if (result.failure.empty() && setup.interrupt_signal != 0 && result.end_signal == 0)
+    result.failure = interrupted ? "morvek did not end by the signal it was sent"
+                                 : "morvek was never held at " + setup.interrupt_at;
   return result;
 }
 
@@ -466,27 +551,32 @@ TEST_P(fixture, run) {
   ASSERT_TRUE(result.failure.empty()) << result.failure << "\nstdout: " << visible(result.out)
                                       << "\nstderr: " << result.err;
   bool ok = true;
-  if (!result.err.empty()) {
+  // The working directory's path, as the program shows it.
+  auto with_placeholder = [&](std::string text) {
+    std::error_code error;
+    const fs::path canonical = fs::canonical(work, error);
+    if (!error) text = replaced(text, canonical.string(), "@WORK@");
+    return replaced(text, work.string(), "@WORK@");
+  };
+  // A stream of the run against the fixture's file of that name.
+  auto compare_stream = [&](const char* name, const std::string& text) {
+    std::string difference = compare_bytes(read_bytes(source / name), with_placeholder(text));
+    if (difference.empty()) return;
+    ok = false;
+    ADD_FAILURE() << name << ": " << difference;
+  };
+  if (fs::exists(source / "stderr")) {
+    compare_stream("stderr", result.err);
+  } else if (!result.err.empty()) {
     ok = false;
     ADD_FAILURE() << "morvek wrote to standard error:\n" << result.err;
   }
-  if (result.exit_code != setup.exit_code) {
+  if (setup.interrupt_signal == 0 && result.exit_code != setup.exit_code) {
     ok = false;
     ADD_FAILURE() << "exit code " << result.exit_code << ", expected " << setup.exit_code
                   << "\nstdout: " << visible(result.out);
   }
-  if (fs::exists(source / "stdout")) {
-    std::string out = result.out;
-    std::error_code error;
-    const fs::path canonical = fs::canonical(work, error);
-    if (!error) out = replaced(out, canonical.string(), "@WORK@");
-    out = replaced(out, work.string(), "@WORK@");
-    std::string difference = compare_bytes(read_bytes(source / "stdout"), out);
-    if (!difference.empty()) {
-      ok = false;
-      ADD_FAILURE() << "stdout: " << difference;
-    }
-  }
+  if (fs::exists(source / "stdout")) compare_stream("stdout", result.out);
   if (fs::exists(source / "expected")) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source / "expected")) {
       if (entry.is_directory()) continue;

@@ -10,7 +10,7 @@ namespace morvek {
 
 using edge::appendf;
 using edge::ascii_upper;
-using edge::stdout_is_terminal;
+using edge::stdout_takes_escape_sequences;
 using edge::strprintf;
 
 namespace {
@@ -201,7 +201,7 @@ void ansi_console::flush() {
 }
 
 std::unique_ptr<console> make_stdout_console() {
-  if (!stdout_is_terminal()) return std::make_unique<plain_console>(stdout);
+  if (!stdout_takes_escape_sequences()) return std::make_unique<plain_console>(stdout);
   bool utf8 = locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return std::make_unique<ansi_console>(stdout, utf8, [] {
     using namespace std::chrono;

@@ -85,8 +85,8 @@ class ansi_console final : public console {
   bool drawn_once_ = false;
 };
 
-// The console for standard output as it is now: ansi_console on a terminal,
-// plain_console otherwise.
+// The console for standard output as it is now: ansi_console on a terminal
+// that acts on escape sequences, plain_console otherwise.
 std::unique_ptr<console> make_stdout_console();
 
 }  // namespace morvek

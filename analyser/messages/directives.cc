@@ -1,7 +1,10 @@
 #include "messages/directives.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "config_file.h"
@@ -11,6 +14,7 @@
 #include "errors.h"
 #include "messages/user_message.h"
 #include "page/html_page.h"
+#include "settings_file.h"
 #include "tables/pg_usage.h"
 
 namespace morvek {
@@ -55,28 +59,35 @@ bool same_word(std::string_view a, std::string_view b) {
   return true;
 }
 
-[[noreturn]] void directive_error(int file_line) {
-  throw fatal_error(strprintf(
-      "\nERRORE: alla linea %d\nI parametri necessari sono:\nVedi log 0 / 1, nominativo, "
-      "tipo log  titolo log\nes: 1 qz9zzz  completo  log bbs qz9zzz\n\x07",
-      file_line));
+[[noreturn]] void directive_error(const settings& config, int file_line, const std::string& what) {
+  throw fatal_error(
+      strprintf("\nERRORE: alla linea %d\nI parametri necessari sono:\nVedi log 0 / 1, nominativo, "
+                "tipo log  titolo log\nes: 1 qz9zzz  completo  log bbs qz9zzz\n\x07",
+                file_line),
+      strprintf("%s, line %d: %s", config.config_path.c_str(), file_line, what.c_str()));
 }
 
-[[noreturn]] void cannot_open(const std::string& path) {
-  throw fatal_error(strprintf("\nErrore non riesco ad aprire %s", path.c_str()));
+[[noreturn]] void cannot_open(const std::string& path, const std::string& failure) {
+  throw fatal_error(strprintf("\nErrore non riesco ad aprire %s", path.c_str()), failure);
 }
 
 // The whole report as it stands now: the copy never reads what the copy
 // itself appends, even when the import file is the report file. False when
-// the file cannot be opened or read to its end.
-bool read_whole_file(const std::string& path, std::string& text) {
+// the file cannot be opened or read to its end; `failure` then says why.
+bool read_whole_file(const std::string& path, std::string& text, std::string& failure) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
-  if (!file) return false;
+  if (!file) {
+    failure = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
   char buffer[65536];
   std::size_t got;
+  errno = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-  return std::ferror(file.get()) == 0;
+  if (std::ferror(file.get()) == 0) return true;
+  failure = "reading " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+  return false;
 }
 
 // The lines of the report, each whole, without those that begin with the
@@ -95,11 +106,15 @@ void append_report_lines(std::string& out, std::string_view report, bool show_ma
   }
 }
 
+enum class directive_kind { completo, parziale, verifica, pagina, none };
+
 struct directive {
+  int file_line = 0;
   int show_flag = 0;
   std::string callsign;
   std::string type_word;
   std::string title;
+  directive_kind kind = directive_kind::none;
 };
 
 // "%1d %6[0-9A-Za-z ] %s %[^\n]"; the number of fields read, as sscanf
@@ -117,23 +132,67 @@ int scan_directive(std::string_view line, directive& out) {
   return fields;
 }
 
+// Every directive line of the configuration, decoded; the first bad one
+// ends the run before any directive is carried out, so that a corrected
+// configuration never posts a bulletin twice.
+std::vector<directive> read_directives(const settings& config) {
+  config_file file(config.config_path);
+  if (!file.is_open()) {
+    throw fatal_error(
+        strprintf("Spiacente non riesco ad aprire %s\x07\n", config.config_path.c_str()),
+        "cannot open the configuration " + config.config_path + ": " + std::strerror(file.error()));
+  }
+  std::vector<directive> lines;
+  std::string_view line;
+  while (file.next(line)) {
+    if (file.config_line() <= settings_lines) continue;
+    directive d;
+    d.file_line = file.file_line();
+    if (scan_directive(line, d) < 3)
+      directive_error(config, d.file_line,
+                      "a directive line is a digit, a callsign, COMPLETO, PARZIALE, "
+                      "VERIFICA or PAGINA, and a title or a path");
+    if (same_word(d.type_word, "COMPLETO"))
+      d.kind = directive_kind::completo;
+    else if (same_word(d.type_word, "PARZIALE"))
+      d.kind = directive_kind::parziale;
+    else if (same_word(d.type_word, "VERIFICA"))
+      d.kind = directive_kind::verifica;
+    else if (same_word(d.type_word, "PAGINA"))
+      d.kind = directive_kind::pagina;
+    // Any other type word: the line does nothing.
+    if ((d.kind == directive_kind::completo || d.kind == directive_kind::parziale) &&
+        d.title.empty())
+      directive_error(config, d.file_line, d.type_word + " needs a title");
+    if (d.kind == directive_kind::pagina && d.title.empty())
+      directive_error(config, d.file_line, d.type_word + " needs the path of the page");
+    lines.push_back(std::move(d));
+  }
+  // A configuration read only in part would leave directives out.
+  if (file.failed()) throw config_read_error(config.config_path, file.error());
+  return lines;
+}
+
 void copy_report(run_state& state, const directive& line, const clock_source& clock,
                  const import_lock_context& import_lock) {
   const settings& config = state.config;
   std::string report;
-  if (!read_whole_file(config.report_file, report)) cannot_open(config.report_file);
+  std::string failure;
+  if (!read_whole_file(config.report_file, report, failure))
+    cannot_open(config.report_file, failure);
   std::string bulletin;
   appendf(bulletin, "\n#\nS  %s < %s\n%s\n", line.callsign.c_str(),
           config.bbs_callsign.c_str(), expand_title(state, line.title, false, clock).c_str());
   append_report_lines(bulletin, report, line.show_flag != 0);
   bulletin += "\n/EX\n#\n";
-  switch (append_import_file(config.import_file, bulletin, new_empty_file::remove, import_lock)) {
+  switch (append_import_file(config.import_file, bulletin, new_empty_file::remove, import_lock,
+                             &failure)) {
     case write_status::ok:
       return;
     case write_status::open_failed:
-      cannot_open(config.import_file);
+      cannot_open(config.import_file, failure);
     case write_status::write_failed:
-      throw fatal_error(write_error_message(config.import_file));
+      throw fatal_error(write_error_message(config.import_file), failure);
   }
 }
 
@@ -175,40 +234,37 @@ void run_directives(run_state& state, const clock_source& clock,
 void run_directives(run_state& state, const clock_source& clock, shared_station_index& index,
                     const import_lock_context& import_lock) {
   const settings& config = state.config;
-  config_file file(config.config_path);
-  if (!file.is_open()) {
-    throw fatal_error(strprintf("Spiacente non riesco ad aprire %s\x07\n",
-                                config.config_path.c_str()));
-  }
+  const std::vector<directive> lines = read_directives(config);
   // The index is built at the first station directive, if not before.
   auto station = [&](std::string_view callsign) -> const station_records& {
     return index.get(state.tables).find(callsign);
   };
-  std::string_view line;
-  while (file.next(line)) {
-    if (file.config_line() <= settings_lines) continue;
-    directive d;
-    if (scan_directive(line, d) < 3) directive_error(file.file_line());
-    if (same_word(d.type_word, "COMPLETO")) {
-      if (d.title.empty()) directive_error(file.file_line());
-      copy_report(state, d, clock, import_lock);
-    } else if (same_word(d.type_word, "PARZIALE")) {
-      if (d.title.empty()) directive_error(file.file_line());
-      write_user_message(state, station(d.callsign), config.import_file, d.callsign,
-                         expand_title(state, d.title, true, clock), false, &import_lock);
-    } else if (same_word(d.type_word, "VERIFICA")) {
-      write_user_message(state, station(d.callsign), call_file_name(d.callsign) + ".LOG",
-                         d.callsign, "", true);
-    } else if (same_word(d.type_word, "PAGINA")) {
-      // The path stands where the others have their title, taken whole.
-      if (d.title.empty()) directive_error(file.file_line());
-      write_page(d.title, equal_ignoring_case(call_file_name(d.callsign), "ALL")
-                              ? activity_page(state, d.show_flag != 0, index.get(state.tables))
-                              : station_page(state, station(d.callsign), d.callsign));
+  for (const directive& d : lines) {
+    switch (d.kind) {
+      case directive_kind::completo:
+        copy_report(state, d, clock, import_lock);
+        break;
+      case directive_kind::parziale:
+        write_user_message(state, station(d.callsign), config.import_file, d.callsign,
+                           expand_title(state, d.title, true, clock), false, &import_lock);
+        break;
+      case directive_kind::verifica:
+        write_user_message(state, station(d.callsign), call_file_name(d.callsign) + ".LOG",
+                           d.callsign, "", true);
+        break;
+      case directive_kind::pagina:
+        // The path stands where the others have their title, taken whole.
+        write_page(d.title, equal_ignoring_case(call_file_name(d.callsign), "ALL")
+                                ? activity_page(state, d.show_flag != 0, index.get(state.tables))
+                                : station_page(state, station(d.callsign), d.callsign));
+        break;
+      case directive_kind::none:
+        break;
     }
-    // Any other type word: the line does nothing.
   }
 }
+
+void check_directive_lines(const settings& config) { read_directives(config); }
 
 void write_single_call(run_state& state) {
   const std::string& call = state.options.single_call;

@@ -18,8 +18,9 @@ namespace morvek {
 void write_user_logs(run_state& state, console& screen);
 
 // The directive lines after the nine settings lines of the configuration:
-// COMPLETO, PARZIALE and VERIFICA. Throws fatal_error on a bad line or a
-// file that cannot be written; what earlier lines wrote stays. Every append
+// COMPLETO, PARZIALE and VERIFICA. Every line is decoded first: a bad line
+// throws fatal_error before any directive is carried out. A file that
+// cannot be written throws too; what earlier lines wrote stays. Every append
 // to the import file holds the BBS's lock of it.
 void run_directives(run_state& state, const edge::clock_source& clock,
                     const import_lock_context& import_lock);
@@ -42,6 +43,10 @@ class shared_station_index {
 void write_user_logs(run_state& state, console& screen, shared_station_index& index);
 void run_directives(run_state& state, const edge::clock_source& clock, shared_station_index& index,
                     const import_lock_context& import_lock);
+
+// The check of /C: decodes the directive lines as run_directives does and
+// throws fatal_error at the first bad one, carrying out none.
+void check_directive_lines(const settings& config);
 
 // /U: the statistics of options.single_call into a file of that name.
 void write_single_call(run_state& state);

@@ -78,13 +78,16 @@ class Directives : public ::testing::Test {
     run_directives(state_, clock_, {screen_, lock_wait_});
   }
   // The message of a failing run.
-  std::string failure(const std::string& lines) {
+  std::string failure(const std::string& lines) { return caught(lines).what(); }
+  // The line on standard error of a failing run.
+  std::string failure_detail(const std::string& lines) { return caught(lines).detail(); }
+  fatal_error caught(const std::string& lines) {
     try {
       directives(lines);
     } catch (const fatal_error& e) {
-      return e.what();
+      return e;
     }
-    return "(no failure)";
+    return fatal_error("(no failure)");
   }
   std::size_t entries() const { return scratch_.entries(); }
 
@@ -149,6 +152,65 @@ TEST_F(Directives, BadLinesStopTheRunNamingTheirFileLine) {
     EXPECT_EQ(failure(c.lines), directive_error(c.bad_line)) << c.lines;
   }
   EXPECT_FALSE(fs::exists("MAIL.IN"));
+  // The line on standard error names the file, the line and what it lacks.
+  const std::string where = state_.config.config_path + ", line 11: ";
+  EXPECT_EQ(failure_detail("X\n"), where +
+                                       "a directive line is a digit, a callsign, COMPLETO, "
+                                       "PARZIALE, VERIFICA or PAGINA, and a title or a path");
+  EXPECT_EQ(failure_detail("1 QZ9ZZZ completo\n"), where + "completo needs a title");
+  EXPECT_EQ(failure_detail("1 AB1CD  PARZIALE\n"), where + "PARZIALE needs a title");
+  EXPECT_EQ(failure_detail("1 ALL    pagina\n"), where + "pagina needs the path of the page");
+}
+
+// A typo in a later line used to fail the run after the earlier lines had
+// posted their bulletin and message, so the corrected run posted them twice.
+TEST_F(Directives, NothingIsCarriedOutBeforeEveryLineIsChecked) {
+  state_.tables.user_list.push_back(station("AB1CD ", 1));
+  put("REPORT.TXT", "r\n");
+  const std::string good =
+      "1 ALL    COMPLETO Rapporto\n"
+      "1 AB1CD  PARZIALE Statistiche\n"
+      "0 AB1CD  VERIFICA\n"
+      "1 ALL    PAGINA settimana.html\n";
+  for (const char* bad :
+       {"1 AB1CD  PARZIALE\n", "AB1CD VERIFICA\n", "   \n", "1 ALL    PAGINA\n"}) {
+    EXPECT_EQ(failure(good + bad), directive_error(15)) << bad;
+    EXPECT_FALSE(fs::exists("MAIL.IN")) << bad;
+    EXPECT_FALSE(fs::exists("AB1CD.LOG")) << bad;
+    EXPECT_FALSE(fs::exists("MAIL.lck")) << bad;
+    EXPECT_FALSE(fs::exists("settimana.html")) << bad;
+  }
+  // /C checks them the same way, and carries out none.
+  put("MORVEK.CFG", settings_lines + good + "1 AB1CD  PARZIALE\n");
+  try {
+    check_directive_lines(state_.config);
+    ADD_FAILURE() << "no failure";
+  } catch (const fatal_error& e) {
+    EXPECT_EQ(e.what(), directive_error(15));
+  }
+  put("MORVEK.CFG", settings_lines + good);
+  EXPECT_NO_THROW(check_directive_lines(state_.config));
+  EXPECT_EQ(entries(), 2u);  // MORVEK.CFG and REPORT.TXT
+  directives(good);
+  EXPECT_TRUE(fs::exists("MAIL.IN"));
+  EXPECT_TRUE(fs::exists("AB1CD.LOG"));
+  EXPECT_TRUE(fs::exists("settimana.html"));
+}
+
+// A configuration that cannot be read to its end would drop the directives
+// after the error, and the run would end as if all was done.
+TEST_F(Directives, AReadErrorInTheConfigurationIsAFailure) {
+  // Reading this file fails with an input/output error.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP();
+  state_.config.config_path = "/proc/self/mem";
+  try {
+    run_directives(state_, clock_, {screen_, lock_wait_});
+    ADD_FAILURE() << "no failure";
+  } catch (const fatal_error& e) {
+    EXPECT_EQ(e.what(), std::string("\nErrore nella lettura del file /proc/self/mem\n\x07\n"));
+    EXPECT_EQ(e.detail(), "reading /proc/self/mem: Input/output error");
+  }
+  EXPECT_EQ(entries(), 0u);
 }
 
 TEST_F(Directives, LinesThatDoNothing) {
@@ -189,24 +251,51 @@ TEST_F(Directives, ParzialeAndVerificaWriteTheStation) {
 TEST_F(Directives, FailuresKeepWhatEarlierDirectivesWrote) {
   state_.tables.user_list.push_back(station("AB1CD ", 1));
   put("REPORT.TXT", "r\n");
+  device_link full(dir_, "/dev/full");
   const std::string verifica = "1 AB1CD  VERIFICA\n";
-
-  state_.config.import_file = "missing/MAIL.IN";
-  EXPECT_EQ(failure(verifica + "1 ALL    COMPLETO t\n"),
-            "\nErrore non riesco ad aprire missing/MAIL.IN");
-  EXPECT_EQ(failure("1 AB1CD  PARZIALE t\n"), write_error_message("missing/MAIL.IN"));
-  state_.config.import_file = "/dev/full";
-  EXPECT_EQ(failure("1 ALL    COMPLETO t\n"), write_error_message("/dev/full"));
-  EXPECT_EQ(failure("1 AB1CD  PARZIALE t\n"), write_error_message("/dev/full"));
-  state_.config.report_file = "NOREPORT.TXT";
-  EXPECT_EQ(failure("1 ALL    COMPLETO t\n"), "\nErrore non riesco ad aprire NOREPORT.TXT");
-  state_.config.report_file = ".";  // a directory cannot be copied either
-  EXPECT_EQ(failure("1 ALL    COMPLETO t\n"), "\nErrore non riesco ad aprire .");
-  EXPECT_EQ(contents("AB1CD.LOG"), report_head + quiet_block("AB1CD ", "VHF", ' '));
+  struct {
+    const char* import_file;
+    const char* report_file;
+    const char* lines;
+    std::string message;
+    std::string detail;
+  } cases[] = {
+      {"missing/MAIL.IN", "REPORT.TXT", "1 ALL    COMPLETO t\n",
+       "\nErrore non riesco ad aprire missing/MAIL.IN",
+       "cannot create the lock missing/MAIL.lck of the import file: No such file or directory"},
+      {"missing/MAIL.IN", "REPORT.TXT", "1 AB1CD  PARZIALE t\n",
+       write_error_message("missing/MAIL.IN"),
+       "cannot create the lock missing/MAIL.lck of the import file: No such file or directory"},
+      {"full", "REPORT.TXT", "1 ALL    COMPLETO t\n", write_error_message("full"),
+       "appending to /dev/full: No space left on device"},
+      {"full", "REPORT.TXT", "1 AB1CD  PARZIALE t\n", write_error_message("full"),
+       "appending to /dev/full: No space left on device"},
+      {"MAIL.IN", "NOREPORT.TXT", "1 ALL    COMPLETO t\n",
+       "\nErrore non riesco ad aprire NOREPORT.TXT",
+       "cannot open NOREPORT.TXT: No such file or directory"},
+      // A directory cannot be copied either.
+      {"MAIL.IN", ".", "1 ALL    COMPLETO t\n", "\nErrore non riesco ad aprire .",
+       "reading .: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    state_.config.import_file = c.import_file;
+    state_.config.report_file = c.report_file;
+    fatal_error e = caught(verifica + c.lines);
+    EXPECT_EQ(e.what(), c.message) << c.lines;
+    EXPECT_EQ(e.detail(), c.detail) << c.lines;
+  }
+  // Each VERIFICA before the failing line has done its work.
+  std::string logs;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    logs += report_head + quiet_block("AB1CD ", "VHF", ' ');
+  EXPECT_EQ(contents("AB1CD.LOG"), logs);
+  EXPECT_TRUE(fs::is_symlink(full.link()));
 
   state_.config.config_path = (dir_ / "GONE.CFG").string();
-  EXPECT_EQ(failure(""), "Spiacente non riesco ad aprire " + state_.config.config_path +
-                             "\x07\n");
+  fatal_error gone = caught("");
+  EXPECT_EQ(gone.what(), "Spiacente non riesco ad aprire " + state_.config.config_path + "\x07\n");
+  EXPECT_EQ(gone.detail(), "cannot open the configuration " + state_.config.config_path +
+                               ": No such file or directory");
 }
 
 TEST_F(Directives, PaginaWritesTheWholePageOrAStationsPage) {

@@ -27,21 +27,25 @@ std::string import_lock_path(const std::string& import_file) {
 }
 
 import_lock::import_lock(const std::string& import_file, const import_lock_wait& wait,
-                         console& screen)
-    : path_(import_lock_path(import_file)) {
-  std::optional<file_info> target = stat_file(import_file);
+                         console& screen) {
+  // The BBS looks for the lock beside its own file, which a link may name.
+  const std::string file = edge::followed_links(import_file);
+  path_ = import_lock_path(file);
+  std::optional<file_info> target = stat_file(file);
   if (target && !target->regular) return;
   // An import file named like its own lock: removing the lock would delete
   // the messages.
-  if (equal_ignoring_case(path_, import_file)) return;
+  if (equal_ignoring_case(path_, file)) return;
 
   for (int waited = 0;; ++waited) {
-    switch (create_lock_file(path_)) {
+    std::string reason;
+    switch (create_lock_file(path_, guard_, reason)) {
       case lock_creation::created:
         held_ = true;
         return;
       case lock_creation::failed:
         cannot_create_ = true;
+        failure_ = "cannot create the lock " + path_ + " of the import file: " + reason;
         return;
       case lock_creation::exists:
         break;
@@ -57,14 +61,18 @@ import_lock::import_lock(const std::string& import_file, const import_lock_wait&
 }
 
 import_lock::~import_lock() {
-  if (held_) remove_lock_file(path_);
+  if (held_) guard_.remove_now(path_);
 }
 
 write_status append_import_file(const std::string& import_file, std::string_view text,
-                                new_empty_file if_empty, const import_lock_context& context) {
+                                new_empty_file if_empty, const import_lock_context& context,
+                                std::string* failure) {
   import_lock lock(import_file, context.wait, context.screen);
-  if (lock.cannot_create()) return write_status::open_failed;
-  return append_file(import_file, text, if_empty);
+  if (lock.cannot_create()) {
+    if (failure != nullptr) *failure = lock.failure();
+    return write_status::open_failed;
+  }
+  return append_file(import_file, text, if_empty, failure);
 }
 
 }  // namespace morvek

@@ -7,10 +7,11 @@
 // message appended while the BBS reads the file could be deleted with it, so
 // every append holds the lock: created exclusively before, removed right
 // after, also on failure and when a signal (Ctrl-C, a hang-up, kill) ends
-// the run meanwhile.
+// the run meanwhile (edge/signal_cleanup.h). An import file reached through
+// a link has its lock beside the file the link names, where the BBS looks.
 //
-// What differs between POSIX and Windows is in import_lock_posix.cc and
-// import_lock_windows.cc.
+// The exclusive creation differs between POSIX and Windows:
+// import_lock_posix.cc and import_lock_windows.cc.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "console/console.h"
 #include "edge/output_file.h"
+#include "edge/signal_cleanup.h"
 
 namespace morvek {
 
@@ -48,13 +50,16 @@ class import_lock {
   bool held() const { return held_; }
   // The lock could not be created because its directory takes no new file
   // (it is missing, read-only or full): the import file cannot be written
-  // there either.
+  // there either. failure() then says why.
   bool cannot_create() const { return cannot_create_; }
+  const std::string& failure() const { return failure_; }
 
  private:
   std::string path_;
   bool held_ = false;
   bool cannot_create_ = false;
+  std::string failure_;
+  edge::removal_on_signal guard_;
 };
 
 // What the appends to the import file of a run need for the lock.
@@ -65,16 +70,19 @@ struct import_lock_context {
 
 // Appends `text` to the import file as append_file does, holding its lock.
 // A lock that cannot be created gives open_failed, as the import file would.
+// On failure `failure`, when given, says what was tried and why it failed.
 edge::write_status append_import_file(const std::string& import_file, std::string_view text,
                                       edge::new_empty_file if_empty,
-                                      const import_lock_context& context);
+                                      const import_lock_context& context,
+                                      std::string* failure = nullptr);
 
 // The system's side.
 enum class lock_creation { created, exists, failed };
 
-// Creates the lock file exclusively. Once created, until remove_lock_file,
-// a signal that ends the program removes it first.
-lock_creation create_lock_file(const std::string& path);
-void remove_lock_file(const std::string& path);
+// Creates the lock file exclusively, registered with `guard` from its first
+// moment, so that a signal that ends the program removes it first. On
+// failure `reason` is the system's reason.
+lock_creation create_lock_file(const std::string& path, edge::removal_on_signal& guard,
+                               std::string& reason);
 
 }  // namespace morvek

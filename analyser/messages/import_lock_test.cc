@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/test_console.h"
+#include "edge/signal_cleanup.h"
 #include "test_support.h"
 
 namespace morvek {
@@ -77,6 +79,31 @@ TEST(ImportLock, HeldWhileTakenAndGoneAfterTheAppend) {
   EXPECT_EQ(bench.screen.transcript, "");
 }
 
+// A sysop's MAIL.IN may be a link to the BBS's import file, which the BBS
+// deletes after every import: the lock goes beside the file the link names,
+// where the BBS looks for it, and the message lands there.
+TEST(ImportLock, ThroughALinkTheLockIsBesideTheFileItNames) {
+  lock_bench bench;
+  fs::create_directory(bench.dir.path("bbs"));
+  const std::string link = bench.dir.path("MAIL.IN");
+  fs::create_symlink("bbs/mail.in", link);
+  {
+    import_lock lock(link, bench.wait, bench.screen);
+    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(fs::exists(bench.dir.path("bbs/mail.lck")));
+    EXPECT_FALSE(fs::exists(bench.dir.path("MAIL.lck")));
+    // A signal would remove it.
+    EXPECT_EQ(edge::files_removed_on_signal(),
+              std::vector<std::string>{bench.dir.path("bbs/mail.lck")});
+  }
+  EXPECT_TRUE(edge::files_removed_on_signal().empty());
+  EXPECT_EQ(append_import_file(link, "message\n", new_empty_file::keep, {bench.screen, bench.wait}),
+            write_status::ok);
+  EXPECT_EQ(read_file(bench.dir.path("bbs/mail.in")), "message\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(bench.dir.entries(), 2u);  // the link and the folder, no lock
+}
+
 TEST(ImportLock, WaitsForTheLockOfTheBbs) {
   struct {
     const char* what;
@@ -108,9 +135,12 @@ TEST(ImportLock, WaitsForTheLockOfTheBbs) {
 TEST(ImportLock, ALockThatCannotBeCreatedIsAWriteFailure) {
   lock_bench bench;
   const std::string import_file = bench.dir.path("missing/mail.in");
+  std::string failure;
   EXPECT_EQ(append_import_file(import_file, "message\n", new_empty_file::keep,
-                               {bench.screen, bench.wait}),
+                               {bench.screen, bench.wait}, &failure),
             write_status::open_failed);
+  EXPECT_EQ(failure, "cannot create the lock " + bench.dir.path("missing/mail.lck") +
+                         " of the import file: No such file or directory");
   EXPECT_EQ(bench.pauses, 0);
   EXPECT_EQ(bench.dir.entries(), 0u);
 }
@@ -135,10 +165,12 @@ TEST(ImportLock, NoLockWhereItWouldBeWrong) {
   // A device is not the BBS's file.
   lock_bench bench;
   {
-    import_lock lock("/dev/null", bench.wait, bench.screen);
+    device_link null_device(bench.dir.path(), "/dev/null");
+    import_lock lock(null_device.link(), bench.wait, bench.screen);
     EXPECT_FALSE(lock.held());
     EXPECT_FALSE(lock.cannot_create());
     EXPECT_FALSE(fs::exists("/dev/null.lck"));
+    EXPECT_FALSE(fs::exists(bench.dir.path("null.lck")));
   }
   // An import file named like its own lock would go with the lock.
   const std::string named_like_it = bench.dir.path("mail.lck");

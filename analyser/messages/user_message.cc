@@ -207,12 +207,11 @@ void write_user_message(run_state& state, const station_records& station,
   // created is reported. A per-user log created for nothing is removed
   // again; the import file stays, as the BBS has always found it.
   new_empty_file if_empty = as_log ? new_empty_file::remove : new_empty_file::keep;
+  std::string failure;
   write_status status = import_lock != nullptr
-                            ? append_import_file(path, text, if_empty, *import_lock)
-                            : append_file(path, text, if_empty);
-  if (status != write_status::ok) {
-    throw fatal_error(write_error_message(path));
-  }
+                            ? append_import_file(path, text, if_empty, *import_lock, &failure)
+                            : append_file(path, text, if_empty, &failure);
+  if (status != write_status::ok) throw fatal_error(write_error_message(path), failure);
   state.output.port_blocks_written = blocks;
 }
 

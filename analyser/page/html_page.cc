@@ -763,7 +763,9 @@ std::string station_page(const run_state& state, const station_records& station,
 }
 
 void write_page(const std::string& path, std::string_view page) {
-  if (replace_file(path, page) != write_status::ok) throw fatal_error(write_error_message(path));
+  std::string failure;
+  if (replace_file(path, page, &failure) != write_status::ok)
+    throw fatal_error(write_error_message(path), failure);
 }
 
 }  // namespace morvek

@@ -120,10 +120,12 @@ void write_activity_report(run_state& state) {
   const std::string& path = state.config.report_file;
   std::string text = activity_report_text(state);
   // An empty path names no file that could be opened.
-  write_status status = path.empty() ? write_status::open_failed : replace_file(path, text);
+  std::string failure = "the configuration names no report file (its fifth line)";
+  write_status status =
+      path.empty() ? write_status::open_failed : replace_file(path, text, &failure);
   if (status == write_status::open_failed)
-    throw fatal_error(strprintf("\nNon riesco ad aprire %s\n\a", path.c_str()));
-  if (status == write_status::write_failed) throw fatal_error(write_error_message(path));
+    throw fatal_error(strprintf("\nNon riesco ad aprire %s\n\a", path.c_str()), failure);
+  if (status == write_status::write_failed) throw fatal_error(write_error_message(path), failure);
 }
 
 }  // namespace morvek

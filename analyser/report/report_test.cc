@@ -212,13 +212,16 @@ class ReportFile : public ::testing::Test {
   std::string path(const std::string& name) const { return scratch_.path(name); }
   static std::string contents(const std::string& p) { return read_file(p); }
   std::size_t entries() const { return scratch_.entries(); }
-  std::string failure() {
+  std::string failure() { return caught().what(); }
+  // The line on standard error.
+  std::string detail() { return caught().detail(); }
+  fatal_error caught() {
     try {
       write_activity_report(state);
     } catch (const fatal_error& error) {
-      return error.what();
+      return error;
     }
-    return "no failure";
+    return fatal_error("no failure");
   }
   scratch_directory scratch_{"report_test"};
   const fs::path& dir_ = scratch_.path();
@@ -235,15 +238,21 @@ TEST_F(ReportFile, ReplacesTheEarlierReport) {
 TEST_F(ReportFile, CannotBeOpened) {
   state.config.report_file = path("missing/REPORT.TXT");
   EXPECT_EQ(failure(), "\nNon riesco ad aprire " + path("missing/REPORT.TXT") + "\n\a");
+  EXPECT_EQ(detail(), "cannot create a file in " + path("missing") + ": No such file or directory");
   state.config.report_file = "";
   EXPECT_EQ(failure(), "\nNon riesco ad aprire \n\a");
+  EXPECT_EQ(detail(), "the configuration names no report file (its fifth line)");
   state.config.report_file = dir_.string();
   EXPECT_EQ(failure(), "\nNon riesco ad aprire " + dir_.string() + "\n\a");
+  EXPECT_EQ(detail(), "cannot replace " + dir_.string() + ": Is a directory");
 }
 
 TEST_F(ReportFile, WriteErrors) {
-  state.config.report_file = "/dev/full";
-  EXPECT_EQ(failure(), "\nErrore nella scrittura del file /dev/full\n\a");
+  device_link full(dir_, "/dev/full");
+  state.config.report_file = full.link();
+  EXPECT_EQ(failure(), "\nErrore nella scrittura del file " + full.link() + "\n\a");
+  EXPECT_EQ(detail(), "writing /dev/full: No space left on device");
+  EXPECT_TRUE(fs::is_symlink(full.link()));
 }
 
 TEST_F(ReportFile, FullDiskKeepsTheEarlierReport) {
@@ -259,6 +268,10 @@ TEST_F(ReportFile, FullDiskKeepsTheEarlierReport) {
 
   EXPECT_EQ(message, "\nErrore nella scrittura del file " + state.config.report_file + "\n\a");
   EXPECT_EQ(contents(state.config.report_file), earlier);
+  {
+    file_size_limit full(100);
+    EXPECT_EQ(detail(), "writing " + state.config.report_file + ": File too large");
+  }
   EXPECT_EQ(entries(), 1u);  // no temporary file left behind
 }
 

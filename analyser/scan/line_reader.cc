@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace morvek {
@@ -12,9 +13,14 @@ constexpr std::size_t initial_buffer = 1 << 18;
 
 line_reader::line_reader(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) return;
+  if (file_ == nullptr) {
+    error_ = errno;
+    return;
+  }
   struct stat info;
-  if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
+  const bool known = fstat(fileno(file_), &info) == 0;
+  if (!known || S_ISDIR(info.st_mode)) {
+    error_ = known ? EISDIR : errno;
     std::fclose(file_);
     file_ = nullptr;
     return;
@@ -39,11 +45,15 @@ bool line_reader::fill() {
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   const std::size_t old_end = end_;
+  errno = 0;
   std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
   end_ += got;
   if (first_nul_ == old_end) find_nul(old_end);
   if (got == 0) {
-    if (std::ferror(file_)) failed_ = true;
+    if (std::ferror(file_)) {
+      failed_ = true;
+      error_ = errno != 0 ? errno : EIO;
+    }
     at_eof_ = true;
     return false;
   }

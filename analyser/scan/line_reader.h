@@ -30,6 +30,10 @@ class line_reader {
   // True when reading stopped on an error rather than at the end.
   bool failed() const { return failed_; }
 
+  // The errno of a file that could not be opened (EISDIR for a directory)
+  // or of the read error.
+  int error() const { return error_; }
+
   // Whether the line next() gave last may hold a NUL byte. Log lines never
   // do, and a reader that knows it spares every line the search for one.
   bool line_may_hold_nul() const { return line_has_nul_; }
@@ -45,6 +49,7 @@ class line_reader {
   std::size_t end_ = 0;    // one past the last byte read
   bool at_eof_ = false;
   bool failed_ = false;
+  int error_ = 0;
   // The first NUL byte in buffer_ at or after begin_, or end_ when none.
   std::size_t first_nul_ = 0;
   bool line_has_nul_ = false;

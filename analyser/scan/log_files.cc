@@ -1,6 +1,9 @@
 #include "scan/log_files.h"
 
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "edge/ascii_case.h"
 #include "edge/file_lookup.h"
@@ -25,9 +28,21 @@ namespace {
 // The files that earlier passes of the run have read.
 class files_read {
  public:
-  void add(const std::string& name, const std::optional<file_identity>& identity) {
+  void add(const std::string& name, const std::string& path,
+           const std::optional<file_identity>& identity) {
     names_.push_back(name);
+    paths_.push_back(path);
     if (identity) identities_.push_back(*identity);
+  }
+
+  // "a, b and c".
+  std::string paths() const {
+    std::string text;
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+      if (i > 0) text += i + 1 == paths_.size() ? " and " : ", ";
+      text += paths_[i];
+    }
+    return text;
   }
 
   // Also true for another name of a file already read (a link).
@@ -44,8 +59,36 @@ class files_read {
 
  private:
   std::vector<std::string> names_;
+  std::vector<std::string> paths_;
   std::vector<file_identity> identities_;
 };
+
+// Why the log of a pass could not be opened, for the sysop: the directory
+// and the name looked for, or the system's reason.
+std::string no_log_detail(const std::string& log_dir, const std::string& name,
+                          const std::string& path, int error) {
+  std::error_code problem;
+  const std::filesystem::file_status status = std::filesystem::status(log_dir, problem);
+  if (problem) return "log directory " + log_dir + ": " + problem.message();
+  if (!std::filesystem::is_directory(status))
+    return "log directory " + log_dir + ": " + std::strerror(ENOTDIR);
+  // The start value of the names: the directory holds no log at all.
+  if (name.find_first_not_of(' ') == std::string::npos)
+    return "no log file in " + log_dir +
+           ": no file named fbblogYY.WW, FBBLOG.WW, MORVEK.WW or MORVEK, in any letter case";
+  if (error == ENOENT) return "no log file " + name + " in " + log_dir + ", in any letter case";
+  return "cannot open " + path + ": " + std::strerror(error);
+}
+
+// Why the scan found too few lines: the day looked for and the files read.
+std::string no_date_detail(const run_options& options, const files_read& read, int64_t lines) {
+  std::string period = options.weekly_mode ? std::string()
+                                           : strprintf(" of %.2s/%.2s (yesterday)",
+                                                       options.yesterday_mmdd.c_str() + 2,
+                                                       options.yesterday_mmdd.c_str());
+  return strprintf("%lld line%s%s in %s, at least 2 are needed", static_cast<long long>(lines),
+                   lines == 1 ? "" : "s", period.c_str(), read.paths().c_str());
+}
 
 // The BBS names the file it writes by the current year (fbblogYY.WW) and
 // writes a week 53 into week 1's file of that year, which so holds the first
@@ -111,8 +154,10 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
 
     std::string path = find_file(log_dir, name).value_or(log_dir + name);
     line_reader reader(path);
-    if (!reader.is_open()) throw fatal_error("\nNon trovo il file di log\n\x07\n");
-    read.add(name, identity_of(path));
+    if (!reader.is_open())
+      throw fatal_error("\nNon trovo il file di log\n\x07\n",
+                        no_log_detail(log_dir, name, path, reader.error()));
+    read.add(name, path, identity_of(path));
     std::string_view line;
     if (!holds_no_line_of_yesterday(options, name)) {
       while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
@@ -120,7 +165,8 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
     // A file that could not be read to its end would give a report that
     // looks complete and is not.
     if (reader.failed())
-      throw fatal_error(strprintf("\nErrore nella lettura del file %s\n\x07\n", path.c_str()));
+      throw fatal_error(strprintf("\nErrore nella lettura del file %s\n\x07\n", path.c_str()),
+                        "reading " + path + ": " + std::strerror(reader.error()));
     screen.end_of_pass();
 
     // The week changed during yesterday: its lines go on in the newer file.
@@ -138,11 +184,12 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
       screen.printf("Stop  scansione: %s%32s\n", state.scan.scan_end.c_str(), "");
     }
     if (state.totals.lines_counted >= 2) return;
-    if (retry_count >= 3) throw fatal_error(no_date_message);
+    if (retry_count >= 3)
+      throw fatal_error(no_date_message, no_date_detail(options, read, state.totals.lines_counted));
     // Never a second pass over a file already read: its lines would count
     // twice.
     if (read.contains(options.second_log_name, find_file(log_dir, options.second_log_name)))
-      throw fatal_error(no_date_message);
+      throw fatal_error(no_date_message, no_date_detail(options, read, state.totals.lines_counted));
     ++retry_count;
   }
 }

@@ -174,10 +174,21 @@ struct scan_bench {
     try {
       scan_logs(state, screen, handler);
     } catch (const fatal_error& failure) {
+      detail = failure.detail();
       return failure.what();
     }
     return {};
   }
+  // The line on standard error of the failure, with @DIR@ for the log
+  // directory.
+  std::string detail_seen() const {
+    std::string text = detail;
+    const std::string log_dir = state.config.log_dir;
+    for (std::size_t at = text.find(log_dir); at != std::string::npos; at = text.find(log_dir, at))
+      text.replace(at, log_dir.size(), "@DIR@");
+    return text;
+  }
+  std::string detail;
   // The files the passes read, in order.
   std::string passes() const {
     std::string out;
@@ -263,23 +274,32 @@ TEST(LogScan, Failures) {
     std::string message;
     const char* passes;
     int64_t lines;
+    const char* detail;  // the line on standard error
   } cases[] = {
-      {"no file matched: both names a blank", " ", " ", {}, no_file, " ", 0},
+      {"no file matched: both names a blank", " ", " ", {}, no_file, " ", 0,
+       "no log file in @DIR@: no file named fbblogYY.WW, FBBLOG.WW, MORVEK.WW or MORVEK, in any "
+       "letter case"},
       {"/F 52 without MORVEK.53", "MORVEK.52", "MORVEK.53",
-       {{"MORVEK.52", lines_of("1221", 1)}}, no_file, "MORVEK.52 MORVEK.53", 1},
+       {{"MORVEK.52", lines_of("1221", 1)}}, no_file, "MORVEK.52 MORVEK.53", 1,
+       "no log file MORVEK.53 in @DIR@, in any letter case"},
       {"a line of yesterday in each file is not enough", "MORVEK.50", "MORVEK.51",
        {{"MORVEK.50", lines_of("1220", 2)}, {"MORVEK.51", lines_of("1221", 1)}}, no_date,
-       "MORVEK.50 MORVEK.51", 1},
+       "MORVEK.50 MORVEK.51", 1,
+       "1 line of 21/12 (yesterday) in @DIR@MORVEK.50 and @DIR@MORVEK.51, at least 2 are needed"},
       {"the only file, read once", "MORVEK.51", "MORVEK.51",
-       {{"MORVEK.51", lines_of("1221", 1)}}, no_date, "MORVEK.51", 1},
+       {{"MORVEK.51", lines_of("1221", 1)}}, no_date, "MORVEK.51", 1,
+       "1 line of 21/12 (yesterday) in @DIR@MORVEK.51, at least 2 are needed"},
       {"nothing of yesterday", "MORVEK.50", "MORVEK.51",
        {{"MORVEK.50", lines_of("1219", 2)}, {"MORVEK.51", lines_of("1222", 2)}}, no_date,
-       "MORVEK.50 MORVEK.51", 0},
+       "MORVEK.50 MORVEK.51", 0,
+       "0 lines of 21/12 (yesterday) in @DIR@MORVEK.50 and @DIR@MORVEK.51, at least 2 are needed"},
       {"after the continuation, still too few", "MORVEK.50", "MORVEK.51",
        {{"MORVEK.50", lines_of("1221", 1)}, {"MORVEK.51", lines_of("1222", 1)}}, no_date,
-       "MORVEK.50 MORVEK.51", 1},
+       "MORVEK.50 MORVEK.51", 1,
+       "1 line of 21/12 (yesterday) in @DIR@MORVEK.50 and @DIR@MORVEK.51, at least 2 are needed"},
       {"empty files", "MORVEK.50", "MORVEK.51", {{"MORVEK.50", ""}, {"MORVEK.51", ""}}, no_date,
-       "MORVEK.50 MORVEK.51", 0},
+       "MORVEK.50 MORVEK.51", 0,
+       "0 lines of 21/12 (yesterday) in @DIR@MORVEK.50 and @DIR@MORVEK.51, at least 2 are needed"},
   };
   for (const auto& c : cases) {
     scan_bench bench;
@@ -288,7 +308,21 @@ TEST(LogScan, Failures) {
     EXPECT_EQ(bench.scan(), c.message) << c.what;
     EXPECT_EQ(bench.passes(), c.passes) << c.what;
     EXPECT_EQ(bench.state.totals.lines_counted, c.lines) << c.what;
+    EXPECT_EQ(bench.detail_seen(), c.detail) << c.what;
   }
+  // A whole week has no day to look for.
+  scan_bench weekly;
+  weekly.state.options.weekly_mode = true;
+  weekly.dir.write("MORVEK.51", lines_of("1215", 1));
+  weekly.names("MORVEK.51", "MORVEK.51");
+  EXPECT_EQ(weekly.scan(), no_date);
+  EXPECT_EQ(weekly.detail_seen(), "1 line in @DIR@MORVEK.51, at least 2 are needed");
+  // A log directory that is not there.
+  scan_bench missing;
+  missing.state.config.log_dir = missing.dir.log_dir() + "nolog/";
+  missing.names(" ", " ");
+  EXPECT_EQ(missing.scan(), no_file);
+  EXPECT_EQ(missing.detail_seen(), "log directory @DIR@: No such file or directory");
 }
 
 TEST(LogScan, ADirectoryOrAnUnreadableFileIsAFailure) {
@@ -297,11 +331,14 @@ TEST(LogScan, ADirectoryOrAnUnreadableFileIsAFailure) {
   bench.names("MORVEK.51", "MORVEK.52");
   EXPECT_EQ(bench.scan(), no_file);
 
+  EXPECT_EQ(bench.detail_seen(), "cannot open @DIR@MORVEK.51: Is a directory");
+
   // Reading this file fails with an input/output error.
   scan_bench proc;
   proc.state.config.log_dir = "/proc/self/";
   proc.names("mem", "mem");
   EXPECT_EQ(proc.scan(), "\nErrore nella lettura del file /proc/self/mem\n\x07\n");
+  EXPECT_EQ(proc.detail, "reading /proc/self/mem: Input/output error");
 }
 
 TEST(LogScan, NamesAreFoundWhateverTheirCase) {

@@ -7,8 +7,10 @@
 #   run_case.sh ZENTRAVO MAKE_STATIS CASE_FILE
 #
 # A case file sets: tz, now (local time), args, rc; and, when needed:
-# records (a table in tables/), layout (14 or 18), expect_out and
-# expect_log (files in expected/), log_name (default STATIS.LOG), stdin_file
+# records (a table in tables/), layout (14 or 18), expect_out, expect_err
+# and expect_log (files in expected/; standard error, where @WORK@ stands
+# for the temporary directory, must be empty without expect_err), log_name
+# (default STATIS.LOG), stdin_file
 # (default /dev/null), and the functions setup (before the run) and check
 # (after it), both run in the temporary directory. unprivileged=yes runs the
 # program as user and group 65534 when the tests run as root (who writes
@@ -31,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 export ASAN_OPTIONS
 
-records= layout=14 expect_out= expect_log= log_name=STATIS.LOG stdin_file=/dev/null
+records= layout=14 expect_out= expect_err= expect_log= log_name=STATIS.LOG stdin_file=/dev/null
 unprivileged= file_size_limit=
 setup() { :; }
 check() { :; }
@@ -64,8 +66,11 @@ fi
 # A write past the size limit fails with EFBIG once its signal is ignored.
 # shellcheck disable=SC2086
 (trap '' XFSZ; NO_FAKE_STAT=1 TZ=$tz exec $limit $as_user faketime "$now" "$zentravo" $args) \
-  <"$stdin_file" >stdout.txt
+  <"$stdin_file" >stdout.txt 2>stderr.txt
 got=$?
+# The directory as the program names it, by its real path too.
+real_work=$(pwd -P)
+sed -e "s|$real_work|@WORK@|g" -e "s|$work|@WORK@|g" stderr.txt >stderr.seen
 
 status=0
 if [ "$got" != "$rc" ]; then
@@ -77,6 +82,18 @@ if [ -n "$expect_out" ] && ! cmp -s stdout.txt "$base/expected/$expect_out"; the
   diff "$base/expected/$expect_out" stdout.txt | cat -A | head -40
   status=1
 fi
+if [ -n "$expect_err" ]; then
+  if ! cmp -s stderr.seen "$base/expected/$expect_err"; then
+    echo "standard error differs from expected/$expect_err:"
+    diff "$base/expected/$expect_err" stderr.seen | cat -A | head -40
+    status=1
+  fi
+elif [ -s stderr.txt ]; then
+  echo "standard error should be empty:"
+  cat stderr.txt
+  status=1
+fi
+rm -f stderr.txt stderr.seen
 if [ -n "$expect_log" ] && ! cmp -s "$log_name" "$base/expected/$expect_log"; then
   echo "$log_name differs from expected/$expect_log:"
   diff "$base/expected/$expect_log" "$log_name" | cat -A | head -40
