@@ -49,16 +49,6 @@ std::string call_file_name(std::string_view callsign) {
   return std::string(callsign.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 [[noreturn]] void directive_error(const settings& config, int file_line, const std::string& what) {
   throw fatal_error(
       strprintf("\nERRORE: alla linea %d\nI parametri necessari sono:\nVedi log 0 / 1, nominativo, "
@@ -152,13 +142,13 @@ std::vector<directive> read_directives(const settings& config) {
       directive_error(config, d.file_line,
                       "a directive line is a digit, a callsign, COMPLETO, PARZIALE, "
                       "VERIFICA or PAGINA, and a title or a path");
-    if (same_word(d.type_word, "COMPLETO"))
+    if (equal_ignoring_case(d.type_word, "COMPLETO"))
       d.kind = directive_kind::completo;
-    else if (same_word(d.type_word, "PARZIALE"))
+    else if (equal_ignoring_case(d.type_word, "PARZIALE"))
       d.kind = directive_kind::parziale;
-    else if (same_word(d.type_word, "VERIFICA"))
+    else if (equal_ignoring_case(d.type_word, "VERIFICA"))
       d.kind = directive_kind::verifica;
-    else if (same_word(d.type_word, "PAGINA"))
+    else if (equal_ignoring_case(d.type_word, "PAGINA"))
       d.kind = directive_kind::pagina;
     // Any other type word: the line does nothing.
     if ((d.kind == directive_kind::completo || d.kind == directive_kind::parziale) &&
