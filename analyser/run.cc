@@ -55,6 +55,8 @@ void set_yesterday(run_options& options, int64_t now) {
   // "%m%d" and "%y" of strftime.
   options.yesterday_mmdd = strprintf("%02d%02d", local.tm_mon + 1, local.tm_mday);
   options.yesterday_yy = strprintf("%02d", (local.tm_year + 1900) % 100);
+  options.yesterday =
+      (local.tm_year + 1900) * int64_t{10000} + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
 std::vector<std::string> folder_warnings(const settings& config) {
@@ -111,11 +113,7 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   options.period_word = options.weekly_mode ? "settimanale" : "giornaliero";
 
   draw_screen(options, screen);
-  const std::string& log_dir = state.config.log_dir;
-  if (options.forced_week < 1)
-    find_latest_logs(options, list_log_candidates(log_dir));
-  else
-    find_forced_week_logs(options, log_dir, list_log_candidates(log_dir));
+  choose_log_files(options, state.config.log_dir, list_log_candidates(state.config.log_dir));
 
   table_events events(state);
   log_line_handler handler(state, screen, environment.clock, events);

@@ -23,8 +23,8 @@ struct run_environment {
   edge::console* warnings = nullptr;
 };
 
-// yesterday_mmdd ("%m%d") and yesterday_yy ("%y") of the local calendar day
-// before that of `now`.
+// yesterday_mmdd ("%m%d"), yesterday_yy ("%y") and the date `yesterday` of
+// the local calendar day before that of `now`.
 void set_yesterday(run_options& options, int64_t now);
 
 // The banner box, five lines in code page 437.

@@ -67,6 +67,13 @@ struct run_options {
   std::string period_word;       // "giornaliero" or "settimanale"
   std::string yesterday_mmdd;    // "%m%d" of yesterday
   std::string yesterday_yy;      // "%y" of yesterday
+  int64_t yesterday = 0;         // year * 10000 + month * 100 + day
+  // A week read from the files that the BBS's week names give it: its
+  // Sunday and Saturday (dates as above) and those files, in date order.
+  // No files: the scan reads first_log_name and second_log_name.
+  int64_t week_first = 0;
+  int64_t week_last = 0;
+  std::vector<std::string> week_log_names;
 };
 
 // Scan-wide counters.

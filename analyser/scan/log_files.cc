@@ -80,28 +80,130 @@ std::string no_log_detail(const std::string& log_dir, const std::string& name,
   return "cannot open " + path + ": " + std::strerror(error);
 }
 
-// Why the scan found too few lines: the day looked for and the files read.
+// "dd/mm/yy" of a date.
+std::string short_date(calendar_date date) {
+  return strprintf("%02d/%02d/%02d", static_cast<int>(date % 100),
+                   static_cast<int>(date / 100 % 100), static_cast<int>(date / 10000 % 100));
+}
+
+// Why the scan found too few lines: the days looked for and the files read.
 std::string no_date_detail(const run_options& options, const files_read& read, int64_t lines) {
-  std::string period = options.weekly_mode ? std::string()
-                                           : strprintf(" of %.2s/%.2s (yesterday)",
-                                                       options.yesterday_mmdd.c_str() + 2,
-                                                       options.yesterday_mmdd.c_str());
+  std::string period;
+  if (!options.week_log_names.empty())
+    period = " of the week " + short_date(options.week_first) + " to " +
+             short_date(options.week_last);
+  else if (!options.weekly_mode)
+    period = strprintf(" of %.2s/%.2s (yesterday)", options.yesterday_mmdd.c_str() + 2,
+                       options.yesterday_mmdd.c_str());
   return strprintf("%lld line%s%s in %s, at least 2 are needed", static_cast<long long>(lines),
                    lines == 1 ? "" : "s", period.c_str(), read.paths().c_str());
 }
 
-// The BBS names the file it writes by the current year (fbblogYY.WW) and
-// writes a week 53 into week 1's file of that year, which so holds the first
-// days of January beside the last of December. Lines carry no year: in a
-// later January those first days would pass for yesterday.
-bool holds_no_line_of_yesterday(const run_options& options, const std::string& name) {
-  if (options.weekly_mode) return false;
+// The two year digits of an fbblogYY.WW name.
+std::optional<int> year_digits(const std::string& name) {
   std::optional<log_name> parsed = parse_log_name(name);
-  return parsed && parsed->shape == log_name_shape::fbblog_year &&
-         parsed->year != options.yesterday_yy;
+  if (!parsed || parsed->shape != log_name_shape::fbblog_year) return std::nullopt;
+  return (parsed->year[0] - '0') * 10 + (parsed->year[1] - '0');
+}
+
+// The lines of a file that count in a daily pass. The BBS names the file of
+// a day by the day's own year (fbblogYY.WW), so all the lines of such a file
+// are of that year, and yesterday's are those of its full date; one of
+// another year holds none, though its week 1 or 52 may hold days of January
+// beside days of December.
+line_period daily_period(const run_options& options, const std::string& name) {
+  line_period period;
+  std::optional<int> digits = year_digits(name);
+  if (options.weekly_mode || !digits) return period;
+  period.by_date = true;
+  period.year = full_year_of(*digits, options.yesterday);
+  period.days = {options.yesterday, options.yesterday};
+  return period;
+}
+
+// The lines of a file of a week chosen by its files: those of the week's
+// days, the file's year being that of the week's first or last day which
+// ends in its digits.
+line_period week_period(const run_options& options, const std::string& name) {
+  line_period period;
+  period.by_date = true;
+  period.days = {options.week_first, options.week_last};
+  const int digits = year_digits(name).value_or(0);
+  period.year = options.week_last / 10000;
+  if (options.week_first / 10000 % 100 == digits) period.year = options.week_first / 10000;
+  return period;
+}
+
+bool holds_no_line_of(const line_period& period) {
+  return period.by_date && (period.year < period.days.first / 10000 ||
+                            period.year > period.days.last / 10000);
 }
 
 const char no_date_message[] = "\nNon trovo la data corrispondente in questo log\n\x07\n";
+
+// In daily mode a file of the BBS's week names other than yesterday's holds
+// none of its lines; when both files chosen by date are such files (their
+// dates changed by a copy, say), yesterday's own file is read second.
+void add_yesterdays_file(run_options& options, const std::vector<log_candidate>& candidates) {
+  if (!is_valid_date(options.yesterday) || !year_digits(options.first_log_name) ||
+      !year_digits(options.second_log_name))
+    return;
+  const log_candidate* file = find_candidate(candidates, week_file_of(options.yesterday).name());
+  if (file == nullptr || file->name == options.first_log_name ||
+      file->name == options.second_log_name)
+    return;
+  options.second_log_name = file->name;
+}
+
+// Weekly mode: the week before the one of today, from the files that hold
+// it; when none of them is there, the week the previous file was last
+// written in, so that a file of two weeks a year apart still gives one.
+void choose_last_week(run_options& options, const std::vector<log_candidate>& candidates) {
+  if (!is_valid_date(options.yesterday)) return;
+  const calendar_date today = add_days(options.yesterday, 1);
+  const day_range last_week = week_of(add_days(week_of(today).first, -7));
+  if (choose_week(options, last_week, candidates)) return;
+  const log_candidate* previous = find_candidate(candidates, options.first_log_name);
+  if (previous == nullptr) return;
+  std::optional<bbs_week_file> file = week_file_named(previous->name, previous->date);
+  if (!file) return;
+  if (std::optional<day_range> week = week_last_written(*file, previous->date))
+    choose_week(options, *week, candidates);
+}
+
+// A week chosen by its files: each read once, in date order.
+void scan_week(run_state& state, console& screen, log_line_handler& handler) {
+  const run_options& options = state.options;
+  const std::string& log_dir = state.config.log_dir;
+  files_read read;
+  for (const std::string& name : options.week_log_names) {
+    std::string path = find_file(log_dir, name).value_or(log_dir + name);
+    // Another name of a file read already (a link): its lines count once.
+    if (read.contains(name, path)) continue;
+    screen.move_to(8, 1);
+    screen.print("Log in esame : ");
+    screen.print_coloured(name);
+    screen.print("  attendi....");
+    line_reader reader(path);
+    if (!reader.is_open())
+      throw fatal_error("\nNon trovo il file di log\n\x07\n",
+                        no_log_detail(log_dir, name, path, reader.error()));
+    read.add(name, path, identity_of(path));
+    handler.set_period(week_period(options, name));
+    std::string_view line;
+    while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
+    if (reader.failed())
+      throw fatal_error(strprintf("\nErrore nella lettura del file %s\n\x07\n", path.c_str()),
+                        "reading " + path + ": " + std::strerror(reader.error()));
+    screen.end_of_pass();
+  }
+  if (state.totals.lines_counted > 5) {
+    screen.move_to(11, 1);
+    screen.printf("Stop  scansione: %s%32s\n", state.scan.scan_end.c_str(), "");
+  }
+  if (state.totals.lines_counted < 2)
+    throw fatal_error(no_date_message, no_date_detail(options, read, state.totals.lines_counted));
+}
 
 }  // namespace
 
@@ -137,7 +239,25 @@ void find_latest_logs(run_options& options, const std::vector<log_candidate>& ca
   if (options.first_log_name.size() < 8) options.first_log_name = options.second_log_name;
 }
 
+void choose_log_files(run_options& options, const std::string& log_dir,
+                      const std::vector<log_candidate>& candidates) {
+  options.week_log_names.clear();
+  if (options.forced_week >= 1) {
+    find_forced_week_logs(options, log_dir, candidates);
+    return;
+  }
+  find_latest_logs(options, candidates);
+  if (options.weekly_mode)
+    choose_last_week(options, candidates);
+  else
+    add_yesterdays_file(options, candidates);
+}
+
 void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
+  if (!state.options.week_log_names.empty()) {
+    scan_week(state, screen, handler);
+    return;
+  }
   const run_options& options = state.options;
   const std::string& log_dir = state.config.log_dir;
   int pass_number = 0;
@@ -158,8 +278,10 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
       throw fatal_error("\nNon trovo il file di log\n\x07\n",
                         no_log_detail(log_dir, name, path, reader.error()));
     read.add(name, path, identity_of(path));
+    const line_period period = daily_period(options, name);
+    handler.set_period(period);
     std::string_view line;
-    if (!holds_no_line_of_yesterday(options, name)) {
+    if (!holds_no_line_of(period)) {
       while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
     }
     // A file that could not be read to its end would give a report that

@@ -163,6 +163,7 @@ struct scan_bench {
     state.config.log_dir = dir.log_dir();
     state.options.yesterday_mmdd = "1221";
     state.options.yesterday_yy = "26";
+    state.options.yesterday = 20261221;
   }
   void names(const char* first, const char* second) {
     state.options.first_log_name = first;
@@ -460,10 +461,12 @@ TEST(LogFiles, ForcedWeekOfEveryShape) {
       {"an equal date goes to the smallest name", 51,
        {{"fbblog26.51", "2026-12-22 07:00"}, {"fbblog27.51", "2026-12-22 07:00"}},
        "fbblog26.51", "fbblog26.52"},
-      {"week 1 at the turn of the year: the later file of the two", 1,
+      // fbblog29.01 was last written in the week that began on Sunday 31
+      // December 2028, whose Sunday is in fbblog28.01.
+      {"week 1 at the turn of the year: the week of the newer file, from its first day", 1,
        {{"fbblog28.01", "2028-12-31 23:59"}, {"fbblog29.01", "2029-01-06 23:59"},
         {"fbblog28.02", "2028-01-15 23:59"}},
-       "fbblog29.01", "fbblog29.02"},
+       "fbblog28.01", "fbblog29.01"},
       {"no file of that week: the names of the command line", 51,
        {{"fbblog26.50", "2026-12-15 07:00"}, {"fbblog26.511", "2026-12-22 07:00"}},
        "MORVEK.51", "MORVEK.52"},
@@ -494,70 +497,175 @@ TEST(LogScan, TheNamingChangesOnAWeekBoundary) {
   EXPECT_EQ(bench.state.totals.lines_counted, 5);
 }
 
-// The BBS's own week of a local date: weeks begin on Sunday, the day of the
-// year counts from 1, and a week 53 is written as week 1.
-int bbs_week(const std::tm& day) {
-  int week = (7 - day.tm_wday + day.tm_yday + 1) / 7;
-  return week == 53 ? 1 : week;
+// The file the BBS writes the lines of a local day into: fbblogYY.WW, YY
+// the day's own year, WW the C library's "%U" of the Sunday on or before the
+// day, 53 written as 01.
+std::string bbs_log_name(const std::tm& day) {
+  std::tm sunday = day;
+  sunday.tm_mday -= day.tm_wday;
+  sunday.tm_isdst = -1;
+  std::mktime(&sunday);
+  char week[8];
+  std::strftime(week, sizeof week, "%U", &sunday);
+  const int number = std::atoi(week);
+  return strprintf("fbblog%02d.%02d", day.tm_year % 100, number == 53 ? 1 : number);
 }
 
 // The logs of the days from `first` to the day before `today` (YYYY-MM-DD)
-// as the BBS writes them, two lines at noon each, into fbblogYY.WW of the
-// day; then the first line of `today`. Each file's date is that of its last
-// line.
-void write_bbs_days(temp_dir& dir, const char* first, const char* today) {
+// as the BBS writes them, two lines each (09:00 and 21:30), into the file of
+// the day; then, when `today_begun`, a line of `today` at 00:05. Each file's
+// date is that of its last line.
+void write_bbs_days(temp_dir& dir, const char* first, const char* today,
+                    bool today_begun = true) {
   std::map<std::string, std::string> last_line;
   std::time_t end = local_time((std::string(today) + " 12:00").c_str());
   for (std::time_t day = local_time((std::string(first) + " 12:00").c_str()); day <= end;
        day += 86400) {
     std::tm t{};
     localtime_r(&day, &t);
-    std::string name = strprintf("fbblog%02d.%02d", t.tm_year % 100, bbs_week(t));
+    std::string name = bbs_log_name(t);
     std::string mmdd = strprintf("%02d%02d", t.tm_mon + 1, t.tm_mday);
     std::string date = strprintf("%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    if (day == end && !today_begun) break;
     std::ofstream out(dir.path() / name, std::ios::binary | std::ios::app);
     if (day < end) {
-      out << lines_of(mmdd.c_str(), 2);
-      last_line[name] = date + " 12:01";
+      out << mmdd << "09000003SI\r\n" << mmdd << "21300003SI\r\n";
+      last_line[name] = date + " 21:30";
     } else {
-      out << mmdd << "0005" << "0003SI\r\n";
+      out << mmdd << "00050003SI\r\n";
       last_line[name] = date + " 00:05";
     }
   }
   for (const auto& [name, when] : last_line) dir.touch(name, when.c_str());
 }
 
-TEST(LogScan, TheTurnOfTheYearWithTheBbsWeeks) {
-  // 1 January 2028 is a Saturday, week 0; week 1 begins on the 2nd. 31
-  // December 2028 is a Sunday, week 53, which the BBS writes into
-  // fbblog28.01 of January; on 1 January 2029 it begins fbblog29.01.
+// A run of the BBS from 27 December 2026 to `today`, and yesterday as the
+// run sets it.
+void bbs_until(scan_bench& bench, const char* today, bool today_begun = true) {
+  write_bbs_days(bench.dir, "2026-12-27", today, today_begun);
+  int year = 0, month = 0, day = 0;
+  std::sscanf(today, "%d-%d-%d", &year, &month, &day);
+  const calendar_date yesterday = add_days(year * 10000 + month * 100 + day, -1);
+  bench.state.options.yesterday = yesterday;
+  bench.state.options.yesterday_mmdd = strprintf("%04d", static_cast<int>(yesterday % 10000));
+  bench.state.options.yesterday_yy = strprintf("%02d", static_cast<int>(yesterday / 10000 % 100));
+}
+
+TEST(LogScan, YesterdayAtTheTurnsOfTheYears) {
+  // A file of another year than yesterday's is read, but holds none of its
+  // lines: fbblog28.01 holds 2 January 2028, fbblog27.52 1 January 2027.
   time_zone utc("UTC");
   struct {
     const char* today;
-    const char* yesterday_mmdd;
-    const char* yesterday_yy;
+    bool today_begun;
     const char* passes;
     const char* start;
   } cases[] = {
-      {"2028-12-31", "1230", "28", "fbblog28.52 fbblog28.01", "30/12/28 ore: 12.00"},
-      {"2029-01-01", "1231", "28", "fbblog28.01 fbblog29.01", "31/12/28 ore: 12.00"},
-      {"2029-01-02", "0101", "29", "fbblog28.01 fbblog29.01", "01/01/29 ore: 12.00"},
-      {"2029-01-08", "0107", "29", "fbblog29.01 fbblog29.02", "07/01/29 ore: 12.00"},
-      // 31 December 2029 is again a week 53, appended to fbblog29.01, which
-      // also holds 1 January 2029: that day is not yesterday, a year later.
-      {"2030-01-01", "1231", "29", "fbblog29.01 fbblog30.00", "31/12/29 ore: 12.00"},
-      {"2030-01-02", "0101", "30", "fbblog29.01 fbblog30.00", "01/01/30 ore: 12.00"},
+      {"2027-01-03", true, "fbblog27.52 fbblog27.01", "02/01/27 ore: 09.00"},
+      {"2028-01-02", true, "fbblog28.52 fbblog28.01", "01/01/28 ore: 09.00"},
+      {"2028-01-02", false, "fbblog27.52 fbblog28.52", "01/01/28 ore: 09.00"},
+      {"2028-01-03", true, "fbblog28.52 fbblog28.01", "02/01/28 ore: 09.00"},
+      {"2028-12-31", true, "fbblog28.52 fbblog28.01", "30/12/28 ore: 09.00"},
+      {"2029-01-01", true, "fbblog28.01 fbblog29.01", "31/12/28 ore: 09.00"},
+      {"2029-01-02", true, "fbblog28.01 fbblog29.01", "01/01/29 ore: 09.00"},
+      {"2029-01-03", true, "fbblog28.01 fbblog29.01", "02/01/29 ore: 09.00"},
+      {"2029-01-08", true, "fbblog28.01 fbblog29.01", "07/01/29 ore: 09.00"},
+      {"2030-01-01", true, "fbblog29.52 fbblog30.52", "31/12/29 ore: 09.00"},
+      {"2030-01-02", true, "fbblog29.52 fbblog30.52", "01/01/30 ore: 09.00"},
   };
   for (const auto& c : cases) {
     scan_bench bench;
-    write_bbs_days(bench.dir, "2027-12-26", c.today);
-    bench.state.options.yesterday_mmdd = c.yesterday_mmdd;
-    bench.state.options.yesterday_yy = c.yesterday_yy;
-    find_latest_logs(bench.state.options, list_log_candidates(bench.dir.log_dir()));
+    bbs_until(bench, c.today, c.today_begun);
+    choose_log_files(bench.state.options, bench.dir.log_dir(),
+                     list_log_candidates(bench.dir.log_dir()));
     EXPECT_EQ(bench.scan(), "") << c.today;
     EXPECT_EQ(bench.passes(), c.passes) << c.today;
     EXPECT_EQ(bench.state.totals.lines_counted, 2) << c.today;
     EXPECT_EQ(bench.state.scan.scan_start, c.start) << c.today;
+  }
+}
+
+// /T reports the Sunday-to-Saturday week before the one of today, from
+// every file that holds a part of it and from nothing else; /F nn the week
+// that the newest file of week nn was last written in. Without /T, /F nn
+// looks for yesterday in the files of that week and of the day after it.
+TEST(LogScan, TheWeekAtTheTurnsOfTheYears) {
+  time_zone utc("UTC");
+  struct {
+    const char* today;
+    std::vector<std::string> args;  // weekly mode, /F nn
+    bool today_begun;
+    const char* passes;
+    int64_t lines;
+    const char* start;
+    const char* end;
+  } cases[] = {
+      {"2027-01-03", {"/T"}, true, "fbblog26.52 fbblog27.52", 14, "27/12/26 ore: 09.00",
+       "02/01/27 ore: 21.30"},
+      {"2027-01-04", {"/T"}, true, "fbblog26.52 fbblog27.52", 14, "27/12/26 ore: 09.00",
+       "02/01/27 ore: 21.30"},
+      {"2028-01-01", {"/T"}, true, "fbblog27.51", 14, "19/12/27 ore: 09.00",
+       "25/12/27 ore: 21.30"},
+      {"2028-01-03", {"/T"}, true, "fbblog27.52 fbblog28.52", 14, "26/12/27 ore: 09.00",
+       "01/01/28 ore: 21.30"},
+      {"2028-06-14", {"/T"}, true, "fbblog28.23", 14, "04/06/28 ore: 09.00",
+       "10/06/28 ore: 21.30"},
+      {"2029-01-01", {"/T"}, true, "fbblog28.52", 14, "24/12/28 ore: 09.00",
+       "30/12/28 ore: 21.30"},
+      {"2029-01-01", {"/T"}, false, "fbblog28.52", 14, "24/12/28 ore: 09.00",
+       "30/12/28 ore: 21.30"},
+      {"2029-01-07", {"/T"}, true, "fbblog28.01 fbblog29.01", 14, "31/12/28 ore: 09.00",
+       "06/01/29 ore: 21.30"},
+      {"2029-01-08", {"/T"}, true, "fbblog28.01 fbblog29.01", 14, "31/12/28 ore: 09.00",
+       "06/01/29 ore: 21.30"},
+      {"2029-01-14", {"/T"}, true, "fbblog29.01", 14, "07/01/29 ore: 09.00",
+       "13/01/29 ore: 21.30"},
+      {"2029-12-31", {"/T"}, true, "fbblog29.51", 14, "23/12/29 ore: 09.00",
+       "29/12/29 ore: 21.30"},
+      {"2030-01-06", {"/T"}, true, "fbblog29.52 fbblog30.52", 14, "30/12/29 ore: 09.00",
+       "05/01/30 ore: 21.30"},
+      {"2030-01-07", {"/T"}, true, "fbblog29.52 fbblog30.52", 14, "30/12/29 ore: 09.00",
+       "05/01/30 ore: 21.30"},
+      {"2028-01-05", {"/T", "52"}, true, "fbblog27.52 fbblog28.52", 14, "26/12/27 ore: 09.00",
+       "01/01/28 ore: 21.30"},
+      {"2029-01-20", {"/T", "1"}, true, "fbblog29.01", 14, "07/01/29 ore: 09.00",
+       "13/01/29 ore: 21.30"},
+      // The week of fbblog29.01's last line, still in progress.
+      {"2029-01-04", {"/T", "1"}, true, "fbblog28.01 fbblog29.01", 9, "31/12/28 ore: 09.00",
+       "04/01/29 ore: 00.05"},
+      {"2029-01-01", {"/T", "1"}, false, "fbblog28.01", 2, "31/12/28 ore: 09.00",
+       "31/12/28 ore: 21.30"},
+      {"2030-01-08", {"/T", "52"}, true, "fbblog29.52 fbblog30.52", 14, "30/12/29 ore: 09.00",
+       "05/01/30 ore: 21.30"},
+      // Daily: yesterday in the files of the week or of the day after it.
+      {"2028-01-02", {"52"}, true, "fbblog27.52 fbblog28.52", 2, "01/01/28 ore: 09.00",
+       "01/01/28 ore: 21.30"},
+      // Its last line is of yesterday: the scan goes on into the next file.
+      {"2028-01-01", {"52"}, true, "fbblog27.52 fbblog28.52", 2, "31/12/27 ore: 09.00",
+       "31/12/27 ore: 21.30"},
+      {"2029-01-01", {"52"}, true, "fbblog28.52 fbblog28.01", 2, "31/12/28 ore: 09.00",
+       "31/12/28 ore: 21.30"},
+  };
+  for (const auto& c : cases) {
+    scan_bench bench;
+    bbs_until(bench, c.today, c.today_begun);
+    run_options& options = bench.state.options;
+    for (const std::string& arg : c.args) {
+      if (arg == "/T")
+        options.weekly_mode = true;
+      else
+        options.forced_week = std::atoi(arg.c_str());
+    }
+    options.first_log_name = strprintf("MORVEK.%02d", options.forced_week);
+    options.second_log_name = strprintf("MORVEK.%02d", options.forced_week + 1);
+    choose_log_files(options, bench.dir.log_dir(), list_log_candidates(bench.dir.log_dir()));
+    std::string what = std::string(c.today) + (options.weekly_mode ? " /T" : "") +
+                       (options.forced_week > 0 ? " /F " + c.args.back() : "");
+    EXPECT_EQ(bench.scan(), "") << what << ": " << bench.detail;
+    EXPECT_EQ(bench.passes(), c.passes) << what;
+    EXPECT_EQ(bench.state.totals.lines_counted, c.lines) << what;
+    EXPECT_EQ(bench.state.scan.scan_start, c.start) << what;
+    EXPECT_EQ(bench.state.scan.scan_end, c.end) << what;
   }
 }
 

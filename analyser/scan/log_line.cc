@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "edge/ascii_case.h"
 #include "scan/message_line.h"
@@ -144,6 +145,20 @@ void log_line_handler::set_line_mmdd(const log_fields& fields) {
   mmdd.clear();
   append_two_digits(mmdd, fields.month);
   append_two_digits(mmdd, fields.day);
+  if (period_.by_date) {
+    std::optional<calendar_date> date = line_date(period_.year, fields.month, fields.day);
+    line_in_period_ = date && period_.days.contains(*date);
+  }
+}
+
+void log_line_handler::set_period(const line_period& period) {
+  period_ = period;
+  period_yy_.clear();
+  append_two_digits(period_yy_, static_cast<int32_t>(period.year % 100));
+  // The day of the next line is looked at again, and the last line counted
+  // is shown again with the year of this period.
+  mmdd_month_ = mmdd_day_ = -100;
+  std::fill(end_stamp_, end_stamp_ + 4, -100);
 }
 
 void log_line_handler::set_scan_end(const log_fields& fields) {
@@ -157,7 +172,7 @@ void log_line_handler::set_scan_end(const log_fields& fields) {
   end += '/';
   append_two_digits(end, fields.month);
   end += '/';
-  end += state_.options.yesterday_yy;
+  end += period_.by_date ? period_yy_ : state_.options.yesterday_yy;
   end += " ore: ";
   append_two_digits(end, fields.hour);
   end += '.';
@@ -172,10 +187,15 @@ void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul)
     return;
   set_line_mmdd(fields);
 
-  // The period: channels up to 51, and only yesterday unless weekly.
+  // The period: channels up to 51, and only yesterday unless weekly (or
+  // the days of the period set for the file).
   if (fields.channel > 51) return;
-  if (!state_.options.weekly_mode && state_.scan.line_mmdd != state_.options.yesterday_mmdd)
+  if (period_.by_date) {
+    if (!line_in_period_) return;
+  } else if (!state_.options.weekly_mode &&
+             state_.scan.line_mmdd != state_.options.yesterday_mmdd) {
     return;
+  }
 
   activity_totals& totals = state_.totals;
   ++totals.lines_counted;

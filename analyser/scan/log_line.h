@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "edge/clock.h"
+#include "scan/bbs_weeks.h"
 #include "state.h"
 #include "tables/downloads.h"
 #include "tables/pg_usage.h"
@@ -58,6 +59,17 @@ class table_events final : public scan_events {
   pg_use_cache programs_;
 };
 
+// Which lines of the file being read belong to the report's period.
+struct line_period {
+  // Off: the lines of yesterday's month and day, or every line in weekly
+  // mode, as the options say. On: the file's lines are known to be of
+  // `year`, and those dated within `days` count; the first and last line
+  // counted show that year.
+  bool by_date = false;
+  int64_t year = 0;
+  day_range days;
+};
+
 class log_line_handler {
  public:
   log_line_handler(run_state& state, console& screen, const edge::clock_source& clock,
@@ -69,6 +81,10 @@ class log_line_handler {
   // The same, for a line that the caller knows to hold no NUL byte when
   // `may_hold_nul` is false.
   void handle_log_line(std::string_view line, bool may_hold_nul);
+
+  // The period of the lines that follow, until the next call; by the
+  // options until the first.
+  void set_period(const line_period& period);
 
  private:
   void set_line_mmdd(const log_fields& fields);
@@ -86,6 +102,9 @@ class log_line_handler {
   int32_t mmdd_month_ = -100, mmdd_day_ = -100;
   int32_t end_stamp_[4] = {-100, -100, -100, -100};
   bool hidden_ports_[port_count] = {};
+  line_period period_;
+  std::string period_yy_;        // "%02d" of period_.year
+  bool line_in_period_ = false;  // by date: the day of line_mmdd counts
 };
 
 }  // namespace morvek

@@ -292,6 +292,63 @@ TEST(LogLine, WeeklyModeCountsEveryDayAndHiddenProgressShowsNoCounter) {
             "<9,1>Start scansione: 20/12/98 ore: 12.00\n<10,1><10,1><10,1>");
 }
 
+// A file whose lines are known to be of a year: the lines of the period's
+// days count, whatever the options say, and show that year; a month and day
+// that are no date of that year never count.
+TEST(LogLine, APeriodOfDatesInAFileOfAKnownYear) {
+  for (bool weekly : {false, true}) {
+    scan_bench bench;
+    bench.state.options.weekly_mode = weekly;
+    log_line_handler handler(bench.state, bench.screen, bench.clock, bench.events);
+    line_period period;
+    period.by_date = true;
+    period.year = 2028;
+    period.days = {20281231, 20290106};
+    handler.set_period(period);
+    for (const char* line : {"010212000003SI",   // 2 January 2028: a year earlier
+                             "123009000003SI",   // the day before the week
+                             "123100050003SI",   // counts
+                             "123123590003SI",   // counts
+                             "123212000003SI",   // no date
+                             "130112000003SI",   // no date
+                             "000012000003SI",   // no date
+                             "062512000003SI"})  // yesterday of the options
+      handler.handle_log_line(line);
+    EXPECT_EQ(bench.state.totals.lines_counted, 2) << weekly;
+    EXPECT_EQ(bench.state.scan.scan_start, "31/12/28 ore: 00.05");
+    EXPECT_EQ(bench.state.scan.scan_end, "31/12/28 ore: 23.59");
+
+    // The next file, of the next year: the same week.
+    period.year = 2029;
+    handler.set_period(period);
+    for (const char* line : {"123112000003SI", "010100000003SI", "022912000003SI",
+                             "010623590003SI", "010700000003SI"})
+      handler.handle_log_line(line);
+    EXPECT_EQ(bench.state.totals.lines_counted, 4);
+    EXPECT_EQ(bench.state.scan.scan_end, "06/01/29 ore: 23.59");
+    EXPECT_EQ(bench.state.scan.line_mmdd, "0107");
+
+    // Back to the options: yesterday, or every line, shown with yesterday's
+    // year.
+    handler.set_period(line_period());
+    handler.handle_log_line("062512000003SI");
+    handler.handle_log_line("010700000003SI");
+    EXPECT_EQ(bench.state.totals.lines_counted, weekly ? 6 : 5);
+    EXPECT_EQ(bench.state.scan.scan_end, weekly ? "07/01/98 ore: 00.00" : "25/06/98 ore: 12.00");
+  }
+  // A leap day counts in a leap year.
+  scan_bench leap;
+  log_line_handler handler(leap.state, leap.screen, leap.clock, leap.events);
+  line_period period;
+  period.by_date = true;
+  period.year = 2028;
+  period.days = {20280227, 20280304};
+  handler.set_period(period);
+  for (const char* line : {"022912000003SI", "023012000003SI", "030412000003SI"})
+    handler.handle_log_line(line);
+  EXPECT_EQ(leap.state.totals.lines_counted, 2);
+}
+
 // Hour by hour, the connections counted: "hour.port=count", the keyboard's
 // and those of a port named IDDEN as the port counters take them.
 TEST(LogLine, ConnectionsCountedByHourAndPort) {
