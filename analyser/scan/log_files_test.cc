@@ -669,5 +669,122 @@ TEST(LogScan, TheWeekAtTheTurnsOfTheYears) {
   }
 }
 
+// Where the rule and the files' dates disagree. Weekly mode: the week before
+// the one of today from its files; when none of them is there, the week the
+// previous file by date was last written in, or by its number when its date
+// is not one of its days; files of the other names are read as they are.
+TEST(LogFiles, TheWeekWhenItsFilesAreNotThere) {
+  struct {
+    const char* what;
+    calendar_date yesterday;
+    std::vector<log_candidate> files;
+    std::vector<std::string> week_files;
+    day_range week;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"last week's file, whatever its date", 20261221,
+       {{"fbblog26.50", 20270105}, {"fbblog26.51", 20270105}}, {"fbblog26.50"},
+       {20261213, 20261219}, "fbblog26.50", "fbblog26.50"},
+      {"none of last week: the week of the previous file", 20261221,
+       {{"fbblog26.48", 20261201}, {"fbblog26.49", 20261209}, {"fbblog26.51", 20261222}},
+       {"fbblog26.49"}, {20261206, 20261212}, "fbblog26.49", "fbblog26.49"},
+      {"its date none of its days: the week of its number", 20270309,
+       {{"fbblog26.47", 20270305}, {"fbblog27.10", 20270310}}, {"fbblog26.47"},
+       {20261122, 20261128}, "fbblog26.47", "fbblog26.47"},
+      {"a part of the week is enough", 20290107, {{"fbblog29.01", 20290108}},
+       {"fbblog29.01"}, {20281231, 20290106}, "fbblog29.01", "fbblog29.01"},
+      {"the previous file's week from both its files", 20290122,
+       {{"fbblog28.01", 20281231}, {"fbblog29.01", 20290103}, {"fbblog29.04", 20290123}},
+       {"fbblog28.01", "fbblog29.01"}, {20281231, 20290106}, "fbblog28.01", "fbblog29.01"},
+      {"other names: the previous file by date", 20261221,
+       {{"MORVEK.50", 20261214}, {"MORVEK.51", 20261222}}, {}, {}, "MORVEK.50", "MORVEK.51"},
+      {"a number the BBS never writes: the same", 20261221,
+       {{"fbblog26.00", 20261214}, {"fbblog26.51", 20261222}}, {}, {}, "fbblog26.00",
+       "fbblog26.51"},
+      {"no file at all", 20261221, {}, {}, {}, " ", " "},
+  };
+  for (const auto& c : cases) {
+    run_options options;
+    options.weekly_mode = true;
+    options.yesterday = c.yesterday;
+    choose_log_files(options, "/nonexistent/", c.files);
+    EXPECT_EQ(options.week_log_names, c.week_files) << c.what;
+    if (!c.week_files.empty()) {
+      EXPECT_EQ(options.week_first, c.week.first) << c.what;
+      EXPECT_EQ(options.week_last, c.week.last) << c.what;
+    }
+    EXPECT_EQ(options.first_log_name, c.first) << c.what;
+    EXPECT_EQ(options.second_log_name, c.second) << c.what;
+  }
+}
+
+// Daily mode: the files by date, unless both have the BBS's year names and
+// neither is yesterday's: then yesterday's is read second.
+TEST(LogFiles, YesterdaysFileWhenTheDatesSayOtherwise) {
+  struct {
+    const char* what;
+    std::vector<log_candidate> files;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"by date", {{"fbblog26.50", 20261219}, {"fbblog26.51", 20261222}}, "fbblog26.50",
+       "fbblog26.51"},
+      {"all of one date", {{"fbblog26.49", 20270105}, {"fbblog26.50", 20270105},
+                           {"fbblog26.51", 20270105}},
+       "fbblog26.49", "fbblog26.51"},
+      {"yesterday's file older than two others",
+       {{"fbblog26.51", 20261221}, {"fbblog27.02", 20270110}, {"fbblog27.03", 20270117}},
+       "fbblog27.02", "fbblog26.51"},
+      {"yesterday's file not there", {{"fbblog26.49", 20261209}, {"fbblog26.50", 20261219}},
+       "fbblog26.49", "fbblog26.50"},
+      {"another name chosen: as chosen",
+       {{"MORVEK.51", 20270105}, {"fbblog26.49", 20270105}, {"fbblog26.51", 20261221}},
+       "fbblog26.51", "MORVEK.51"},
+  };
+  for (const auto& c : cases) {
+    run_options options;
+    options.yesterday = 20261221;
+    choose_log_files(options, "/nonexistent/", c.files);
+    EXPECT_TRUE(options.week_log_names.empty()) << c.what;
+    EXPECT_EQ(options.first_log_name, c.first) << c.what;
+    EXPECT_EQ(options.second_log_name, c.second) << c.what;
+  }
+}
+
+// The files of a week are read each once, and the week needs two lines.
+TEST(LogScan, AWeekFromItsFiles) {
+  time_zone utc("UTC");
+  auto week_bench = [](scan_bench& bench, std::vector<std::string> names) {
+    bench.state.options.weekly_mode = true;
+    bench.state.options.week_first = 20281231;
+    bench.state.options.week_last = 20290106;
+    bench.state.options.week_log_names = std::move(names);
+  };
+  scan_bench linked;
+  linked.dir.write("fbblog28.01", lines_of("1231", 2));
+  fs::create_symlink("fbblog28.01", linked.dir.path() / "fbblog29.01");
+  week_bench(linked, {"fbblog28.01", "fbblog29.01"});
+  EXPECT_EQ(linked.scan(), "");
+  EXPECT_EQ(linked.passes(), "fbblog28.01");
+  EXPECT_EQ(linked.state.totals.lines_counted, 2);
+
+  scan_bench few;
+  few.dir.write("fbblog28.01", lines_of("0102", 3) + lines_of("1231", 1));
+  few.dir.write("fbblog29.01", lines_of("0107", 3));
+  week_bench(few, {"fbblog28.01", "fbblog29.01"});
+  EXPECT_EQ(few.scan(), no_date);
+  EXPECT_EQ(few.passes(), "fbblog28.01 fbblog29.01");
+  EXPECT_EQ(few.detail_seen(),
+            "1 line of the week 31/12/28 to 06/01/29 in @DIR@fbblog28.01 and @DIR@fbblog29.01, "
+            "at least 2 are needed");
+
+  scan_bench gone;
+  gone.dir.write("fbblog28.01", lines_of("1231", 2));
+  week_bench(gone, {"fbblog28.01", "fbblog29.01"});
+  EXPECT_EQ(gone.scan(), no_file);
+  EXPECT_EQ(gone.detail_seen(), "no log file fbblog29.01 in @DIR@, in any letter case");
+}
+
 }  // namespace
 }  // namespace morvek
