@@ -14,7 +14,6 @@
 #include "report/report.h"
 #include "scan/log_files.h"
 #include "scan/log_line.h"
-#include "scan/log_names.h"
 #include "settings_file.h"
 
 namespace morvek {
