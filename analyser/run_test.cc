@@ -176,6 +176,32 @@ TEST(Run, TheSampleLogUnderEveryName) {
   }
 }
 
+// The weekly report of a week across the new year: the first and last line
+// counted, each with its own year; January 2028 of fbblog28.01 and the week
+// in progress of fbblog29.01 count nothing.
+TEST(Run, TheWeeklyReportAcrossTheNewYear) {
+  bbs_bench bench;
+  fs::remove(bench.dir() / "log/MORVEK.50");
+  fs::remove(bench.dir() / "log/MORVEK.51");
+  bench.write("log/fbblog28.52", "010112000003SI\r\n123012000003SI\r\n");
+  bench.write("log/fbblog28.01",
+              "010209000003SI\r\n010821300003SI\r\n123109000003SI\r\n123110000003SI\r\n");
+  bench.write("log/fbblog29.01",
+              "010100000003SI\r\n010621300003SI\r\n010712000003SI\r\n010800100003SI\r\n");
+  constexpr int64_t january_8_2029 = 1862553600;  // 08:00 UTC
+  bench.touch("log/fbblog28.52", january_8_2029 - 9 * 86400);
+  bench.touch("log/fbblog28.01", january_8_2029 - 8 * 86400);
+  bench.touch("log/fbblog29.01", january_8_2029);
+  bench.set_now(january_8_2029);
+  ASSERT_EQ(bench.run_with({"/N", "/T"}), "");
+  EXPECT_EQ(bench.state.totals.lines_counted, 4);
+  EXPECT_EQ(bench.state.totals.resets, 4);
+  const std::string report = read_file((bench.dir() / "REPORT.TXT").string());
+  EXPECT_NE(report.find("settimanale"), std::string::npos);
+  EXPECT_NE(report.find("\ndal 31/12/28 ore: 09.00 al 06/01/29 ore: 21.30\n"), std::string::npos)
+      << report.substr(0, 200);
+}
+
 TEST(Run, SettingsComeBeforeTheCommandLine) {
   bbs_bench bench;
   EXPECT_EQ(bench.run_with({"/C"}), "");
