@@ -114,7 +114,7 @@ std::optional<int> year_digits(const std::string& name) {
 line_period daily_period(const run_options& options, const std::string& name) {
   line_period period;
   std::optional<int> digits = year_digits(name);
-  if (options.weekly_mode || !digits) return period;
+  if (options.weekly_mode || !digits || !is_valid_date(options.yesterday)) return period;
   period.by_date = true;
   period.year = full_year_of(*digits, options.yesterday);
   period.days = {options.yesterday, options.yesterday};
