@@ -95,11 +95,16 @@ void list_connections(const run_state& state, record_reader& records, keyboard& 
 
 int run_extractor(const std::vector<std::string>& arguments, extractor_platform& platform) {
   console& screen = platform.screen;
-  screen.print(banner_text());
-
   run_state state;
   std::string messages;
   arguments_outcome outcome = read_arguments(arguments, today(platform), state, messages);
+  // --help and --version show their text alone; every other run begins
+  // with the banner.
+  if (outcome == arguments_outcome::help || outcome == arguments_outcome::version) {
+    screen.print(messages);
+    return 0;
+  }
+  screen.print(banner_text());
   screen.print(messages);
   if (outcome == arguments_outcome::usage) return 1;
   if (outcome == arguments_outcome::wrong_day) return 0;
