@@ -32,6 +32,9 @@
 //                      environment, @WORK@ standing for the working
 //                      directory; MORVEK_CFG is never taken from the test's
 //                      own environment
+//                streams: together  standard output and standard error go
+//                      to one file, as `>log 2>&1` sends them; the `stdout`
+//                      file then holds both
 //                interrupt: <signal> <name>  the run is held when a file
 //                      whose name holds <name> is registered for removal on
 //                      a signal (the report's temporary file, the import
@@ -47,6 +50,7 @@
 //                @WORK@ stands for the working directory's path
 //   stderr       (optional) the exact standard error of the run, written
 //                the same way; without it, standard error must be empty
+//                (with streams: together it is in stdout)
 //
 // morvek runs under faketime (file times left real), standard input from
 // /dev/null, standard output into a file: never a terminal. A run that gets
@@ -106,6 +110,7 @@ struct fixture_setup {
   std::vector<std::string> environment;  // NAME=value
   int interrupt_signal = 0;              // none
   std::string interrupt_at;
+  bool streams_together = false;
 };
 
 int signal_named(const std::string& name) {
@@ -173,6 +178,9 @@ std::string read_fixture(const fs::path& file, fixture_setup& out) {
     } else if (key == "env") {
       if (value.find('=') == std::string::npos) return where + "env needs NAME=value";
       out.environment.push_back(value);
+    } else if (key == "streams") {
+      if (value != "together") return where + "streams: only 'together' is known";
+      out.streams_together = true;
     } else if (key == "interrupt") {
       std::vector<std::string> words = split_blanks(value);
       if (words.size() != 2 || signal_named(words[0]) == 0)
@@ -385,7 +393,7 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
     if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(setup.streams_together ? out : err, 2);
     if (setup.file_size_limit > 0) {
       // A write past the limit then fails with EFBIG, as on a full disk.
       signal(SIGXFSZ, SIG_IGN);
