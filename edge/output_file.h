@@ -2,8 +2,10 @@
 //
 // A file that is replaced is written to a temporary file beside it, flushed
 // to the disk and renamed over it only when complete, so a failure leaves the
-// earlier file as it was; a signal that ends the program meanwhile removes
-// the temporary file (edge/signal_cleanup.h). Symbolic links are followed,
+// earlier file as it was; the new file has the earlier one's mode, and its
+// owner and group where the program may give them (as root). A signal that
+// ends the program meanwhile removes the temporary file
+// (edge/signal_cleanup.h). Symbolic links are followed,
 // also a link that names no file yet: the file they name is written, the
 // link stays. A target that exists and is not a regular file (a device such
 // as /dev/full or /dev/null, a pipe) is written in place. An append lands

@@ -45,8 +45,9 @@ target_kind kind_of(const std::string& target, int input_fd);
 handle open_in_place(const std::string& target);
 
 // A new file beside `target`, with a name no other file has, in `temp`. It
-// gets the mode of the target when there is one (`mode_kept` false when it
-// could not), else that of a file created anew.
+// gets the owner, group and mode of the target when there is one (the
+// owner and group as far as the system lets; `mode_kept` false when the
+// mode could not be given), else those of a file created anew.
 handle create_temporary(const std::string& target, std::string& temp, bool& mode_kept);
 
 // Opens a file to append to, creating it when missing (then `created`).

@@ -41,6 +41,19 @@ bool read_link(const std::string& link, std::string& target) {
   return !target.empty();
 }
 
+// Gives the new file the owner and group of the one it replaces, so that
+// whoever read that one (a web server through its group) reads this one
+// too. Root may give any; an ordinary user may keep the group when it is
+// one of the user's, and otherwise writes a file of its own, as before: a
+// refusal of the system (also of an id outside the user namespace of a
+// container) is no failure.
+void keep_owner(int fd, const struct stat& earlier) {
+  if (::fchown(fd, earlier.st_uid, earlier.st_gid) == 0) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) != 0) {
+    // The user's own group, then.
+  }
+}
+
 // As many links as the system follows in one path.
 constexpr int most_links = 40;
 
@@ -110,10 +123,13 @@ handle create_temporary(const std::string& target, std::string& temp, bool& mode
   temp.assign(name.data());
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   struct stat info;
-  if (::stat(target.c_str(), &info) == 0)
+  if (::stat(target.c_str(), &info) == 0) {
+    // The owner and group first, since giving them clears a set-id bit.
+    keep_owner(fd, info);
     mode_kept = ::fchmod(fd, info.st_mode & 07777) == 0;
-  else
+  } else {
     ::fchmod(fd, new_file_mode());
+  }
   return fd;
 }
 

@@ -121,7 +121,9 @@ handle open_in_place(const std::string& target) {
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Windows keeps no mode bits to carry over: `mode_kept` stays as it is.
+// Windows keeps no mode bits to carry over: `mode_kept` stays as it is. Nor
+// is the owner given: a new file gets the rights of its folder, which is
+// what the readers of the earlier one were given there.
 handle create_temporary(const std::string& target, std::string& temp, bool& /*mode_kept*/) {
   const std::string stem = directory_prefix(target) + "." + base_name_of(target) + ".";
   unsigned long seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
