@@ -80,6 +80,11 @@ std::string directory_refusal(const std::string& directory) {
   return {};
 }
 
+// The owners of links that the rule of POSIX looks at have no counterpart
+// here: a symbolic link needs a privilege to be made on Windows, so no link
+// is refused.
+refused_link planted_link(const std::string&) { return {}; }
+
 std::string resolved_target(const std::string& path) {
   DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))

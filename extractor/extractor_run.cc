@@ -136,13 +136,14 @@ int run_extractor(const std::vector<std::string>& arguments, extractor_platform&
                                         "input, " + input_name + ", in any letter case");
     return 1;
   }
+  const std::string write_error =
+      strprintf("Errore nella scrittura del file %s\n", state.output_name.c_str());
   if (!out.create(output_path, input.fd())) {
-    screen.print("Non posso creare il file di log.\n");
+    // A link that another user planted is not written through.
+    screen.print(out.refused() ? write_error : "Non posso creare il file di log.\n");
     tell_failure(platform.failures, out.failure());
     return 1;
   }
-  const std::string write_error =
-      strprintf("Errore nella scrittura del file %s\n", state.output_name.c_str());
 
   connection_table table(state, out);
   table.begin();

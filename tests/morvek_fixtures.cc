@@ -25,6 +25,9 @@
 //                      directories; the working tree is given to that user
 //                      after the setup commands (skipped, saying why, when
 //                      the system does not allow it)
+//                needs: root  the fixture is skipped, saying why, unless the
+//                      tests run as root (a link of another user is made
+//                      only by root)
 //                file_size_limit: <bytes>  no file of the run may grow past
 //                      this size (RLIMIT_FSIZE, the signal ignored): writes
 //                      beyond it fail as on a full disk
@@ -106,6 +109,7 @@ struct fixture_setup {
   std::vector<std::string> check_commands;
   std::vector<std::string> unchanged;
   bool unprivileged = false;
+  bool needs_root = false;
   long long file_size_limit = -1;  // none
   std::vector<std::string> environment;  // NAME=value
   int interrupt_signal = 0;              // none
@@ -175,6 +179,9 @@ std::string read_fixture(const fs::path& file, fixture_setup& out) {
     } else if (key == "user") {
       if (value != "unprivileged") return where + "user: only 'unprivileged' is known";
       out.unprivileged = true;
+    } else if (key == "needs") {
+      if (value != "root") return where + "needs: only 'root' is known";
+      out.needs_root = true;
     } else if (key == "env") {
       if (value.find('=') == std::string::npos) return where + "env needs NAME=value";
       out.environment.push_back(value);
@@ -522,6 +529,8 @@ TEST_P(fixture, run) {
       << "faketime is needed for the end-to-end tests (Debian package faketime)";
   RecordProperty("what", setup.what);
 
+  if (setup.needs_root && geteuid() != 0)
+    GTEST_SKIP() << "this fixture needs the tests to run as root: " << setup.what;
   temporary_directory scratch;
   ASSERT_FALSE(scratch.path().empty()) << "no temporary directory";
   const fs::path work = scratch.path() / "bbs";
