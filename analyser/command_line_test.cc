@@ -20,7 +20,10 @@ std::string outcome_of(const std::vector<std::string>& args) {
     EXPECT_EQ(failure.what(), usage_text());
     return "usage";
   }
-  std::string text = outcome == command_outcome::build_date ? "date" : "run";
+  std::string text = outcome == command_outcome::build_date ? "date"
+                     : outcome == command_outcome::help     ? "help"
+                     : outcome == command_outcome::version  ? "version"
+                                                            : "run";
   if (o.hide_progress) text += " N";
   if (o.weekly_mode) text += " T";
   if (o.forced_week != 0 || o.first_log_name != " ")
@@ -68,6 +71,33 @@ TEST(CommandLine, Options) {
       {{""}, "usage"},
       {{"/T", "extra"}, "usage"},
       {{"/Z"}, "usage"},
+      // The Unix conventions: --help and --version where an option could
+      // stand, several of the letters N, T and C after one '-'.
+      {{"--help"}, "help"},
+      {{"--version"}, "version"},
+      {{"/T", "--help"}, "help T"},
+      {{"--version", "/X"}, "version"},
+      {{"/X", "--help"}, "usage"},     // left to right, as ever
+      {{"/C", "--help"}, "date"},      // not looked at after /C
+      {{"/U", "--help"}, "run U="},    // consumed as the value
+      {{"/F", "--version"}, "usage"},  // consumed as the value, no number
+      {{"-nt"}, "run N T"},
+      {{"-TN"}, "run N T"},
+      {{"-tnnt", "/F", "5"}, "run N T F5=MORVEK.05,MORVEK.06"},
+      {{"-ntc"}, "date N T"},
+      {{"-cn"}, "date"},  // /C ends the reading, also within a group
+      {{"-nx"}, "usage"},
+      {{"-nf", "5"}, "usage"},  // only N, T and C stand in a group
+      {{"-nu", "qa1abc"}, "usage"},
+      {{"/nt"}, "usage"},
+      {{"xnt"}, "usage"},
+      {{"-"}, "usage"},
+      {{"--"}, "usage"},
+      {{"---"}, "usage"},
+      {{"-h"}, "usage"},
+      {{"--HELP"}, "usage"},
+      {{"--help=x"}, "usage"},
+      {{"-version"}, "usage"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -90,6 +120,23 @@ TEST(CommandLine, Texts) {
   ASSERT_EQ(date.size(), std::string("\nCompilato: Jun 20 1998\n").size());
   EXPECT_EQ(date.substr(0, 12), "\nCompilato: ");
   EXPECT_EQ(date.back(), '\n');
+}
+
+TEST(CommandLine, HelpText) {
+  const config_places places{"", "/usr/bin/morvek", "/etc/ax25/fbb"};
+  EXPECT_EQ(help_text(places), usage_text() +
+                                   "Also: --help (this text), --version, and the letters N, T "
+                                   "and C together\nafter one - (-nt is -n -t).\n\n" +
+                                   config_places_text(places));
+}
+
+TEST(CommandLine, VersionText) {
+  // "Morvek v3.9i, built Jun 20 1998" and a line end.
+  const std::string version = version_text();
+  const std::string start = "Morvek v3.9i, built ";
+  ASSERT_EQ(version.size(), start.size() + std::string("Jun 20 1998\n").size()) << version;
+  EXPECT_EQ(version.substr(0, start.size()), start);
+  EXPECT_EQ(version.substr(start.size()), build_date_text().substr(12));
 }
 
 }  // namespace

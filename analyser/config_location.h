@@ -23,4 +23,8 @@ struct config_places {
 // for each place tried when neither exists.
 std::string locate_config(const config_places& places);
 
+// The places that locate_config tries, as --help names them, one a line,
+// whether anything is there or not.
+std::string config_places_text(const config_places& places);
+
 }  // namespace morvek

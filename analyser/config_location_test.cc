@@ -81,5 +81,24 @@ TEST(ConfigLocation, NoneFoundNamesEveryPlaceTried) {
             cannot_open(bench.at("bin/MORVEK.CFG")) + cannot_open(bench.at("nowhere/morvek.cfg")));
 }
 
+// What --help says of the places, whether or not anything is there.
+TEST(ConfigLocation, ThePlacesAsTheHelpNamesThem) {
+  const std::string places = "The configuration is the first of these that exists:\n";
+  EXPECT_EQ(config_places_text({"", "/opt/fbb/bin/morvek", "/etc/ax25/fbb"}),
+            places +
+                "  the file that MORVEK_CFG names (the variable is not set)\n"
+                "  /opt/fbb/bin/MORVEK.CFG (beside the program, in any letter case)\n"
+                "  /etc/ax25/fbb/morvek.cfg (in any letter case)\n");
+  EXPECT_EQ(config_places_text({"", "/opt/fbb/bin/morvek", ""}),
+            places +
+                "  the file that MORVEK_CFG names (the variable is not set)\n"
+                "  /opt/fbb/bin/MORVEK.CFG (beside the program, in any letter case)\n");
+  EXPECT_EQ(config_places_text({"trial.cfg", "/opt/fbb/bin/morvek", "etc/"}),
+            "The configuration is the file that MORVEK_CFG names: trial.cfg\n"
+            "(no other place while it is set; without it, the first that exists of\n"
+            "  /opt/fbb/bin/MORVEK.CFG (beside the program, in any letter case)\n"
+            "  etc/morvek.cfg (in any letter case))\n");
+}
+
 }  // namespace
 }  // namespace morvek

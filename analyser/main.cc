@@ -14,6 +14,7 @@
 
 #include "console/stream_console.h"
 #include "edge/clock.h"
+#include "edge/standard_error.h"
 #include "errors.h"
 #include "messages/import_lock.h"
 #include "platform.h"
@@ -39,21 +40,26 @@ void show(morvek::console* screen, std::string_view text) {
 }
 
 // After the message on standard output, so that the two come in order on a
-// terminal.
-void tell(morvek::console* screen, const std::string& line) {
+// terminal, and on a line of its own where both streams meet.
+void tell(morvek::console* screen, edge::console* errors, const std::string& line) {
   if (line.empty()) return;
   if (screen) screen->flush();
   std::fflush(stdout);
-  std::fputs(line.c_str(), stderr);
+  if (errors)
+    errors->print(line);
+  else
+    std::fputs(line.c_str(), stderr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::unique_ptr<morvek::console> screen;
-  morvek::plain_console warnings(stderr);
+  // Standard error: the warnings and the line of a failure.
+  std::unique_ptr<edge::error_console> errors;
   try {
     screen = morvek::make_stdout_console();
+    errors = std::make_unique<edge::error_console>(*screen);
     edge::system_clock clock;
     const char* config_variable = std::getenv("MORVEK_CFG");
     morvek::import_lock_wait lock_wait;
@@ -65,7 +71,7 @@ int main(int argc, char** argv) {
         config_variable != nullptr ? config_variable : "",
         MORVEK_SYSTEM_CONFIG_DIR,
         lock_wait,
-        &warnings};
+        errors.get()};
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto state = std::make_unique<morvek::run_state>();
     morvek::run(*state, args, environment);
@@ -73,17 +79,17 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const morvek::fatal_error& failure) {
     show(screen.get(), failure.what());
-    tell(screen.get(), morvek::failure_line(failure));
+    tell(screen.get(), errors.get(), morvek::failure_line(failure));
   } catch (const std::bad_alloc&) {
     show(screen.get(), "Errore allocazione memoria.\n");
-    tell(screen.get(), "morvek: out of memory\n");
+    tell(screen.get(), errors.get(), "morvek: out of memory\n");
   } catch (const std::exception& error) {
     // Not a failure the program knows of; still an orderly end.
     show(screen.get(), "\nErrore interno\n\x07\n");
-    tell(screen.get(), std::string("morvek: internal error: ") + error.what() + "\n");
+    tell(screen.get(), errors.get(), std::string("morvek: internal error: ") + error.what() + "\n");
   } catch (...) {
     show(screen.get(), "\nErrore interno\n\x07\n");
-    tell(screen.get(), "morvek: internal error\n");
+    tell(screen.get(), errors.get(), "morvek: internal error\n");
   }
   if (screen) screen->flush();
   std::fflush(stdout);

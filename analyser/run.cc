@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "command_line.h"
@@ -94,12 +95,26 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   run_options& options = state.options;
 
   set_yesterday(options, environment.clock.now());
-  // The settings come before the command line: without them not even /C
-  // runs.
-  read_settings_file(state.config,
-                     locate_config({environment.config_variable, environment.program_path,
-                                    environment.system_config_dir}));
-  if (parse_command_line(args, options) == command_outcome::build_date) {
+  // The command line is read before the settings only for --help and
+  // --version, which need none; anything else of it acts once the settings
+  // are read, without which not even /C runs, and a refused argument is
+  // refused only then.
+  command_outcome outcome = command_outcome::run;
+  std::optional<fatal_error> refused;
+  try {
+    outcome = parse_command_line(args, options);
+  } catch (const fatal_error& failure) {
+    refused = failure;
+  }
+  const config_places places{environment.config_variable, environment.program_path,
+                             environment.system_config_dir};
+  if (outcome == command_outcome::help || outcome == command_outcome::version) {
+    screen.print(outcome == command_outcome::help ? help_text(places) : version_text());
+    return;
+  }
+  read_settings_file(state.config, locate_config(places));
+  if (refused) throw *refused;
+  if (outcome == command_outcome::build_date) {
     // The directives are checked too, so that a typo is found before a
     // run posts what came before it.
     check_directive_lines(state.config);

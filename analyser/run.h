@@ -38,9 +38,10 @@ std::vector<std::string> folder_warnings(const settings& config);
 // The whole run: settings, command line, screen, choice of the log files,
 // scan, then the report, the per-user logs and the directives (or, with /U,
 // the single station's statistics). /C checks the settings and the
-// directive lines and warns about the folders. Returns at the normal end of
-// the run (also after /C); throws fatal_error with its message on any
-// failure.
+// directive lines and warns about the folders; --help and --version show
+// their texts before any configuration is read. Returns at the normal end of
+// the run (also after /C, --help and --version); throws fatal_error with
+// its message on any failure.
 void run(run_state& state, const std::vector<std::string>& args, run_environment& environment);
 
 }  // namespace morvek

@@ -279,6 +279,38 @@ TEST(Run, TheConfigurationOfEachPlace) {
   }
 }
 
+// --help and --version answer before any configuration is read: with none
+// anywhere, and with a bad one.
+TEST(Run, HelpAndVersionBeforeTheConfiguration) {
+  for (const char* config : {"", "QZ9ZZZ\n"}) {
+    bbs_bench bench;
+    if (*config)
+      bench.write("MORVEK.CFG", config);
+    else
+      fs::remove(bench.dir() / "MORVEK.CFG");
+    bench.system_config_dir = (bench.dir() / "etc").string();
+    EXPECT_EQ(bench.run_with({"/T", "--help", "/X"}), "") << config;
+    EXPECT_EQ(bench.screen.transcript,
+              help_text({"", (bench.dir() / "morvek").string(), bench.system_config_dir}));
+    bench.screen.transcript.clear();
+    EXPECT_EQ(bench.run_with({"--version"}), "") << config;
+    EXPECT_EQ(bench.screen.transcript, version_text());
+    // Options are read left to right: a refused one before --help is
+    // refused once the configuration has been read, as before.
+    bench.screen.transcript.clear();
+    EXPECT_NE(bench.run_with({"/X", "--help"}), "") << config;
+    EXPECT_EQ(bench.screen.transcript, "");
+  }
+}
+
+TEST(Run, LettersTogether) {
+  bbs_bench bench;
+  EXPECT_EQ(bench.run_with({"-nt"}), "");
+  EXPECT_TRUE(bench.state.options.hide_progress);
+  EXPECT_TRUE(bench.state.options.weekly_mode);
+  EXPECT_EQ(bench.state.options.period_word, "settimanale");
+}
+
 TEST(Run, UsageBeforeTheScreen) {
   bbs_bench bench;
   EXPECT_EQ(bench.run_with({"/T", "/X"}), usage_text());

@@ -29,6 +29,11 @@ bool output_file::create(const std::string& path, int input_fd) {
     failure_ = "no file name given";
     return false;
   }
+  if (file_calls::refused_link planted = file_calls::planted_link(path); !planted.link.empty()) {
+    failure_ = planted.reason;
+    refused_ = true;
+    return false;
+  }
   target_ = file_calls::resolved_target(path);
   const target_kind kind = file_calls::kind_of(target_, input_fd);
   switch (kind) {
@@ -151,7 +156,7 @@ write_status replace_file(const std::string& path, std::string_view text, std::s
   output_file out(0);
   if (!out.create(path)) {
     tell(failure, out.failure());
-    return write_status::open_failed;
+    return out.refused() ? write_status::write_failed : write_status::open_failed;
   }
   out.write(text.data(), text.size());
   if (out.commit()) return write_status::ok;
@@ -164,6 +169,10 @@ write_status append_file(const std::string& path, std::string_view text, new_emp
   if (path.empty()) {
     tell(failure, "no file name given");
     return write_status::open_failed;
+  }
+  if (file_calls::refused_link planted = file_calls::planted_link(path); !planted.link.empty()) {
+    tell(failure, planted.reason);
+    return write_status::write_failed;
   }
   // Through a link, also one whose file the BBS has just deleted: the file
   // is made where the link points, and the link stays.
@@ -192,11 +201,16 @@ write_status append_file(const std::string& path, std::string_view text, new_emp
 
 bool file_exists(const std::string& path) { return stat_file(path).has_value(); }
 
-std::string followed_links(const std::string& path) { return file_calls::resolved_target(path); }
+std::string followed_links(const std::string& path) {
+  file_calls::refused_link planted = file_calls::planted_link(path);
+  return planted.link.empty() ? file_calls::resolved_target(path) : planted.link;
+}
 
 std::string system_reason() { return file_calls::system_reason(); }
 
 std::string new_file_refusal(const std::string& path) {
+  if (file_calls::refused_link planted = file_calls::planted_link(path); !planted.link.empty())
+    return planted.reason;
   const std::string directory = file_calls::directory_of(file_calls::resolved_target(path));
   const std::string reason = file_calls::directory_refusal(directory);
   return reason.empty() ? reason : "cannot create a file in " + directory + ": " + reason;

@@ -2,11 +2,16 @@
 //
 // A file that is replaced is written to a temporary file beside it, flushed
 // to the disk and renamed over it only when complete, so a failure leaves the
-// earlier file as it was; a signal that ends the program meanwhile removes
-// the temporary file (edge/signal_cleanup.h). Symbolic links are followed,
+// earlier file as it was; the new file has the earlier one's mode, and its
+// owner and group where the program may give them (as root). A signal that
+// ends the program meanwhile removes the temporary file
+// (edge/signal_cleanup.h). Symbolic links are followed,
 // also a link that names no file yet: the file they name is written, the
 // link stays. A target that exists and is not a regular file (a device such
-// as /dev/full or /dev/null, a pipe) is written in place. An append lands
+// as /dev/full or /dev/null, a pipe) is written in place. A link that
+// another user may have planted is not followed (output_file_calls.h says
+// which): the write is refused, so that root never replaces or appends to a
+// file of that user's choice. An append lands
 // whole or not at all: on failure the file is cut back to its length before
 // the append. The text given is written exactly, with the platform's
 // text-mode line ends.
@@ -57,6 +62,10 @@ class output_file {
   // failed; empty before.
   const std::string& failure() const { return failure_; }
 
+  // Whether create refused a link that another user planted: the caller
+  // tells it as a file that could not be written.
+  bool refused() const { return refused_; }
+
  private:
   void write_out(const char* data, std::size_t size);
   void fail(const std::string& what);
@@ -66,6 +75,7 @@ class output_file {
   std::size_t used_ = 0;
   std::intptr_t file_;  // the system's handle of the open file
   bool failed_ = false;
+  bool refused_ = false;
   std::string failure_;
   std::string target_;  // the file finally written
   std::string temp_;    // empty when writing in place
@@ -75,7 +85,8 @@ class output_file {
 enum class write_status {
   ok,
   open_failed,   // the file (or its temporary file) could not be created
-  write_failed,  // writing, flushing or closing failed; nothing was kept
+  write_failed,  // writing, flushing or closing failed, or the path is a
+                 // link that is not followed; nothing was kept
 };
 
 // Replaces the file at `path` with `text`. On failure `failure`, when given,
@@ -98,7 +109,8 @@ write_status append_file(const std::string& path, std::string_view text,
 bool file_exists(const std::string& path);
 
 // The file that `path` names once symbolic links are followed, also through
-// a link that names no file yet; `path` itself when it is no link.
+// a link that names no file yet; `path` itself when it is no link. A link
+// that is not followed is where it ends.
 std::string followed_links(const std::string& path);
 
 // The system's reason for the failure of the call just made: errno, or on
@@ -107,8 +119,8 @@ std::string system_reason();
 
 // Why no new file could be made at `path` (its links followed), as
 // "cannot create a file in DIR: " and the system's reason, when its
-// directory does not exist, is no directory or may not be written; empty
-// when a file can be made there.
+// directory does not exist, is no directory or may not be written, or why a
+// link on the way is not followed; empty when a file can be made there.
 std::string new_file_refusal(const std::string& path);
 
 }  // namespace edge

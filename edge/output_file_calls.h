@@ -17,6 +17,19 @@ constexpr handle no_file = -1;
 // path that is no link, or a loop of links, gives the path itself.
 std::string resolved_target(const std::string& path);
 
+// A link on the way to `path` that must not be followed: one that another
+// user may have planted to make the program write a file of its own
+// choice. That is a link in a folder that someone other than the link's
+// owner may write, whose owner is neither root, nor the folder's owner, nor
+// the user that runs the program; every link on the way counts, of a chain
+// and in place of a folder alike (the kernel's protected_symlinks does as
+// much for sticky folders only).
+struct refused_link {
+  std::string link;    // empty: none on the way
+  std::string reason;  // why, as a message says it
+};
+refused_link planted_link(const std::string& path);
+
 // The directory a file is made in, as a message names it.
 std::string directory_of(const std::string& path);
 
@@ -41,15 +54,18 @@ enum class target_kind {
 // input that the output may never replace, -1 for none.
 target_kind kind_of(const std::string& target, int input_fd);
 
-// Opens an existing device or pipe for writing.
+// Opens an existing device or pipe for writing; never through a link.
 handle open_in_place(const std::string& target);
 
 // A new file beside `target`, with a name no other file has, in `temp`. It
-// gets the mode of the target when there is one (`mode_kept` false when it
-// could not), else that of a file created anew.
+// gets the owner, group and mode of the target when there is one (the
+// owner and group as far as the system lets; `mode_kept` false when the
+// mode could not be given), else those of a file created anew.
 handle create_temporary(const std::string& target, std::string& temp, bool& mode_kept);
 
-// Opens a file to append to, creating it when missing (then `created`).
+// Opens a file to append to, creating it when missing (then `created`);
+// never through a link, so that none planted since the path was looked at
+// is followed.
 handle open_for_append(const std::string& path, bool& created);
 
 // The length of a disk file, to cut it back to after a failed append; -1 for

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "edge/output_file_calls.h"
@@ -41,6 +43,19 @@ bool read_link(const std::string& link, std::string& target) {
   return !target.empty();
 }
 
+// Gives the new file the owner and group of the one it replaces, so that
+// whoever read that one (a web server through its group) reads this one
+// too. Root may give any; an ordinary user may keep the group when it is
+// one of the user's, and otherwise writes a file of its own, as before: a
+// refusal of the system (also of an id outside the user namespace of a
+// container) is no failure.
+void keep_owner(int fd, const struct stat& earlier) {
+  if (::fchown(fd, earlier.st_uid, earlier.st_gid) == 0) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) != 0) {
+    // The user's own group, then.
+  }
+}
+
 // As many links as the system follows in one path.
 constexpr int most_links = 40;
 
@@ -51,6 +66,76 @@ std::string directory_of(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+namespace {
+
+// The names of a path, in order.
+std::deque<std::string> names_of(const std::string& path) {
+  std::deque<std::string> names;
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    std::string::size_type slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) names.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return names;
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+// Why the link `link`, found so by lstat, in `directory` is not followed;
+// empty when it is.
+std::string refusal_of(const std::string& link, const struct stat& info,
+                       const std::string& directory) {
+  const uid_t owner = info.st_uid;
+  if (owner == 0 || owner == ::geteuid()) return {};
+  struct stat folder;
+  if (::stat(directory.c_str(), &folder) != 0) return {};
+  // Someone other than the link's owner may write the folder: its group,
+  // everybody, or its owner, who is not the link's.
+  if (owner == folder.st_uid || (folder.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return {};
+  return "will not follow " + link + ": a link of uid " + std::to_string(owner) + " in " +
+         directory + ", a folder others may write, made neither by root nor by the folder's owner";
+}
+
+}  // namespace
+
+refused_link planted_link(const std::string& path) {
+  std::deque<std::string> names = names_of(path);
+  // Where the walk stands: a folder reached without any link.
+  std::string folder = !path.empty() && path[0] == '/' ? "/" : ".";
+  for (int links = 0; !names.empty();) {
+    const std::string name = names.front();
+    names.pop_front();
+    if (name == ".") continue;
+    const std::string next = joined(folder, name);
+    struct stat info;
+    // Nothing there: the rest of the way does not exist yet, and no link
+    // is on it.
+    if (::lstat(next.c_str(), &info) != 0) return {};
+    if (!S_ISLNK(info.st_mode)) {
+      folder = next;
+      continue;
+    }
+    if (std::string reason = refusal_of(next, info, folder); !reason.empty())
+      return {next, reason};
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t length = ::readlink(next.c_str(), text.data(), text.size());
+    // A loop, or a link the system cannot read: the open fails on it.
+    if (++links > most_links || length <= 0 || static_cast<std::size_t>(length) >= text.size())
+      return {};
+    const std::string target(text.data(), static_cast<std::size_t>(length));
+    if (target[0] == '/') folder = "/";
+    std::deque<std::string> ahead = names_of(target);
+    names.insert(names.begin(), ahead.begin(), ahead.end());
+  }
+  return {};
 }
 
 std::string resolved_target(const std::string& path) {
@@ -98,7 +183,7 @@ target_kind kind_of(const std::string& target, int input_fd) {
 }
 
 handle open_in_place(const std::string& target) {
-  return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
 }
 
 handle create_temporary(const std::string& target, std::string& temp, bool& mode_kept) {
@@ -110,20 +195,24 @@ handle create_temporary(const std::string& target, std::string& temp, bool& mode
   temp.assign(name.data());
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   struct stat info;
-  if (::stat(target.c_str(), &info) == 0)
+  if (::stat(target.c_str(), &info) == 0) {
+    // The owner and group first, since giving them clears a set-id bit.
+    keep_owner(fd, info);
     mode_kept = ::fchmod(fd, info.st_mode & 07777) == 0;
-  else
+  } else {
     ::fchmod(fd, new_file_mode());
+  }
   return fd;
 }
 
 handle open_for_append(const std::string& path, bool& created) {
   created = false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);
   }
   return fd < 0 ? no_file : fd;
 }

@@ -1,5 +1,6 @@
 #include "edge/output_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,6 +62,91 @@ int as_ordinary_user(Body body) {
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// A file replaced, as the report and the pages are (replace_file) and as
+// the extractor's list is (output_file, in pieces).
+bool replace_both_ways(const std::string& p, bool in_pieces) {
+  if (!in_pieces) return replace_file(p, "new\n") == write_status::ok;
+  output_file out(4096);
+  if (!out.create(p)) return false;
+  out.write("new", 3);
+  out.write("\n", 1);
+  return out.commit();
+}
+
+struct owner_and_mode {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+};
+
+owner_and_mode owner_of(const std::string& p) {
+  struct stat info {};
+  ::stat(p.c_str(), &info);
+  return {info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+// The web server reads the page through its group: the new file has the
+// owner, the group and the mode of the one it replaces. Root may give any
+// owner; an ordinary user keeps what the system lets it keep (the group of
+// a group it belongs to) and writes the file all the same.
+TEST_F(OutputFile, AReplacedFileKeepsItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const struct {
+    const char* what;
+    owner_and_mode before;
+  } cases[] = {
+      {"nobody:nogroup 0640", {65534, 65534, 0640}},
+      {"root:nogroup 0604", {0, 65534, 0604}},
+      {"a setgid mode", {65534, 4242, 02640}},
+  };
+  for (const auto& c : cases) {
+    for (bool in_pieces : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (in_pieces ? ", in pieces" : ", whole"));
+      const std::string p = path("rapporto.txt");
+      put(p, "old\n");
+      ASSERT_EQ(::chown(p.c_str(), c.before.uid, c.before.gid), 0);
+      ASSERT_EQ(::chmod(p.c_str(), c.before.mode), 0);
+      ASSERT_TRUE(replace_both_ways(p, in_pieces));
+      EXPECT_EQ(contents(p), "new\n");
+      const owner_and_mode after = owner_of(p);
+      EXPECT_EQ(after.uid, c.before.uid);
+      EXPECT_EQ(after.gid, c.before.gid);
+      EXPECT_EQ(after.mode, c.before.mode);
+      EXPECT_EQ(entries(), 1u);
+    }
+  }
+
+  // As an ordinary user in a folder open to it: root's file, group 4242
+  // (one of the user's groups) and mode 0666, is replaced; the owner is
+  // the user's now, the group and the mode stay.
+  fs::create_directory(path("open"));
+  ::chmod(dir_.c_str(), 0755);
+  ::chmod(path("open").c_str(), 0777);
+  const std::string p = path("open/STATIS.LOG");
+  for (bool in_pieces : {false, true}) {
+    put(p, "old\n");
+    ASSERT_EQ(::chown(p.c_str(), 0, 4242), 0);
+    ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t groups[] = {4242};
+      if (::setgroups(1, groups) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(99);
+      ::_exit(replace_both_ways(p, in_pieces) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (in_pieces ? "in pieces" : "whole");
+    EXPECT_EQ(contents(p), "new\n");
+    const owner_and_mode after = owner_of(p);
+    EXPECT_EQ(after.uid, 65534u);
+    EXPECT_EQ(after.gid, 4242u);
+    EXPECT_EQ(after.mode, 0666u);
+  }
 }
 
 // A failure of a replacement or an append, and what it says.

@@ -80,6 +80,11 @@ std::string directory_refusal(const std::string& directory) {
   return {};
 }
 
+// The owners of links that the rule of POSIX looks at have no counterpart
+// here: a symbolic link needs a privilege to be made on Windows, so no link
+// is refused.
+refused_link planted_link(const std::string&) { return {}; }
+
 std::string resolved_target(const std::string& path) {
   DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -121,7 +126,9 @@ handle open_in_place(const std::string& target) {
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Windows keeps no mode bits to carry over: `mode_kept` stays as it is.
+// Windows keeps no mode bits to carry over: `mode_kept` stays as it is. Nor
+// is the owner given: a new file gets the rights of its folder, which is
+// what the readers of the earlier one were given there.
 handle create_temporary(const std::string& target, std::string& temp, bool& /*mode_kept*/) {
   const std::string stem = directory_prefix(target) + "." + base_name_of(target) + ".";
   unsigned long seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);

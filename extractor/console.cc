@@ -7,6 +7,7 @@ namespace zentravo {
 void stdout_console::print(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fflush(out_);
+  position_.wrote(text);
 }
 
 }  // namespace zentravo

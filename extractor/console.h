@@ -17,9 +17,11 @@ class stdout_console : public console {
  public:
   explicit stdout_console(std::FILE* out = stdout) : out_(out) {}
   void print(std::string_view text) override;
+  const edge::output_position* position() const override { return &position_; }
 
  private:
   std::FILE* out_;
+  edge::output_position position_;
 };
 
 }  // namespace zentravo

@@ -95,11 +95,16 @@ void list_connections(const run_state& state, record_reader& records, keyboard& 
 
 int run_extractor(const std::vector<std::string>& arguments, extractor_platform& platform) {
   console& screen = platform.screen;
-  screen.print(banner_text());
-
   run_state state;
   std::string messages;
   arguments_outcome outcome = read_arguments(arguments, today(platform), state, messages);
+  // --help and --version show their text alone; every other run begins
+  // with the banner.
+  if (outcome == arguments_outcome::help || outcome == arguments_outcome::version) {
+    screen.print(messages);
+    return 0;
+  }
+  screen.print(banner_text());
   screen.print(messages);
   if (outcome == arguments_outcome::usage) return 1;
   if (outcome == arguments_outcome::wrong_day) return 0;
@@ -131,13 +136,14 @@ int run_extractor(const std::vector<std::string>& arguments, extractor_platform&
                                         "input, " + input_name + ", in any letter case");
     return 1;
   }
+  const std::string write_error =
+      strprintf("Errore nella scrittura del file %s\n", state.output_name.c_str());
   if (!out.create(output_path, input.fd())) {
-    screen.print("Non posso creare il file di log.\n");
+    // A link that another user planted is not written through.
+    screen.print(out.refused() ? write_error : "Non posso creare il file di log.\n");
     tell_failure(platform.failures, out.failure());
     return 1;
   }
-  const std::string write_error =
-      strprintf("Errore nella scrittura del file %s\n", state.output_name.c_str());
 
   connection_table table(state, out);
   table.begin();

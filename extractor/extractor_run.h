@@ -30,8 +30,8 @@ struct extractor_platform {
   console* failures = nullptr;
 };
 
-// The exit code: 0 at the end of a run (also after Esc, and when automatic
-// mode runs on another day), 1 after the usage text or when a file cannot be
+// The exit code: 0 at the end of a run (also after Esc, when automatic mode
+// runs on another day, and after --help and --version), 1 after the usage text or when a file cannot be
 // opened, created, read or written.
 int run_extractor(const std::vector<std::string>& arguments, extractor_platform& platform);
 

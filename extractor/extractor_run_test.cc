@@ -183,9 +183,39 @@ TEST_F(ExtractorRun, TotalModeListsEveryRecordInFileOrder) {
 TEST_F(ExtractorRun, TotalModeUnderAMonthsHeadings) {
   put("STATIS.DAT", bytes_of(march));
   EXPECT_EQ(run({"/T", "/M5"}), 0);
-  EXPECT_EQ(contents("STATIS.LOG").rfind("Analisi log del 5/1998\n", 0), 0u);
+  // May has not begun on 10 March: last year's.
+  EXPECT_EQ(contents("STATIS.LOG").rfind("Analisi log del 5/1997\n", 0), 0u);
   EXPECT_EQ(screen_.text_,
-            banner_text() + "Log per 05/1998, Cerco le connesioni....\n" + done(7));
+            banner_text() + "Log per 05/1997, Cerco le connesioni....\n" + done(7));
+}
+
+// On 2 January a month after January is last year's: the list of March 1998
+// in January 1999, and with the year given, March 1999, which has nothing.
+TEST_F(ExtractorRun, AMonthNotYetBegunIsLastYears) {
+  put("STATIS.DAT", bytes_of(march));
+  clock_.now_ = 915274800;  // 2 January 1999, 12:00 in Rome
+  EXPECT_EQ(run({"-m3"}), 0);
+  EXPECT_EQ(screen_.text_, banner_text() + march_period + done(5));
+  EXPECT_EQ(contents("STATIS.LOG").rfind("Analisi log del 3/1998\n", 0), 0u);
+  screen_.text_.clear();
+  EXPECT_EQ(run({"/M3", "/Y1999"}), 0);
+  EXPECT_EQ(screen_.text_,
+            banner_text() + "Log per 03/1999, Cerco le connesioni....\n" + done(0));
+}
+
+// --help, -h and --version: the text alone, exit code 0, no file touched.
+TEST_F(ExtractorRun, HelpAndVersion) {
+  put("STATIS.DAT", bytes_of(march));
+  for (const char* argument : {"--help", "-h"}) {
+    screen_.text_.clear();
+    EXPECT_EQ(run({"/M3", argument}), 0) << argument;
+    EXPECT_EQ(screen_.text_, help_text()) << argument;
+  }
+  screen_.text_.clear();
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(screen_.text_, version_text());
+  EXPECT_EQ(failures_.text_, "");
+  EXPECT_EQ(entries(), 1u);  // STATIS.DAT alone
 }
 
 TEST_F(ExtractorRun, RecordsInTheOrderOfDisconnection) {
@@ -216,7 +246,7 @@ TEST_F(ExtractorRun, RecordsInTheOrderOfDisconnection) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.month);
     asked_ = 0;
-    EXPECT_EQ(run({c.month, "/C1"}), 0);
+    EXPECT_EQ(run({c.month, "/Y1998", "/C1"}), 0);  // April too, not yet begun
     std::string expected = "Analisi log del " + std::string(c.month + 2) + "/1998\n" + heading +
                            "\n";
     for (const std::string& entry : c.entries) expected += entry + "\n";

@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "edge/clock.h"
+#include "edge/standard_error.h"
 #include "extractor_run.h"
 #include "keyboard.h"
 #include "local_time.h"
@@ -13,7 +14,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   zentravo::stdout_console screen;
-  zentravo::stdout_console failures(stderr);
+  // A failure's line on a line of its own where both streams meet.
+  edge::error_console failures(screen);
   edge::system_clock clock;
   zentravo::system_time_zone zone;
   zentravo::extractor_platform platform{

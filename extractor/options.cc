@@ -27,17 +27,22 @@ std::string_view value_of(const std::string& argument) {
   return std::string_view(argument).substr(2);
 }
 
+// The version that the banner and --version show.
+constexpr char version[] = "v1.0";
+
 // 16-bit arithmetic, as the option values are kept.
 int16_t minus_one(int16_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value) - 1u); }
 
 }  // namespace
 
 std::string banner_text() {
-  return "\n"
-         "Estrazione LOG x bbs tipo FBB da STATIS.DAT\n"
-         "        v1.0, freeware per radioamatori\n"
-         "\n"
-         "\n";
+  return strprintf(
+      "\n"
+      "Estrazione LOG x bbs tipo FBB da STATIS.DAT\n"
+      "        %s, freeware per radioamatori\n"
+      "\n"
+      "\n",
+      version);
 }
 
 std::string usage_text() {
@@ -54,14 +59,30 @@ std::string usage_text() {
          "\n";
 }
 
+std::string help_text() {
+  return usage_text() +
+         "Also: -x as /x (-m12 -y2026), -h or --help (this text), --version.\n\n"
+         "STATIS.DAT (in any letter case) is read from the current directory, and\n"
+         "the list is written to STATIS.LOG there, or to the file that /F names.\n";
+}
+
+std::string version_text() { return strprintf("Zentravo %s, built %s\n", version, __DATE__); }
+
 arguments_outcome read_arguments(const std::vector<std::string>& arguments,
                                  const calendar_date& system_date, run_state& state,
                                  std::string& console) {
   state.system_date = system_date;
   state.year = system_date.year;
+  bool year_given = false;
+  bool automatic = false;
 
   for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h" || argument == "--version") {
+      console = argument == "--version" ? version_text() : help_text();
+      return argument == "--version" ? arguments_outcome::version : arguments_outcome::help;
+    }
     if (has_prefix(argument, 'A')) {
+      automatic = true;
       console += "Modo automatico attivato.\n";
       std::optional<int16_t> day = scan_whole_number(value_of(argument));
       if (day && *day != system_date.day) {
@@ -90,6 +111,7 @@ arguments_outcome read_arguments(const std::vector<std::string>& arguments,
         return arguments_outcome::usage;
       }
       state.year = *year;
+      year_given = true;
     } else if (is_total_option(argument)) {
       state.total_mode = true;
       state.month = 13;
@@ -115,6 +137,10 @@ arguments_outcome read_arguments(const std::vector<std::string>& arguments,
     console += usage_text();
     return arguments_outcome::usage;
   }
+  // A month that has not begun yet is the last one of its name: the sysop
+  // who runs /M12 in January means the December that has just ended.
+  if (!year_given && !automatic && state.month <= 12 && state.month > system_date.month)
+    state.year = minus_one(state.year);
   return arguments_outcome::list;
 }
 

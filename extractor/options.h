@@ -31,6 +31,8 @@ enum class arguments_outcome {
   list,       // go on to the listing
   usage,      // the usage text was printed: exit code 1
   wrong_day,  // automatic mode on another day: exit code 0
+  help,       // --help or -h: its text alone, exit code 0
+  version,    // --version: its text alone, exit code 0
 };
 
 // The banner that every run prints first.
@@ -38,11 +40,21 @@ std::string banner_text();
 
 // The usage text: ten lines of 53 characters, then an empty line.
 std::string usage_text();
+// What --help and -h print: the usage text, the Unix ways and where the
+// files are.
+std::string help_text();
+
+// What --version prints: the name, the version and the build date.
+std::string version_text();
 
 // Starts the run state from the system date and takes the arguments from
 // left to right, each acting on what the ones before it left. Messages (the
 // automatic-mode lines, the day check, the usage text) are appended to
-// `console`. Ends with the period check: no month chosen gives the usage.
+// `console`; --help, -h and --version end the reading with their text alone
+// in `console`. Ends with the period check: no month chosen gives the usage.
+// A month after the current one, chosen with /M while no /Y and no /A is on
+// the command line, is the one of the year before: on 2 January /M12 is
+// last December, not one still to come.
 arguments_outcome read_arguments(const std::vector<std::string>& arguments,
                                  const calendar_date& system_date, run_state& state,
                                  std::string& console);

@@ -28,6 +28,7 @@ struct arguments_case {
 
 const calendar_date march_10{1998, 3, 10};
 const calendar_date january_10{1998, 1, 10};
+const calendar_date january_2{2027, 1, 2};
 
 TEST(ReadArguments, Cases) {
   using o = arguments_outcome;
@@ -38,7 +39,7 @@ TEST(ReadArguments, Cases) {
       {"lower case", {"/m3", "/y1997", "/c4", "/fout.txt"}, march_10, o::list, 3, 1997, false, 4,
        "out.txt", ""},
       {"lower /t", {"/t"}, march_10, o::list, 13, 1998, true, 2, log, ""},
-      {"/TX and /Q are ignored", {"/TX", "/Q", "/M4"}, march_10, o::list, 4, 1998, false, 2, log,
+      {"/TX and /Q are ignored", {"/TX", "/Q", "/M3"}, march_10, o::list, 3, 1998, false, 2, log,
        ""},
       {"/TX alone chooses nothing", {"/TX"}, march_10, o::usage, 0, 0, false, 0, "", ""},
       {"digits after the number are ignored", {"/M3x"}, march_10, o::list, 3, 1998, false, 2, log,
@@ -68,7 +69,8 @@ TEST(ReadArguments, Cases) {
       {"/M13 even before a valid /M", {"/M13", "/M3"}, march_10, o::usage, 0, 0, false, 0, "", ""},
       {"/M-1", {"/M-1"}, march_10, o::usage, 0, 0, false, 0, "", ""},
       {"/M5 /T", {"/M5", "/T"}, march_10, o::list, 13, 1998, true, 2, log, ""},
-      {"/T /M5", {"/T", "/M5"}, march_10, o::list, 5, 1998, true, 2, log, ""},
+      // The headings of a month after March are those of last year's.
+      {"/T /M5", {"/T", "/M5"}, march_10, o::list, 5, 1997, true, 2, log, ""},
       {"/C0", {"/M3", "/C0"}, march_10, o::usage, 0, 0, false, 0, "", ""},
       {"/C10", {"/M3", "/C10"}, march_10, o::usage, 0, 0, false, 0, "", ""},
       {"/C1 and /C9", {"/C1", "/M3", "/C9"}, march_10, o::list, 3, 1998, false, 9, log, ""},
@@ -96,8 +98,40 @@ TEST(ReadArguments, Cases) {
       {"-f alone", {"-M3", "-f"}, march_10, o::usage, 0, 0, false, 0, "", ""},
       {"both ways mixed", {"/M3", "-Y1997", "/T", "-C1"}, march_10, o::list, 13, 1997, true, 1, log,
        ""},
-      {"-tx, --m3, +m3 and a lone dash are ignored", {"-tx", "--m3", "+m3", "-", "-M4"}, march_10,
-       o::list, 4, 1998, false, 2, log, ""},
+      {"-tx, --m3, +m3 and a lone dash are ignored", {"-tx", "--m3", "+m3", "-", "-M3"}, march_10,
+       o::list, 3, 1998, false, 2, log, ""},
+      // A month not yet begun is the one of last year, unless a year or
+      // automatic mode is on the command line.
+      {"/M12 on 2 January", {"/M12"}, january_2, o::list, 12, 2026, false, 2, log, ""},
+      {"-m12 on 2 January", {"-m12"}, january_2, o::list, 12, 2026, false, 2, log, ""},
+      {"/M1 on 2 January", {"/M1"}, january_2, o::list, 1, 2027, false, 2, log, ""},
+      {"/M4 in March", {"/M4"}, march_10, o::list, 4, 1997, false, 2, log, ""},
+      {"/M3 in March", {"/M3"}, march_10, o::list, 3, 1998, false, 2, log, ""},
+      {"the last /M counts", {"/M12", "/M3"}, january_2, o::list, 3, 2026, false, 2, log, ""},
+      {"/M12 /Y2027", {"/M12", "/Y2027"}, january_2, o::list, 12, 2027, false, 2, log, ""},
+      {"/Y2027 /M12", {"/Y2027", "/M12"}, january_2, o::list, 12, 2027, false, 2, log, ""},
+      {"/Y in this year", {"/M12", "/Y2027", "/M11"}, january_2, o::list, 11, 2027, false, 2, log,
+       ""},
+      {"/A /M7 in March", {"/A", "/M7"}, march_10, o::list, 7, 1998, false, 2, log, automatic},
+      {"/M7 /A in March", {"/M7", "/A"}, march_10, o::list, 2, 1998, false, 2, log, automatic},
+      {"/A /M12 on 2 January", {"/A", "/M12"}, january_2, o::list, 12, 2026, false, 2, log,
+       automatic},
+      {"/M12 /T", {"/M12", "/T"}, january_2, o::list, 13, 2027, true, 2, log, ""},
+      // --help, -h and --version where an option could stand, left to right:
+      // the text alone, whatever came before.
+      {"--help", {"--help"}, march_10, o::help, 0, 0, false, 0, "", ""},
+      {"-h", {"-h"}, march_10, o::help, 0, 0, false, 0, "", ""},
+      {"--help after options", {"/A", "/M3", "--help", "/M13"}, march_10, o::help, 0, 0, false, 0,
+       "", ""},
+      {"a refused option before --help", {"/M13", "--help"}, march_10, o::usage, 0, 0, false, 0,
+       "", ""},
+      {"the day check before -h", {"/A11", "-h"}, march_10, o::wrong_day, 0, 0, false, 0, "",
+       std::string(automatic) + wrong_day},
+      {"--version", {"/M3", "--version"}, march_10, o::version, 0, 0, false, 0, "", ""},
+      {"-H, /h, --HELP and -help are ignored", {"-H", "/h", "--HELP", "-help", "/M3"}, march_10,
+       o::list, 3, 1998, false, 2, log, ""},
+      {"/F--help is a name", {"/M3", "/F--help"}, march_10, o::list, 3, 1998, false, 2, "--help",
+       ""},
   };
   for (const arguments_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +140,8 @@ TEST(ReadArguments, Cases) {
     EXPECT_EQ(read_arguments(c.arguments, c.today, state, console), c.outcome);
     std::string expected = c.messages;
     if (c.outcome == arguments_outcome::usage) expected += usage_text();
+    if (c.outcome == arguments_outcome::help) expected = help_text();
+    if (c.outcome == arguments_outcome::version) expected = version_text();
     EXPECT_EQ(console, expected);
     if (c.outcome != arguments_outcome::list) continue;
     EXPECT_EQ(state.month, c.month);
@@ -127,6 +163,20 @@ TEST(UsageText, TenLinesOf53CharactersAndAnEmptyLine) {
   EXPECT_EQ(count, 10);
   EXPECT_EQ(usage_text().substr(usage_text().size() - 2), "\n\n");
   EXPECT_EQ(usage_text().rfind("Uso: Zentravo /A ", 0), 0u);
+}
+
+TEST(HelpAndVersion, Texts) {
+  EXPECT_EQ(help_text(),
+            usage_text() +
+                "Also: -x as /x (-m12 -y2026), -h or --help (this text), --version.\n\n"
+                "STATIS.DAT (in any letter case) is read from the current directory, and\n"
+                "the list is written to STATIS.LOG there, or to the file that /F names.\n");
+  // "Zentravo v1.0, built Jun 20 1998" and a line end.
+  const std::string version = version_text();
+  const std::string start = "Zentravo v1.0, built ";
+  ASSERT_EQ(version.size(), start.size() + std::string("Jun 20 1998\n").size()) << version;
+  EXPECT_EQ(version.substr(0, start.size()), start);
+  EXPECT_EQ(version.back(), '\n');
 }
 
 TEST(PeriodLine, MonthAndTotal) {

@@ -5,8 +5,10 @@
 // its own: two-character arguments are options by their second letter,
 // anything else is refused with the usage text; /F takes "%2d" of the next
 // argument and names weeks nn and nn + 1; /U takes " %6[0-9A-Za-z]" of the
-// next one in upper case; /C ends the reading. Nothing but the usage text
-// ever ends it otherwise.
+// next one in upper case; /C ends the reading, and so do --help and
+// --version; "-" and only the letters N, T and C (more than two characters)
+// stand for those options one by one. Nothing but the usage text ever ends
+// it otherwise.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,12 +26,30 @@ struct reference_outcome {
   run_options options;
   bool usage = false;
   bool build_date = false;
+  command_outcome early = command_outcome::run;  // help or version
 };
+
+bool only_ntc(const std::string& arg) {
+  if (arg.size() < 3 || arg[0] != '-') return false;
+  for (std::size_t i = 1; i < arg.size(); ++i)
+    if (std::string("nNtTcC").find(arg[i]) == std::string::npos) return false;
+  return true;
+}
 
 reference_outcome read_reference(const std::vector<std::string>& args) {
   reference_outcome r;
   run_options& o = r.options;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--help") return r.early = command_outcome::help, r;
+    if (args[i] == "--version") return r.early = command_outcome::version, r;
+    if (only_ntc(args[i])) {
+      for (std::size_t j = 1; j < args[i].size(); ++j) {
+        if (args[i][j] == 'n' || args[i][j] == 'N') o.hide_progress = true;
+        if (args[i][j] == 't' || args[i][j] == 'T') o.weekly_mode = true;
+        if (args[i][j] == 'c' || args[i][j] == 'C') return r.build_date = true, r;
+      }
+      continue;
+    }
     if (args[i].size() != 2) return r.usage = true, r;
     char letter = args[i][1];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -80,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   run_options got;
   bool usage = false, build_date = false;
+  command_outcome outcome = command_outcome::run;
   try {
-    build_date = parse_command_line(args, got) == command_outcome::build_date;
+    outcome = parse_command_line(args, got);
+    build_date = outcome == command_outcome::build_date;
   } catch (const fatal_error& failure) {
     FUZZ_CHECK(failure.what() == usage_text(), "ended with '%s'",
                fuzzing::visible(failure.what()).c_str());
@@ -90,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const reference_outcome want = read_reference(args);
   FUZZ_CHECK(usage == want.usage && build_date == want.build_date, "usage %d /C %d, expected %d %d",
              usage, build_date, want.usage, want.build_date);
+  const command_outcome early =
+      outcome == command_outcome::help || outcome == command_outcome::version ? outcome
+                                                                              : command_outcome::run;
+  FUZZ_CHECK(early == want.early, "outcome %d, expected %d", static_cast<int>(early),
+             static_cast<int>(want.early));
   const run_options& w = want.options;
   FUZZ_CHECK(got.forced_week == w.forced_week && got.weekly_mode == w.weekly_mode &&
                  got.hide_progress == w.hide_progress &&

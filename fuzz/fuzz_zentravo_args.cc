@@ -3,7 +3,9 @@
 // Input: four bytes of system date (year, month, day), then the arguments
 // separated by NUL bytes. The outcome, the messages and the run state must
 // be the ones the option table gives, read here on its own with sscanf for
-// the option values ("%d" kept in 16 bits, "%s" for the /F name). A run that
+// the option values ("%d" kept in 16 bits, "%s" for the /F name); --help, -h
+// and --version end the reading with their text alone; a month after the
+// current one from /M, with no /Y and no /A anywhere, is last year's. A run that
 // goes on lists a month from 1 to 12 or the whole file, with 1 to 9 columns
 // and a file name; its window starts at local midnight of the first of the
 // month and ends at the next first of a month.
@@ -61,10 +63,22 @@ reference_outcome read_reference(const std::vector<std::string>& args, const cal
     r.outcome = arguments_outcome::usage;
     return r;
   };
+  bool year_given = false, automatic = false;
   for (const std::string& arg : args) {
     const std::string value = arg.size() >= 2 ? arg.substr(2) : "";
     int16_t x = 0;
+    if (arg == "--help" || arg == "-h") {
+      r.console = help_text();
+      r.outcome = arguments_outcome::help;
+      return r;
+    }
+    if (arg == "--version") {
+      r.console = version_text();
+      r.outcome = arguments_outcome::version;
+      return r;
+    }
     if (is_option(arg, 'A')) {
+      automatic = true;
       r.console += "Modo automatico attivato.\n";
       if (reference_number(value, x) && x != today.day) {
         r.console += "Non trovo il giorno del mese, execuzione annullata.\n";
@@ -83,6 +97,7 @@ reference_outcome read_reference(const std::vector<std::string>& args, const cal
     } else if (is_option(arg, 'Y')) {
       if (!reference_number(value, x)) return usage();
       s.year = x;
+      year_given = true;
     } else if (arg.size() == 2 && is_option(arg, 'T')) {
       s.total_mode = true;
       s.month = 13;
@@ -96,6 +111,8 @@ reference_outcome read_reference(const std::vector<std::string>& args, const cal
     }
   }
   if (s.month < 1) return usage();
+  if (!year_given && !automatic && s.month <= 12 && s.month > today.month)
+    s.year = static_cast<int16_t>(s.year - 1);
   return r;
 }
 

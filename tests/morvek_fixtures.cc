@@ -25,6 +25,9 @@
 //                      directories; the working tree is given to that user
 //                      after the setup commands (skipped, saying why, when
 //                      the system does not allow it)
+//                needs: root  the fixture is skipped, saying why, unless the
+//                      tests run as root (a link of another user is made
+//                      only by root)
 //                file_size_limit: <bytes>  no file of the run may grow past
 //                      this size (RLIMIT_FSIZE, the signal ignored): writes
 //                      beyond it fail as on a full disk
@@ -32,6 +35,9 @@
 //                      environment, @WORK@ standing for the working
 //                      directory; MORVEK_CFG is never taken from the test's
 //                      own environment
+//                streams: together  standard output and standard error go
+//                      to one file, as `>log 2>&1` sends them; the `stdout`
+//                      file then holds both
 //                interrupt: <signal> <name>  the run is held when a file
 //                      whose name holds <name> is registered for removal on
 //                      a signal (the report's temporary file, the import
@@ -47,6 +53,7 @@
 //                @WORK@ stands for the working directory's path
 //   stderr       (optional) the exact standard error of the run, written
 //                the same way; without it, standard error must be empty
+//                (with streams: together it is in stdout)
 //
 // morvek runs under faketime (file times left real), standard input from
 // /dev/null, standard output into a file: never a terminal. A run that gets
@@ -102,10 +109,12 @@ struct fixture_setup {
   std::vector<std::string> check_commands;
   std::vector<std::string> unchanged;
   bool unprivileged = false;
+  bool needs_root = false;
   long long file_size_limit = -1;  // none
   std::vector<std::string> environment;  // NAME=value
   int interrupt_signal = 0;              // none
   std::string interrupt_at;
+  bool streams_together = false;
 };
 
 int signal_named(const std::string& name) {
@@ -170,9 +179,15 @@ std::string read_fixture(const fs::path& file, fixture_setup& out) {
     } else if (key == "user") {
       if (value != "unprivileged") return where + "user: only 'unprivileged' is known";
       out.unprivileged = true;
+    } else if (key == "needs") {
+      if (value != "root") return where + "needs: only 'root' is known";
+      out.needs_root = true;
     } else if (key == "env") {
       if (value.find('=') == std::string::npos) return where + "env needs NAME=value";
       out.environment.push_back(value);
+    } else if (key == "streams") {
+      if (value != "together") return where + "streams: only 'together' is known";
+      out.streams_together = true;
     } else if (key == "interrupt") {
       std::vector<std::string> words = split_blanks(value);
       if (words.size() != 2 || signal_named(words[0]) == 0)
@@ -385,7 +400,7 @@ run_result run_morvek(const fs::path& dir, const fixture_setup& setup, bool drop
     if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(setup.streams_together ? out : err, 2);
     if (setup.file_size_limit > 0) {
       // A write past the limit then fails with EFBIG, as on a full disk.
       signal(SIGXFSZ, SIG_IGN);
@@ -514,6 +529,8 @@ TEST_P(fixture, run) {
       << "faketime is needed for the end-to-end tests (Debian package faketime)";
   RecordProperty("what", setup.what);
 
+  if (setup.needs_root && geteuid() != 0)
+    GTEST_SKIP() << "this fixture needs the tests to run as root: " << setup.what;
   temporary_directory scratch;
   ASSERT_FALSE(scratch.path().empty()) << "no temporary directory";
   const fs::path work = scratch.path() / "bbs";

@@ -85,11 +85,11 @@ bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) 
 void plain_console::print(std::string_view text) {
   if (text.empty()) return;
   std::fwrite(text.data(), 1, text.size(), out_);
-  at_line_start_ = text.back() == '\n';
+  position_.wrote(text);
 }
 
 void plain_console::move_to(int, int) {
-  if (!at_line_start_) print("\n");
+  if (!position_.at_line_start()) print("\n");
 }
 
 void plain_console::show_line_count(int64_t lines) {
@@ -115,6 +115,7 @@ ansi_console::~ansi_console() { flush(); }
 
 void ansi_console::write(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out_);
+  position_.wrote(text);
 }
 
 void ansi_console::draw_count() {

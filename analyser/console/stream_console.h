@@ -41,10 +41,11 @@ class plain_console final : public console {
   void show_line_count(int64_t lines) override;
   void end_of_pass() override;
   void flush() override;
+  const edge::output_position* position() const override { return &position_; }
 
  private:
   std::FILE* out_;
-  bool at_line_start_ = true;
+  edge::output_position position_;
   bool count_pending_ = false;
   int64_t count_ = 0;
 };
@@ -63,6 +64,7 @@ class ansi_console final : public console {
   void show_line_count(int64_t lines) override;
   void end_of_pass() override;
   void flush() override;
+  const edge::output_position* position() const override { return &position_; }
 
  private:
   void write(std::string_view text);
@@ -72,6 +74,7 @@ class ansi_console final : public console {
   void prepare();
 
   std::FILE* out_;
+  edge::output_position position_;
   bool utf8_;
   std::function<int64_t()> milliseconds_;
   int colour_ = -1;  // the terminal's own until set

@@ -16,8 +16,10 @@
 # program as user and group 65534 when the tests run as root (who writes
 # into read-only directories anyway), the directory given to that user after
 # setup; file_size_limit=BYTES lets no file of the run grow past that size,
-# so that writes beyond it fail as on a full disk. A case that cannot be run
-# as it asks ends with exit code 77: skipped.
+# so that writes beyond it fail as on a full disk. streams=together sends
+# standard error where standard output goes, as `>log 2>&1` does: expect_out
+# then holds both (@WORK@ standing for the directory there too). A case that
+# cannot be run as it asks ends with exit code 77: skipped.
 set -u
 zentravo=$1
 make_statis=$2
@@ -34,7 +36,7 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 export ASAN_OPTIONS
 
 records= layout=14 expect_out= expect_err= expect_log= log_name=STATIS.LOG stdin_file=/dev/null
-unprivileged= file_size_limit=
+unprivileged= file_size_limit= streams=
 setup() { :; }
 check() { :; }
 . "$case_file"
@@ -64,22 +66,34 @@ if [ -n "$file_size_limit" ]; then
 fi
 
 # A write past the size limit fails with EFBIG once its signal is ignored.
-# shellcheck disable=SC2086
-(trap '' XFSZ; NO_FAKE_STAT=1 TZ=$tz exec $limit $as_user faketime "$now" "$zentravo" $args) \
-  <"$stdin_file" >stdout.txt 2>stderr.txt
+run_zentravo() {
+  # shellcheck disable=SC2086
+  (trap '' XFSZ; NO_FAKE_STAT=1 TZ=$tz exec $limit $as_user faketime "$now" "$zentravo" $args)
+}
+if [ "$streams" = together ]; then
+  : >stderr.txt
+  run_zentravo <"$stdin_file" >stdout.txt 2>&1
+else
+  run_zentravo <"$stdin_file" >stdout.txt 2>stderr.txt
+fi
 got=$?
 # The directory as the program names it, by its real path too.
 real_work=$(pwd -P)
 sed -e "s|$real_work|@WORK@|g" -e "s|$work|@WORK@|g" stderr.txt >stderr.seen
+stdout_seen=stdout.txt
+if [ "$streams" = together ]; then
+  sed -e "s|$real_work|@WORK@|g" -e "s|$work|@WORK@|g" stdout.txt >stdout.seen
+  stdout_seen=stdout.seen
+fi
 
 status=0
 if [ "$got" != "$rc" ]; then
   echo "exit code $got, expected $rc"
   status=1
 fi
-if [ -n "$expect_out" ] && ! cmp -s stdout.txt "$base/expected/$expect_out"; then
+if [ -n "$expect_out" ] && ! cmp -s "$stdout_seen" "$base/expected/$expect_out"; then
   echo "standard output differs from expected/$expect_out:"
-  diff "$base/expected/$expect_out" stdout.txt | cat -A | head -40
+  diff "$base/expected/$expect_out" "$stdout_seen" | cat -A | head -40
   status=1
 fi
 if [ -n "$expect_err" ]; then
@@ -93,7 +107,7 @@ elif [ -s stderr.txt ]; then
   cat stderr.txt
   status=1
 fi
-rm -f stderr.txt stderr.seen
+rm -f stderr.txt stderr.seen stdout.seen
 if [ -n "$expect_log" ] && ! cmp -s "$log_name" "$base/expected/$expect_log"; then
   echo "$log_name differs from expected/$expect_log:"
   diff "$base/expected/$expect_log" "$log_name" | cat -A | head -40
