@@ -67,6 +67,9 @@ struct run_options {
   std::string period_word;       // "giornaliero" or "settimanale"
   std::string yesterday_mmdd;    // "%m%d" of yesterday
   std::string yesterday_yy;      // "%y" of yesterday
+  // The period at the start of the ids of the run's messages
+  // (messages/message_id.h): yesterday, or the week of /T.
+  std::string message_period;
 };
 
 // Scan-wide counters.

@@ -160,7 +160,8 @@ const station_records& station_index::find(std::string_view callsign) const {
 
 std::string format_user_message(const run_state& state, const station_records& station,
                                 std::string_view callsign, std::string_view title,
-                                bool as_log, int32_t& port_blocks_written) {
+                                bool as_log, int32_t& port_blocks_written,
+                                std::string_view id) {
   const settings& config = state.config;
   const std::string call(callsign);
   std::string out;
@@ -173,8 +174,9 @@ std::string format_user_message(const run_state& state, const station_records& s
       ++blocks;
       if (blocks == 1 && config.user_log_mode == log_mode::file) {
         if (!as_log) {
-          appendf(out, "\n#\nSP %s < %s\n%s", call.c_str(), config.bbs_callsign.c_str(),
-                  std::string(title).c_str());
+          appendf(out, "\n#\nSP %s < %s", call.c_str(), config.bbs_callsign.c_str());
+          if (!id.empty()) appendf(out, " $%s", std::string(id).c_str());
+          appendf(out, "\n%s", std::string(title).c_str());
         }
         appendf(out,
                 "\n\n                       %s\n                  Rapporto connessioni su %s "

@@ -51,10 +51,12 @@ class station_index {
 // The text that write_user_message appends: empty when the station has no
 // record on ports 1 to 9. `port_blocks_written` counts the port blocks of
 // the run; it decides the one banner of a run in LOG mode and grows by the
-// blocks of this message.
+// blocks of this message. In the message form, an `id` goes into the head
+// after the sender ("SP <call> < <bbs> $<id>").
 std::string format_user_message(const run_state& state, const station_records& station,
                                 std::string_view callsign, std::string_view title,
-                                bool as_log, int32_t& port_blocks_written);
+                                bool as_log, int32_t& port_blocks_written,
+                                std::string_view id = {});
 
 // Appends the station's statistics to `path` in one write: the message form
 // (head "SP <call> < <bbs>", title, end "/EX") or, with `as_log`, the log
