@@ -195,10 +195,10 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
       import += "\n/EX\n#\n";
       import_opened = true;
     } else if (type == "PARZIALE") {
-      import += format_user_message(
-          view, find_station(view.tables, call), call, expand_title(view, title, true, clock), false,
-          blocks, message_id(view.options.message_period, config.bbs_callsign, "PARZIALE", call, show,
-                             title));
+      const std::string id = message_id(view.options.message_period, config.bbs_callsign,
+                                        "PARZIALE", call, show, title);
+      import += format_user_message(view, find_station(view.tables, call), call,
+                                    expand_title(view, title, true, clock), false, blocks, id);
       import_opened = true;
     } else if (type == "VERIFICA") {
       std::string name(call);

@@ -149,11 +149,14 @@ struct directive_run {
   }
 };
 
-bool names_everyone(const directive& d) { return equal_ignoring_case(call_file_name(d.callsign), "ALL"); }
+bool names_everyone(const directive& d) {
+  return equal_ignoring_case(call_file_name(d.callsign), "ALL");
+}
 
 std::string page_text(directive_run& run, const directive& d) {
-  return names_everyone(d) ? activity_page(run.state, d.show_flag != 0, run.index.get(run.state.tables))
-                           : station_page(run.state, run.station(d.callsign), d.callsign);
+  if (names_everyone(d))
+    return activity_page(run.state, d.show_flag != 0, run.index.get(run.state.tables));
+  return station_page(run.state, run.station(d.callsign), d.callsign);
 }
 
 // The directive words. A directive that writes a file at the path that
@@ -225,8 +228,9 @@ std::string directive_doubt(const directive& d, std::string_view line, int call_
                " is not filled with blanks to six characters, so the callsign field reads \"" +
                field + "\" and the directive word " + d.type_word + ": the line does nothing";
     }
-    if (call_end > 0 && static_cast<std::size_t>(call_end) < line.size() &&
-        alphanumeric(line[call_end])) {
+    // A field of six characters that the callsign goes on after.
+    if (blank == std::string::npos && call_end > 0 &&
+        static_cast<std::size_t>(call_end) < line.size() && alphanumeric(line[call_end])) {
       std::size_t start = static_cast<std::size_t>(call_end) - field.size();
       std::size_t stop = start;
       while (stop < line.size() && alphanumeric(line[stop])) ++stop;

@@ -439,7 +439,8 @@ TEST_F(Directives, LinesThatCanDoNothingAreTold) {
   auto nothing_done = [&] {
     for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
-      if (name != "MORVEK.CFG" && name != "REPORT.TXT" && !(name == "MAIL.IN" && contents(name).empty()))
+      if (name != "MORVEK.CFG" && name != "REPORT.TXT" &&
+          !(name == "MAIL.IN" && contents(name).empty()))
         return false;
     }
     return true;

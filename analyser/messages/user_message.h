@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "edge/clock.h"
-#include "messages/import_lock.h"
 #include "state.h"
 
 namespace morvek {
@@ -64,14 +63,12 @@ std::string format_user_message(const run_state& state, const station_records& s
 // created for it is removed again, an import file created for it stays
 // (empty). Throws fatal_error when the file cannot
 // be opened or written; the file is then cut back to its earlier length.
-// With `import_lock`, `path` is the BBS's import file and the append holds
-// its lock.
+// (The directives post their messages all together: messages/directives.h.)
 void write_user_message(run_state& state, const std::string& path,
                         std::string_view callsign, std::string_view title, bool as_log);
 void write_user_message(run_state& state, const station_records& station,
                         const std::string& path, std::string_view callsign,
-                        std::string_view title, bool as_log,
-                        const import_lock_context* import_lock = nullptr);
+                        std::string_view title, bool as_log);
 
 // The title of a directive with its placeholders replaced: $C the BBS
 // callsign, $D today's local date dd/mm/yyyy, $G the period word, $T
