@@ -11,6 +11,7 @@
 #include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "messages/directives.h"
+#include "messages/message_id.h"
 #include "platform.h"
 #include "report/report.h"
 #include "scan/log_files.h"
@@ -36,14 +37,12 @@ void draw_screen(const run_options& options, console& screen) {
   if (options.single_call_mode) screen.printf("Esame log per: %s\n", options.single_call.c_str());
 }
 
-}  // namespace
-
-void set_yesterday(run_options& options, int64_t now) {
+// The calendar day before today's local date. Going back 86400 seconds
+// would miss it on the days the clocks change: shortly after midnight that
+// follows a 23-hour day it lands two days back, late on a 25-hour day it
+// stays on today.
+calendar_date local_yesterday(int64_t now) {
   read_time_zone();
-  // The calendar day before today's local date. Going back 86400 seconds
-  // would miss it on the days the clocks change: shortly after midnight
-  // that follows a 23-hour day it lands two days back, late on a 25-hour day
-  // it stays on today.
   std::tm local{};
   local_time(now, local);
   local.tm_mday -= 1;
@@ -52,11 +51,16 @@ void set_yesterday(run_options& options, int64_t now) {
   local.tm_sec = 0;
   local.tm_isdst = -1;
   std::mktime(&local);  // normalizes the date
+  return (local.tm_year + 1900) * int64_t{10000} + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+}  // namespace
+
+void set_yesterday(run_options& options, int64_t now) {
+  options.yesterday = local_yesterday(now);
   // "%m%d" and "%y" of strftime.
-  options.yesterday_mmdd = strprintf("%02d%02d", local.tm_mon + 1, local.tm_mday);
-  options.yesterday_yy = strprintf("%02d", (local.tm_year + 1900) % 100);
-  options.yesterday =
-      (local.tm_year + 1900) * int64_t{10000} + (local.tm_mon + 1) * 100 + local.tm_mday;
+  options.yesterday_mmdd = strprintf("%04d", static_cast<int>(options.yesterday % 10000));
+  options.yesterday_yy = strprintf("%02d", static_cast<int>(options.yesterday / 10000 % 100));
 }
 
 std::vector<std::string> folder_warnings(const settings& config) {
@@ -117,17 +121,21 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   if (outcome == command_outcome::build_date) {
     // The directives are checked too, so that a typo is found before a
     // run posts what came before it.
-    check_directive_lines(state.config);
+    const std::vector<std::string> directive_warnings = check_directive_lines(state.config);
     screen.print(build_date_text());
-    if (environment.warnings != nullptr)
+    if (environment.warnings != nullptr) {
       for (const std::string& warning : folder_warnings(state.config))
         environment.warnings->print(warning);
+      for (const std::string& warning : directive_warnings) environment.warnings->print(warning);
+    }
     return;
   }
   options.period_word = options.weekly_mode ? "settimanale" : "giornaliero";
 
   draw_screen(options, screen);
   choose_log_files(options, state.config.log_dir, list_log_candidates(state.config.log_dir));
+  options.message_period = message_period(options.yesterday, options.weekly_mode,
+                                          options.forced_week, options.week_first);
 
   table_events events(state);
   log_line_handler handler(state, screen, environment.clock, events);
@@ -144,7 +152,8 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   // the settings say.
   state.config.user_log_mode = log_mode::file;
   state.config.box_char = ' ';
-  run_directives(state, environment.clock, stations, {screen, environment.import_lock});
+  run_directives(state, environment.clock, stations, {screen, environment.import_lock},
+                 environment.warnings);
 }
 
 }  // namespace morvek

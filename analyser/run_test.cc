@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -258,7 +259,9 @@ TEST(Run, TheConfigurationOfEachPlace) {
   EXPECT_EQ(named.run_with({"/C"}),
             "Spiacente non riesco ad aprire " + named.config_variable + "\x07\n");
 
-  for (const char* place : {"variable", "system"}) {
+  // The ids worked out by hand for 21 December 2026 (messages/message_id.h).
+  for (const auto& [place, id] : {std::pair<const char*, const char*>{"variable", "2612212DMCAH"},
+                                  {"system", "261221GO8F2O"}}) {
     bbs_bench bench;
     bool variable = place == std::string("variable");
     fs::path moved = bench.dir() / (variable ? "own.cfg" : "etc/morvek.cfg");
@@ -273,7 +276,7 @@ TEST(Run, TheConfigurationOfEachPlace) {
     EXPECT_EQ(bench.run_with({}), "") << place;
     EXPECT_EQ(bench.state.config.config_path, moved.string()) << place;
     std::string bulletin = read_file((bench.dir() / "MAIL.IN").string());
-    EXPECT_EQ(bulletin, "\n#\nS  QZ9ZZZ < QZ9ZZZ\n" + std::string(place) + "\n" +
+    EXPECT_EQ(bulletin, "\n#\nS  QZ9ZZZ < QZ9ZZZ $" + std::string(id) + "\n" + place + "\n" +
                             read_file((bench.dir() / "REPORT.TXT").string()) + "\n/EX\n#\n")
         << place;
   }

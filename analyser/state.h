@@ -74,6 +74,9 @@ struct run_options {
   int64_t week_first = 0;
   int64_t week_last = 0;
   std::vector<std::string> week_log_names;
+  // The period at the start of the ids of the run's messages
+  // (messages/message_id.h): yesterday, or the week of /T.
+  std::string message_period;
 };
 
 // Scan-wide counters.

@@ -165,7 +165,8 @@ write_status replace_file(const std::string& path, std::string_view text, std::s
 }
 
 write_status append_file(const std::string& path, std::string_view text, new_empty_file if_empty,
-                         std::string* failure) {
+                         std::string* failure, appended_file* appended) {
+  if (appended != nullptr) appended->release();
   if (path.empty()) {
     tell(failure, "no file name given");
     return write_status::open_failed;
@@ -190,13 +191,36 @@ write_status append_file(const std::string& path, std::string_view text, new_emp
   if (!ok) tell(failure, "appending to " + target + ": " + system_reason());
   // Cut back to what was there, so no half message is left behind.
   if (!ok && old_length >= 0) file_calls::cut_back(file, old_length);
+  // Held beyond the close, which reports its own failures.
+  const file_calls::handle kept =
+      ok && appended != nullptr ? file_calls::duplicate(file) : file_calls::no_file;
   if (!file_calls::close(file) && ok) {
     tell(failure, "closing " + target + ": " + system_reason());
     ok = false;
   }
-  if (created && (!ok || (text.empty() && if_empty == new_empty_file::remove)))
-    file_calls::remove(target);
+  const bool removed = created && (!ok || (text.empty() && if_empty == new_empty_file::remove));
+  if (removed) file_calls::remove(target);
+  if (kept != file_calls::no_file) {
+    if (ok && !removed) {
+      appended->file_ = kept;
+      appended->path_ = path;
+    } else {
+      file_calls::close(kept);
+    }
+  }
   return ok ? write_status::ok : write_status::write_failed;
+}
+
+appended_file::~appended_file() { release(); }
+
+void appended_file::release() {
+  if (file_ != file_calls::no_file) file_calls::close(file_);
+  file_ = file_calls::no_file;
+  path_.clear();
+}
+
+bool appended_file::still_named() const {
+  return file_ != file_calls::no_file && file_calls::names_file(path_, file_);
 }
 
 bool file_exists(const std::string& path) { return stat_file(path).has_value(); }

@@ -97,13 +97,40 @@ write_status replace_file(const std::string& path, std::string_view text,
 // What becomes of a file that an append created and left empty.
 enum class new_empty_file { remove, keep };
 
+class appended_file;
+
 // Appends `text` to the file at `path`, creating it when missing. A file
 // created by a failed append is removed again; one created by an empty
 // append is removed or kept as `if_empty` says. On failure `failure`, when
-// given, says what was tried and why it failed.
+// given, says what was tried and why it failed. After an append that kept
+// its file, `appended`, when given, holds that file.
 write_status append_file(const std::string& path, std::string_view text,
                          new_empty_file if_empty = new_empty_file::remove,
-                         std::string* failure = nullptr);
+                         std::string* failure = nullptr, appended_file* appended = nullptr);
+
+// The file that an append wrote, held open as long as this object holds it,
+// so that no other file can take its identity meanwhile: whether the path of
+// the append still names it tells whether someone deleted or replaced the
+// file after the append (as the BBS does with its import file).
+class appended_file {
+ public:
+  appended_file() = default;
+  ~appended_file();
+  appended_file(const appended_file&) = delete;
+  appended_file& operator=(const appended_file&) = delete;
+
+  // True when the path of the append still names the file written, and that
+  // file has not been deleted; false when nothing is held.
+  bool still_named() const;
+
+ private:
+  friend write_status append_file(const std::string&, std::string_view, new_empty_file,
+                                  std::string*, appended_file*);
+  void release();
+
+  std::intptr_t file_ = -1;  // the system's handle of the file written
+  std::string path_;
+};
 
 // Whether a file of that name exists (of any type).
 bool file_exists(const std::string& path);

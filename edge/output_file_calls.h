@@ -84,4 +84,11 @@ bool close(handle file);
 bool rename_over(const std::string& temp, const std::string& target);
 void remove(const std::string& path);
 
+// A second handle of an open file, held after the first is closed; no_file
+// when there is none.
+handle duplicate(handle file);
+// Whether `path` (links followed) names the open `file`, and that file has
+// not been deleted.
+bool names_file(const std::string& path, handle file);
+
 }  // namespace edge::file_calls

@@ -251,4 +251,16 @@ bool rename_over(const std::string& temp, const std::string& target) {
 
 void remove(const std::string& path) { ::unlink(path.c_str()); }
 
+handle duplicate(handle file) {
+  const int copy = ::fcntl(fd_of(file), F_DUPFD_CLOEXEC, 0);
+  return copy < 0 ? no_file : copy;
+}
+
+bool names_file(const std::string& path, handle file) {
+  struct stat open_file, named;
+  return ::fstat(fd_of(file), &open_file) == 0 && open_file.st_nlink > 0 &&
+         ::stat(path.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
+         named.st_ino == open_file.st_ino;
+}
+
 }  // namespace edge::file_calls

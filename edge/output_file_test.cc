@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "edge/test_files.h"
@@ -346,6 +347,63 @@ TEST_F(OutputFile, AppendFailures) {
     EXPECT_EQ(failure, c.failure) << c.path;
   }
   EXPECT_TRUE(fs::is_symlink(full.link()));
+}
+
+// The BBS deletes its import file after every import: an import that was
+// under way when the append began may delete the file just appended to. The
+// file the append wrote tells whether its path still names it.
+TEST_F(OutputFile, AnAppendTellsWhetherItsPathStillNamesTheFileWritten) {
+  const std::string p = path("mail.in");
+  fs::create_directory(path("bbs"));
+  const std::string link = path("MAIL.IN");
+  fs::create_symlink("bbs/mail.in", link);
+  struct {
+    const char* what;
+    std::string appended_to;
+    std::function<void()> meanwhile;
+    bool still_named;
+  } cases[] = {
+      {"left alone", p, [] {}, true},
+      {"deleted", p, [&] { fs::remove(p); }, false},
+      {"deleted and made anew", p, [&] {
+         fs::remove(p);
+         put(p, "new\n");
+       }, false},
+      {"another file renamed over it", p, [&] {
+         put(path("other"), "other\n");
+         fs::rename(path("other"), p);
+       }, false},
+      {"another name of it", p, [&] {
+         fs::create_hard_link(p, path("second"));
+         fs::remove(p);
+         fs::rename(path("second"), p);
+       }, true},
+      {"through a link, left alone", link, [] {}, true},
+      {"through a link, the file it names deleted", link, [&] { fs::remove(path("bbs/mail.in")); },
+       false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(p);
+    fs::remove(path("bbs/mail.in"));
+    appended_file written;
+    EXPECT_FALSE(written.still_named()) << c.what;  // nothing written yet
+    ASSERT_EQ(append_file(c.appended_to, "message\n", new_empty_file::keep, nullptr, &written),
+              write_status::ok)
+        << c.what;
+    c.meanwhile();
+    EXPECT_EQ(written.still_named(), c.still_named) << c.what;
+  }
+  // A device is the same device however often it is written.
+  device_link null_device(dir_, "/dev/null");
+  appended_file written;
+  ASSERT_EQ(append_file(null_device.link(), "x", new_empty_file::keep, nullptr, &written),
+            write_status::ok);
+  EXPECT_TRUE(written.still_named());
+  // A failed append holds nothing.
+  device_link full(dir_, "/dev/full");
+  EXPECT_EQ(append_file(full.link(), "x", new_empty_file::keep, nullptr, &written),
+            write_status::write_failed);
+  EXPECT_FALSE(written.still_named());
 }
 
 }  // namespace

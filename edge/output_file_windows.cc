@@ -197,4 +197,26 @@ bool rename_over(const std::string& temp, const std::string& target) {
 
 void remove(const std::string& path) { ::DeleteFileA(path.c_str()); }
 
+handle duplicate(handle file) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, handle_of(file), process, &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+    return no_file;
+  return held(copy);
+}
+
+bool names_file(const std::string& path, handle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle_of(file), &info) || info.nNumberOfLinks == 0)
+    return false;
+  HANDLE named = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                               FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool same = same_file(named, handle_of(file));
+  ::CloseHandle(named);
+  return same;
+}
+
 }  // namespace edge::file_calls

@@ -6,9 +6,9 @@
 // %s %[^\n]", the first bad line ending the run with the directive message
 // and its file line number before any directive is carried out, and
 // otherwise the files exactly what the directives wrote: the import file
-// the bulletins and messages in order, one <CALL>.LOG per verified station
-// with records, each web page as the page writers make it, nothing else
-// anywhere.
+// the bulletins and messages in order (each head with its id), one
+// <CALL>.LOG per verified station with records, each web page as the page
+// writers make it, nothing else anywhere.
 #pragma once
 
 #include <unistd.h>
@@ -27,6 +27,7 @@
 #include "errors.h"
 #include "fuzz_check.h"
 #include "messages/directives.h"
+#include "messages/message_id.h"
 #include "messages/user_message.h"
 #include "page/html_page.h"
 #include "scan/log_line.h"
@@ -75,6 +76,7 @@ inline void fill_tables(morvek::run_state& state) {
   state.options.yesterday_mmdd = "1221";
   state.options.yesterday_yy = "25";
   state.options.period_word = "settimanale";
+  state.options.message_period = "25W50";
   fixed_clock clock;
   silent_console screen;
   morvek::table_events events(state);
@@ -179,8 +181,10 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
       break;
     }
     if (type == "COMPLETO") {
-      import += "\n#\nS  " + std::string(call) + " < " + config.bbs_callsign + "\n" +
-                expand_title(view, title, false, clock) + "\n";
+      import += "\n#\nS  " + std::string(call) + " < " + config.bbs_callsign + " $" +
+                message_id(view.options.message_period, config.bbs_callsign, "COMPLETO", call,
+                           show, title) +
+                "\n" + expand_title(view, title, false, clock) + "\n";
       std::string_view report = report_text;
       while (!report.empty()) {
         std::size_t stop = report.find('\n');
@@ -191,8 +195,10 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
       import += "\n/EX\n#\n";
       import_opened = true;
     } else if (type == "PARZIALE") {
+      const std::string id = message_id(view.options.message_period, config.bbs_callsign,
+                                        "PARZIALE", call, show, title);
       import += format_user_message(view, find_station(view.tables, call), call,
-                                    expand_title(view, title, true, clock), false, blocks);
+                                    expand_title(view, title, true, clock), false, blocks, id);
       import_opened = true;
     } else if (type == "VERIFICA") {
       std::string name(call);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "errors.h"
+#include "messages/message_id.h"
 #include "messages/user_message.h"
 #include "page/html_page.h"
 #include "settings_file.h"
@@ -96,7 +98,34 @@ void append_report_lines(std::string& out, std::string_view report, bool show_ma
   }
 }
 
-enum class directive_kind { completo, parziale, verifica, pagina, none };
+// What a directive line does.
+enum class directive_kind {
+  bulletin,      // the report to the BBS (COMPLETO)
+  personal,      // a station's statistics to the station (PARZIALE)
+  station_log,   // a station's statistics into CALL.LOG (VERIFICA)
+  file_at_path,  // a file at the path given in place of the title (PAGINA)
+};
+
+// What the callsign field of a directive names.
+enum class call_role {
+  addressee,       // whoever the bulletin is for
+  station,         // a station of the tables
+  station_or_all,  // ALL, in any case, or a station
+};
+
+struct directive;
+struct directive_run;
+
+struct directive_type {
+  const char* word;  // compared ignoring case
+  directive_kind kind;
+  call_role call;
+  // What the error says when the title is missing; null when none is needed.
+  const char* without_title;
+  // file_at_path: what the file is called in a warning, and its text.
+  const char* file_noun;
+  std::string (*file_text)(directive_run&, const directive&);
+};
 
 struct directive {
   int file_line = 0;
@@ -104,27 +133,138 @@ struct directive {
   std::string callsign;
   std::string type_word;
   std::string title;
-  directive_kind kind = directive_kind::none;
+  const directive_type* type = nullptr;  // null: the line does nothing
+  // The warning line about a directive that can do nothing; empty for most.
+  std::string doubt;
 };
+
+// The directives of a run, while they are carried out.
+struct directive_run {
+  run_state& state;
+  const clock_source& clock;
+  shared_station_index& index;
+
+  const station_records& station(std::string_view callsign) {
+    return index.get(state.tables).find(callsign);
+  }
+};
+
+bool names_everyone(const directive& d) {
+  return equal_ignoring_case(call_file_name(d.callsign), "ALL");
+}
+
+std::string page_text(directive_run& run, const directive& d) {
+  if (names_everyone(d))
+    return activity_page(run.state, d.show_flag != 0, run.index.get(run.state.tables));
+  return station_page(run.state, run.station(d.callsign), d.callsign);
+}
+
+// The directive words. A directive that writes a file at the path that
+// stands in place of its title is one more line here, with the function
+// that makes the file's text: the rest (the check of its folder by /C, the
+// order of the run, the failures) is the same for all of them.
+const directive_type directive_types[] = {
+    {"COMPLETO", directive_kind::bulletin, call_role::addressee, "needs a title", nullptr, nullptr},
+    {"PARZIALE", directive_kind::personal, call_role::station, "needs a title", nullptr, nullptr},
+    {"VERIFICA", directive_kind::station_log, call_role::station, nullptr, nullptr, nullptr},
+    {"PAGINA", directive_kind::file_at_path, call_role::station_or_all,
+     "needs the path of the page", "page", page_text},
+};
+
+const directive_type* directive_type_of(std::string_view word) {
+  for (const directive_type& type : directive_types)
+    if (equal_ignoring_case(word, type.word)) return &type;
+  return nullptr;
+}
+
+// "COMPLETO, PARZIALE, VERIFICA or PAGINA".
+std::string directive_words() {
+  std::string words;
+  const std::size_t count = std::size(directive_types);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) words += i + 1 == count ? " or " : ", ";
+    words += directive_types[i].word;
+  }
+  return words;
+}
+
+bool alphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // "%1d %6[0-9A-Za-z ] %s %[^\n]"; the number of fields read, as sscanf
 // gives it. The type word and the title are as long as the line allows.
-int scan_directive(std::string_view line, directive& out) {
+// `call_end` is where the callsign field ends in the line (-1 when it was
+// not read).
+int scan_directive(std::string_view line, directive& out, int& call_end) {
   std::string text(line);
   char call[7] = "";
   std::vector<char> word(text.size() + 1, '\0');
   std::vector<char> title(text.size() + 1, '\0');
-  int fields = std::sscanf(text.c_str(), "%1d %6[0-9A-Za-z ] %s %[^\n]", &out.show_flag, call,
-                           word.data(), title.data());
+  call_end = -1;
+  int fields = std::sscanf(text.c_str(), "%1d %6[0-9A-Za-z ]%n %s %[^\n]", &out.show_flag, call,
+                           &call_end, word.data(), title.data());
   out.callsign = call;
   out.type_word = word.data();
   out.title = title.data();
   return fields;
 }
 
+// Why a directive line that was read whole can do nothing, or less than it
+// seems to say; empty when it can do its work.
+std::string directive_doubt(const directive& d, std::string_view line, int call_end) {
+  const std::string& field = d.callsign;
+  const std::string call = call_file_name(field);
+  const std::string::size_type blank = call.find(' ');
+  const bool station = d.type != nullptr && (d.type->call == call_role::station ||
+                                             (d.type->call == call_role::station_or_all &&
+                                              !names_everyone(d)));
+  if (d.type == nullptr) {
+    if (blank != std::string::npos) {
+      // The field took the first letters of the word: "QB3Q P" and ARZIALE.
+      const std::string taken = call.substr(call.rfind(' ') + 1);
+      if (directive_type_of(taken + d.type_word) != nullptr)
+        return "the callsign " + call.substr(0, blank) +
+               " is not filled with blanks to six characters, so the callsign field reads \"" +
+               field + "\" and the directive word " + d.type_word + ": the line does nothing";
+    }
+    // A field of six characters that the callsign goes on after.
+    if (blank == std::string::npos && call_end > 0 &&
+        static_cast<std::size_t>(call_end) < line.size() && alphanumeric(line[call_end])) {
+      std::size_t start = static_cast<std::size_t>(call_end) - field.size();
+      std::size_t stop = start;
+      while (stop < line.size() && alphanumeric(line[stop])) ++stop;
+      return "the callsign " + std::string(line.substr(start, stop - start)) +
+             " is longer than six characters, so the directive word reads " + d.type_word +
+             ": the line does nothing";
+    }
+    return d.type_word + " is not a directive word (" + directive_words() +
+           "): the line does nothing";
+  }
+  // A station directive for a callsign that no station has: a page says so,
+  // the others do nothing.
+  const std::string no_station = d.type->kind == directive_kind::file_at_path
+                                     ? ": no station has it"
+                                     : ": no station has it, the line does nothing";
+  if (blank != std::string::npos)
+    return "the callsign field \"" + field + "\" holds a blank between its characters and " +
+           "cannot be a callsign" + (station ? no_station : "");
+  if (station && field.size() < 6)
+    return "the callsign " + call + " is not filled with blanks to six characters before " +
+           d.type_word + no_station;
+  return {};
+}
+
+std::string warning_line(const settings& config, int file_line, const std::string& what) {
+  return strprintf("morvek: warning: %s, line %d: %s\n", config.config_path.c_str(), file_line,
+                   what.c_str());
+}
+
 // Every directive line of the configuration, decoded; the first bad one
 // ends the run before any directive is carried out, so that a corrected
-// configuration never posts a bulletin twice.
+// configuration never posts a bulletin twice. (The warnings of the lines
+// that can do nothing are not told then: the failure's message comes
+// alone.)
 std::vector<directive> read_directives(const settings& config) {
   config_file file(config.config_path);
   if (!file.is_open()) {
@@ -138,24 +278,16 @@ std::vector<directive> read_directives(const settings& config) {
     if (file.config_line() <= settings_lines) continue;
     directive d;
     d.file_line = file.file_line();
-    if (scan_directive(line, d) < 3)
+    int call_end = -1;
+    if (scan_directive(line, d, call_end) < 3)
       directive_error(config, d.file_line,
-                      "a directive line is a digit, a callsign, COMPLETO, PARZIALE, "
-                      "VERIFICA or PAGINA, and a title or a path");
-    if (equal_ignoring_case(d.type_word, "COMPLETO"))
-      d.kind = directive_kind::completo;
-    else if (equal_ignoring_case(d.type_word, "PARZIALE"))
-      d.kind = directive_kind::parziale;
-    else if (equal_ignoring_case(d.type_word, "VERIFICA"))
-      d.kind = directive_kind::verifica;
-    else if (equal_ignoring_case(d.type_word, "PAGINA"))
-      d.kind = directive_kind::pagina;
-    // Any other type word: the line does nothing.
-    if ((d.kind == directive_kind::completo || d.kind == directive_kind::parziale) &&
-        d.title.empty())
-      directive_error(config, d.file_line, d.type_word + " needs a title");
-    if (d.kind == directive_kind::pagina && d.title.empty())
-      directive_error(config, d.file_line, d.type_word + " needs the path of the page");
+                      "a directive line is a digit, a callsign, " + directive_words() +
+                          ", and a title or a path");
+    d.type = directive_type_of(d.type_word);
+    if (d.type != nullptr && d.type->without_title != nullptr && d.title.empty())
+      directive_error(config, d.file_line, d.type_word + " " + d.type->without_title);
+    const std::string doubt = directive_doubt(d, line, call_end);
+    if (!doubt.empty()) d.doubt = warning_line(config, d.file_line, doubt);
     lines.push_back(std::move(d));
   }
   // A configuration read only in part would leave directives out.
@@ -163,24 +295,41 @@ std::vector<directive> read_directives(const settings& config) {
   return lines;
 }
 
-void copy_report(run_state& state, const directive& line, const clock_source& clock,
-                 const import_lock_context& import_lock) {
-  const settings& config = state.config;
+std::string message_id_of(const run_state& state, const directive& d) {
+  return message_id(state.options.message_period, state.config.bbs_callsign, d.type->word,
+                    d.callsign, d.show_flag, d.title);
+}
+
+// The bulletin of a COMPLETO line: its head with its id, the report as it
+// stands now, less its marked lines unless the line shows them, its end.
+std::string bulletin_text(directive_run& run, const directive& d) {
+  const settings& config = run.state.config;
   std::string report;
   std::string failure;
   if (!read_whole_file(config.report_file, report, failure))
     cannot_open(config.report_file, failure);
   std::string bulletin;
-  appendf(bulletin, "\n#\nS  %s < %s\n%s\n", line.callsign.c_str(),
-          config.bbs_callsign.c_str(), expand_title(state, line.title, false, clock).c_str());
-  append_report_lines(bulletin, report, line.show_flag != 0);
+  appendf(bulletin, "\n#\nS  %s < %s $%s\n%s\n", d.callsign.c_str(), config.bbs_callsign.c_str(),
+          message_id_of(run.state, d).c_str(),
+          expand_title(run.state, d.title, false, run.clock).c_str());
+  append_report_lines(bulletin, report, d.show_flag != 0);
   bulletin += "\n/EX\n#\n";
-  switch (append_import_file(config.import_file, bulletin, new_empty_file::remove, import_lock,
+  return bulletin;
+}
+
+// The messages of the run into the import file in one append, under one
+// lock. The first message's directive decides the message of a file that
+// cannot be opened, as when each was appended on its own.
+void post_messages(const settings& config, const std::string& messages, directive_kind first,
+                   const import_lock_context& import_lock) {
+  std::string failure;
+  switch (append_import_file(config.import_file, messages, new_empty_file::keep, import_lock,
                              &failure)) {
     case write_status::ok:
       return;
     case write_status::open_failed:
-      cannot_open(config.import_file, failure);
+      if (first == directive_kind::bulletin) cannot_open(config.import_file, failure);
+      throw fatal_error(write_error_message(config.import_file), failure);
     case write_status::write_failed:
       throw fatal_error(write_error_message(config.import_file), failure);
   }
@@ -216,45 +365,69 @@ void write_user_logs(run_state& state, console& screen, shared_station_index& in
 }
 
 void run_directives(run_state& state, const clock_source& clock,
-                    const import_lock_context& import_lock) {
+                    const import_lock_context& import_lock, edge::console* warnings) {
   shared_station_index index;
-  run_directives(state, clock, index, import_lock);
+  run_directives(state, clock, index, import_lock, warnings);
 }
 
 void run_directives(run_state& state, const clock_source& clock, shared_station_index& index,
-                    const import_lock_context& import_lock) {
+                    const import_lock_context& import_lock, edge::console* warnings) {
   const settings& config = state.config;
   const std::vector<directive> lines = read_directives(config);
-  // The index is built at the first station directive, if not before.
-  auto station = [&](std::string_view callsign) -> const station_records& {
-    return index.get(state.tables).find(callsign);
-  };
+  if (warnings != nullptr)
+    for (const directive& d : lines) warnings->print(d.doubt);
+
+  // Every file first, in the order of the lines; the messages are made in
+  // that order too, but go to the BBS only when every file is written, so
+  // that a run that fails posts nothing and the run that follows the repair
+  // posts each message once.
+  directive_run run{state, clock, index};
+  std::string messages;
+  const directive* first_message = nullptr;
   for (const directive& d : lines) {
-    switch (d.kind) {
-      case directive_kind::completo:
-        copy_report(state, d, clock, import_lock);
+    if (d.type == nullptr) continue;
+    switch (d.type->kind) {
+      case directive_kind::bulletin:
+        messages += bulletin_text(run, d);
         break;
-      case directive_kind::parziale:
-        write_user_message(state, station(d.callsign), config.import_file, d.callsign,
-                           expand_title(state, d.title, true, clock), false, &import_lock);
+      case directive_kind::personal: {
+        int32_t blocks = state.output.port_blocks_written;
+        messages += format_user_message(state, run.station(d.callsign), d.callsign,
+                                        expand_title(state, d.title, true, clock), false, blocks,
+                                        message_id_of(state, d));
+        state.output.port_blocks_written = blocks;
         break;
-      case directive_kind::verifica:
-        write_user_message(state, station(d.callsign), call_file_name(d.callsign) + ".LOG",
+      }
+      case directive_kind::station_log:
+        write_user_message(state, run.station(d.callsign), call_file_name(d.callsign) + ".LOG",
                            d.callsign, "", true);
         break;
-      case directive_kind::pagina:
+      case directive_kind::file_at_path:
         // The path stands where the others have their title, taken whole.
-        write_page(d.title, equal_ignoring_case(call_file_name(d.callsign), "ALL")
-                                ? activity_page(state, d.show_flag != 0, index.get(state.tables))
-                                : station_page(state, station(d.callsign), d.callsign));
-        break;
-      case directive_kind::none:
+        write_page(d.title, d.type->file_text(run, d));
         break;
     }
+    if (first_message == nullptr && (d.type->kind == directive_kind::bulletin ||
+                                     d.type->kind == directive_kind::personal))
+      first_message = &d;
   }
+  if (first_message != nullptr)
+    post_messages(config, messages, first_message->type->kind, import_lock);
 }
 
-void check_directive_lines(const settings& config) { read_directives(config); }
+std::vector<std::string> check_directive_lines(const settings& config) {
+  std::vector<std::string> warnings;
+  for (const directive& d : read_directives(config)) {
+    if (!d.doubt.empty()) warnings.push_back(d.doubt);
+    // The folder of a file that the directive writes at a path.
+    if (d.type == nullptr || d.type->kind != directive_kind::file_at_path) continue;
+    const std::string refusal = edge::new_file_refusal(d.title);
+    if (!refusal.empty())
+      warnings.push_back(warning_line(
+          config, d.file_line, std::string(d.type->file_noun) + " " + d.title + ": " + refusal));
+  }
+  return warnings;
+}
 
 void write_single_call(run_state& state) {
   const std::string& call = state.options.single_call;

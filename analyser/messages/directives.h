@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "edge/clock.h"
@@ -18,12 +20,17 @@ namespace morvek {
 void write_user_logs(run_state& state, console& screen);
 
 // The directive lines after the nine settings lines of the configuration:
-// COMPLETO, PARZIALE and VERIFICA. Every line is decoded first: a bad line
-// throws fatal_error before any directive is carried out. A file that
-// cannot be written throws too; what earlier lines wrote stays. Every append
-// to the import file holds the BBS's lock of it.
+// COMPLETO, PARZIALE, VERIFICA and PAGINA. Every line is decoded first: a
+// bad line throws fatal_error before any directive is carried out. Then
+// each line that can do nothing (an unknown word, a callsign field that
+// cannot be a callsign) gets a warning line on `warnings`, when given. Then
+// the files, in the order of the lines; the bulletins and messages, made in
+// that order, go into the import file last, in one append under one lock
+// of the BBS, each with the id that lets the BBS drop it when it has it
+// already (messages/message_id.h). A file that cannot be written throws
+// fatal_error; the files written before stay, and nothing is posted.
 void run_directives(run_state& state, const edge::clock_source& clock,
-                    const import_lock_context& import_lock);
+                    const import_lock_context& import_lock, edge::console* warnings = nullptr);
 
 // The station_index of a run, built when a writer first needs it and then
 // shared: the per-user logs and the directives look up stations in the
@@ -42,11 +49,13 @@ class shared_station_index {
 // The same two, with the index shared between them.
 void write_user_logs(run_state& state, console& screen, shared_station_index& index);
 void run_directives(run_state& state, const edge::clock_source& clock, shared_station_index& index,
-                    const import_lock_context& import_lock);
+                    const import_lock_context& import_lock, edge::console* warnings = nullptr);
 
 // The check of /C: decodes the directive lines as run_directives does and
-// throws fatal_error at the first bad one, carrying out none.
-void check_directive_lines(const settings& config);
+// throws fatal_error at the first bad one, carrying out none. The warning
+// lines, in the order of the lines: those of run_directives, and one for
+// each file at a path whose folder is missing or takes no new file.
+std::vector<std::string> check_directive_lines(const settings& config);
 
 // /U: the statistics of options.single_call into a file of that name.
 void write_single_call(run_state& state);

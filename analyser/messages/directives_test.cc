@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -68,6 +69,7 @@ class Directives : public ::testing::Test {
     state_.scan.scan_start = "20/06/98 ore: 00.01";
     state_.scan.scan_end = "20/06/98 ore: 23.58";
     state_.options.period_word = "giornaliero";
+    state_.options.message_period = "980620";  // the day before the clock's
   }
   void TearDown() override { fs::current_path(old_dir_); }
 
@@ -75,7 +77,7 @@ class Directives : public ::testing::Test {
   static void put(const std::string& p, const std::string& text) { write_file(p, text); }
   void directives(const std::string& lines) {
     put("MORVEK.CFG", settings_lines + lines);
-    run_directives(state_, clock_, {screen_, lock_wait_});
+    run_directives(state_, clock_, {screen_, lock_wait_}, &warnings_);
   }
   // The message of a failing run.
   std::string failure(const std::string& lines) { return caught(lines).what(); }
@@ -97,6 +99,7 @@ class Directives : public ::testing::Test {
   run_state state_;
   fixed_clock clock_{898430400};  // 1998-06-21 12:00 UTC
   recording_console screen_;
+  recording_console warnings_;  // standard error
   import_lock_wait lock_wait_;
 };
 
@@ -105,6 +108,9 @@ std::string directive_error(int line) {
          "\nI parametri necessari sono:\nVedi log 0 / 1, nominativo, tipo log  titolo log\n"
          "es: 1 qz9zzz  completo  log bbs qz9zzz\n\x07";
 }
+
+// The ids in the message heads below were worked out by hand from the
+// scheme of messages/message_id.h, for the period 980620.
 
 TEST_F(Directives, CompletoCopiesTheReportWithOrWithoutMarkedLines) {
   const std::string long_line = std::string(79, 'x') + "\xff tail of a long line\n";
@@ -117,11 +123,11 @@ TEST_F(Directives, CompletoCopiesTheReportWithOrWithoutMarkedLines) {
       "0 ALL    completo Solo $T  \n");
   EXPECT_EQ(contents("MAIL.IN"),
             "earlier\n"
-            "\n#\nS  QZ9ZZZ < QZ9ZZZ\nRapporto giornaliero del 21/06/1998\n" +
+            "\n#\nS  QZ9ZZZ < QZ9ZZZ $9806208S9NSX\nRapporto giornaliero del 21/06/1998\n" +
                 std::string("Morvek v3.9i\n\xff  Messaggi in remoto [Rej. ]  ==> 1   \n") +
                 long_line + "\xff\n\n  dos line\n\xff" "cr\n\xff" +
                 "\n/EX\n#\n"
-                "\n#\nS  ALL    < QZ9ZZZ\nSolo completo  \n" +
+                "\n#\nS  ALL    < QZ9ZZZ $980620NW4OAZ\nSolo completo  \n" +
                 "Morvek v3.9i\n" + long_line + "\n  dos line\n" + "\n/EX\n#\n");
 }
 
@@ -130,7 +136,7 @@ TEST_F(Directives, CompletoIntoTheReportItselfCopiesItOnce) {
   put("REPORT.TXT", "line 1\nline 2\n");
   directives("1 ALL    COMPLETO t\n");
   EXPECT_EQ(contents("REPORT.TXT"),
-            "line 1\nline 2\n\n#\nS  ALL    < QZ9ZZZ\nt\nline 1\nline 2\n\n/EX\n#\n");
+            "line 1\nline 2\n\n#\nS  ALL    < QZ9ZZZ $9806200N1NOL\nt\nline 1\nline 2\n\n/EX\n#\n");
 }
 
 TEST_F(Directives, BadLinesStopTheRunNamingTheirFileLine) {
@@ -243,7 +249,7 @@ TEST_F(Directives, ParzialeAndVerificaWriteTheStation) {
   const std::string body = quiet_block("AB1C  ", "VHF", ' ') + quiet_block("ab1c  ", "UHF", ' ') +
                            " \n     File prelevati da AB1C  :\n   README.TXT   > 2   \n"
                            "     Numero file prelevati: 1,    Tentativi download: 2\n ";
-  EXPECT_EQ(contents("MAIL.IN"), "\n#\nSP AB1C   < QZ9ZZZ\nStat personale QZ9ZZZ" +
+  EXPECT_EQ(contents("MAIL.IN"), "\n#\nSP AB1C   < QZ9ZZZ $980620OEYWX9\nStat personale QZ9ZZZ" +
                                      std::string(report_head) + body + "\n/EX\n#\n");
   EXPECT_EQ(contents("AB1C.LOG"), "earlier run\n" + std::string(report_head) + body);
 }
@@ -347,24 +353,173 @@ TEST_F(Directives, FullDiskCutsTheImportFileBack) {
   EXPECT_FALSE(fs::exists(dir_ / "MAIL.lck"));
 }
 
-// The BBS's lock is there: each append waits for it, then goes on, saying
-// so, and leaves the lock that is not its own.
-TEST_F(Directives, BothAppendsToTheImportFileWaitForTheBbsLock) {
+// The BBS's lock is there and stays: the run waits for it once, not once
+// per message, then posts every message in one append, after every file of
+// the run is written, and leaves the lock that is not its own.
+TEST_F(Directives, FilesFirstThenOneWaitForTheLockAndEveryMessageInOneAppend) {
   state_.tables.user_list.push_back(station("AB1CD ", 1));
   put("REPORT.TXT", "r\n");
   put("MAIL.lck", "");
   int pauses = 0;
-  lock_wait_ = {2, [&] { ++pauses; }};
+  bool files_first = true;
+  lock_wait_ = {2, [&] {
+                  ++pauses;
+                  files_first = files_first && fs::exists("AB1CD.LOG") &&
+                                fs::exists("ab1cd.html") && !fs::exists("MAIL.IN");
+                }};
   directives(
       "1 AB1CD  PARZIALE t\n"
-      "1 ALL    COMPLETO t\n");
-  EXPECT_EQ(pauses, 4);
-  const std::string said = "\nAttesi 2 secondi la rimozione di MAIL.lck: scrivo comunque\n";
-  EXPECT_EQ(screen_.printed, said + said);
-  const std::string landed = contents("MAIL.IN");
-  EXPECT_EQ(landed.substr(0, 23), "\n#\nSP AB1CD  < QZ9ZZZ\nt");
-  EXPECT_NE(landed.find("\n#\nS  ALL    < QZ9ZZZ\nt\nr\n\n/EX\n#\n"), std::string::npos);
+      "1 ALL    COMPLETO t\n"
+      "0 AB1CD  VERIFICA\n"
+      "1 AB1CD  PAGINA ab1cd.html\n"
+      "0 AB1CD  PARZIALE u\n");
+  EXPECT_EQ(pauses, 2);
+  EXPECT_TRUE(files_first);
+  EXPECT_EQ(screen_.printed, "\nAttesi 2 secondi la rimozione di MAIL.lck: scrivo comunque\n");
+  // In the order of the lines.
+  const std::string statistics = report_head + quiet_block("AB1CD ", "VHF", ' ') + "\n/EX\n#\n";
+  EXPECT_EQ(contents("MAIL.IN"), "\n#\nSP AB1CD  < QZ9ZZZ $980620S25UPC\nt" + statistics +
+                                     "\n#\nS  ALL    < QZ9ZZZ $9806200N1NOL\nt\nr\n\n/EX\n#\n"
+                                     "\n#\nSP AB1CD  < QZ9ZZZ $980620HIY02C\nu" + statistics);
   EXPECT_TRUE(fs::exists(dir_ / "MAIL.lck"));
+}
+
+// A file of the run that cannot be written, after a COMPLETO and a
+// PARZIALE in the lines: the run fails and posts nothing; the run after the
+// repair posts each message once, and a run repeated for the same day posts
+// the same ids, which the BBS drops.
+TEST_F(Directives, AFileThatCannotBeWrittenPostsNothing) {
+  state_.tables.user_list.push_back(station("AB1CD ", 1));
+  put("REPORT.TXT", "r\n");
+  const std::string messages =
+      "1 ALL    COMPLETO t\n"
+      "1 AB1CD  PARZIALE t\n";
+  struct {
+    const char* file_line;
+    std::function<void()> break_it, repair;
+    std::string message, detail;
+  } cases[] = {
+      {"1 ALL    PAGINA www/settimana.html\n", [] {}, [] { fs::create_directory("www"); },
+       write_error_message("www/settimana.html"),
+       "cannot create a file in www: No such file or directory"},
+      {"0 AB1CD  VERIFICA\n", [] { fs::create_symlink("/dev/full", "AB1CD.LOG"); },
+       [] { fs::remove("AB1CD.LOG"); }, write_error_message("AB1CD.LOG"),
+       "appending to /dev/full: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    fs::remove("MAIL.IN");
+    c.break_it();
+    fatal_error e = caught(messages + c.file_line);
+    EXPECT_EQ(e.what(), c.message) << c.file_line;
+    EXPECT_EQ(e.detail(), c.detail) << c.file_line;
+    EXPECT_FALSE(fs::exists("MAIL.IN")) << c.file_line;
+    EXPECT_FALSE(fs::exists("MAIL.lck")) << c.file_line;
+    c.repair();
+    directives(messages + c.file_line);
+    const std::string posted = contents("MAIL.IN");
+    EXPECT_EQ(posted.rfind("\n#\nS  ALL    < QZ9ZZZ $9806200N1NOL\nt\nr\n\n/EX\n#\n", 0), 0u)
+        << c.file_line;
+    EXPECT_NE(posted.find("\n#\nSP AB1CD  < QZ9ZZZ $980620S25UPC\nt"), std::string::npos);
+    EXPECT_EQ(posted.find("S  ALL", 10), std::string::npos) << c.file_line;  // once
+    directives(messages + c.file_line);
+    EXPECT_EQ(contents("MAIL.IN"), posted + posted) << c.file_line;
+  }
+}
+
+// Lines that can do nothing are carried out as ever (they do nothing), and
+// each gets a warning line with its line number, in the run and in /C.
+TEST_F(Directives, LinesThatCanDoNothingAreTold) {
+  state_.tables.user_list.push_back(station("QB3Q  ", 1));
+  state_.tables.user_list.push_back(station("QA1ABC", 1));
+  put("REPORT.TXT", "r\n");
+  const std::string words = "(COMPLETO, PARZIALE, VERIFICA or PAGINA)";
+  const std::string no_station = ": no station has it, the line does nothing";
+  // Whether the line does nothing: no file but an empty import file, which a
+  // PARZIALE for a station without records has always opened.
+  auto nothing_done = [&] {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "MORVEK.CFG" && name != "REPORT.TXT" &&
+          !(name == "MAIL.IN" && contents(name).empty()))
+        return false;
+    }
+    return true;
+  };
+  struct {
+    const char* line;
+    std::string warning;
+    bool does_nothing;
+  } cases[] = {
+      {"1 QA1ABC PARZIALLE Stat\n",
+       "PARZIALLE is not a directive word " + words + ": the line does nothing", true},
+      {"1 QA1ABC-1 PARZIALE Stat\n",
+       "-1 is not a directive word " + words + ": the line does nothing", true},
+      {"1 QB3Q PARZIALE Stat\n",
+       "the callsign QB3Q is not filled with blanks to six characters, so the callsign field "
+       "reads \"QB3Q P\" and the directive word ARZIALE: the line does nothing", true},
+      {"0 QB3Q VERIFICA\n",
+       "the callsign QB3Q is not filled with blanks to six characters, so the callsign field "
+       "reads \"QB3Q V\" and the directive word ERIFICA: the line does nothing", true},
+      {"1 qa1abcd PARZIALE Stat\n",
+       "the callsign qa1abcd is longer than six characters, so the directive word reads d: the "
+       "line does nothing", true},
+      {"1 QB3Q\tPARZIALE Stat\n",
+       "the callsign QB3Q is not filled with blanks to six characters before PARZIALE" +
+           no_station, true},
+      {"1 QB3Q\tpagina qb3q.html\n",
+       "the callsign QB3Q is not filled with blanks to six characters before pagina: no "
+       "station has it",
+       false},  // a page that says the station has no records
+      {"1 QB 3Q  VERIFICA\n",
+       "the callsign field \"QB 3Q \" holds a blank between its characters and cannot be a "
+       "callsign" + no_station, true},
+      {"1 QB 3Q  COMPLETO t\n",
+       "the callsign field \"QB 3Q \" holds a blank between its characters and cannot be a "
+       "callsign", false},
+      // Lines that do their work.
+      {"1 QB3Q   PARZIALE Stat\n", "", false},
+      {"1 QA1ABCPARZIALE Stat\n", "", false},
+      {"1 ALL\tPAGINA all.html\n", "", false},
+      {"1 ALL\tCOMPLETO t\n", "", false},
+  };
+  const std::string where = "morvek: warning: " + state_.config.config_path + ", line 12: ";
+  for (const auto& c : cases) {
+    warnings_.printed.clear();
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename() != "REPORT.TXT") fs::remove(entry.path());
+    directives(std::string("# a comment\n") + c.line);
+    const std::string told = c.warning.empty() ? "" : where + c.warning + "\n";
+    EXPECT_EQ(warnings_.printed, told) << c.line;
+    EXPECT_EQ(check_directive_lines(state_.config),
+              told.empty() ? std::vector<std::string>{} : std::vector<std::string>{told})
+        << c.line;
+    EXPECT_EQ(nothing_done(), c.does_nothing) << c.line;
+  }
+  // A bad line ends the run with its message alone.
+  warnings_.printed.clear();
+  EXPECT_EQ(failure("1 QA1ABC PARZIALLE Stat\n1 QA1ABC PARZIALE\n"), directive_error(12));
+  EXPECT_EQ(warnings_.printed, "");
+}
+
+// /C warns about the folder of each page that cannot be written, with the
+// other warnings of the lines, in their order.
+TEST_F(Directives, TheCheckWarnsAboutAPageFolderThatTakesNoFile) {
+  put("ro", "");
+  put("MORVEK.CFG", std::string(settings_lines) +
+                        "1 ALL    PAGINA www/settimana.html\n"
+                        "1 QB3Q PARZIALE t\n"
+                        "0 ALL    PAGINA ok.html\n"
+                        "0 QA1ABC PAGINA ro/qa1abc.html\n");
+  const std::string where = "morvek: warning: " + state_.config.config_path + ", line ";
+  EXPECT_EQ(check_directive_lines(state_.config),
+            (std::vector<std::string>{
+                where + "11: page www/settimana.html: cannot create a file in www: No such file "
+                        "or directory\n",
+                where + "12: the callsign QB3Q is not filled with blanks to six characters, so "
+                        "the callsign field reads \"QB3Q P\" and the directive word ARZIALE: the "
+                        "line does nothing\n",
+                where + "14: page ro/qa1abc.html: cannot create a file in ro: Not a directory\n"}));
+  EXPECT_EQ(entries(), 2u);  // nothing written
 }
 
 TEST_F(Directives, UserLogsForStationsOverTheLimits) {

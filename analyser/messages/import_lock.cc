@@ -72,7 +72,20 @@ write_status append_import_file(const std::string& import_file, std::string_view
     if (failure != nullptr) *failure = lock.failure();
     return write_status::open_failed;
   }
-  return append_file(import_file, text, if_empty, failure);
+  constexpr int most_appends = 3;
+  for (int appends = 1;; ++appends) {
+    edge::appended_file written;
+    write_status status = append_file(import_file, text, if_empty, failure, &written);
+    if (status != write_status::ok || text.empty()) return status;
+    if (context.after_append) context.after_append();
+    if (written.still_named()) return write_status::ok;
+    if (appends == most_appends) {
+      if (failure != nullptr)
+        *failure = edge::strprintf("appending to %s: the file was deleted after each of %d appends",
+                                   edge::followed_links(import_file).c_str(), most_appends);
+      return write_status::write_failed;
+    }
+  }
 }
 
 }  // namespace morvek

@@ -66,11 +66,19 @@ class import_lock {
 struct import_lock_context {
   console& screen;
   import_lock_wait wait;
+  // Called after each append while the lock is held; empty: nothing. A test
+  // deletes the file there, as an import of the BBS under way would.
+  std::function<void()> after_append = {};
 };
 
 // Appends `text` to the import file as append_file does, holding its lock.
-// A lock that cannot be created gives open_failed, as the import file would.
-// On failure `failure`, when given, says what was tried and why it failed.
+// An import of the BBS that began before the lock was taken deletes the
+// file when it is done, maybe after the append: so once the text is
+// appended, still under the lock, the path must still name the file
+// written; when it does not, the text is written again to the file made
+// anew, up to three appends in all. A lock that cannot be created gives
+// open_failed, as the import file would. On failure `failure`, when given,
+// says what was tried and why it failed.
 edge::write_status append_import_file(const std::string& import_file, std::string_view text,
                                       edge::new_empty_file if_empty,
                                       const import_lock_context& context,

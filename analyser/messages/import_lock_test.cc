@@ -132,6 +132,50 @@ TEST(ImportLock, WaitsForTheLockOfTheBbs) {
   }
 }
 
+// The BBS looks for the lock before it begins an import: one already under
+// way when the lock is taken deletes mail.in after the append. The
+// messages are then written again, to the file made anew, still under the
+// lock; the earlier text that the BBS took with it is not repeated.
+TEST(ImportLock, AFileDeletedAfterTheAppendIsWrittenAgain) {
+  struct {
+    const char* what;
+    int deletions;  // by the BBS, right after each of the first appends
+    const char* left;
+    write_status status;
+  } cases[] = {
+      {"left alone", 0, "earlier\nmessage\n", write_status::ok},
+      {"deleted once", 1, "message\n", write_status::ok},
+      {"deleted twice", 2, "message\n", write_status::ok},
+      {"deleted after every append", 100, nullptr, write_status::write_failed},
+  };
+  for (const auto& c : cases) {
+    lock_bench bench;
+    write_file(bench.import_file(), "earlier\n");
+    int appends = 0;
+    bool lock_held = true;
+    import_lock_context context{bench.screen, bench.wait};
+    context.after_append = [&] {
+      lock_held = lock_held && fs::exists(bench.lock());
+      if (++appends <= c.deletions) fs::remove(bench.import_file());
+    };
+    std::string failure;
+    EXPECT_EQ(append_import_file(bench.import_file(), "message\n", new_empty_file::keep, context,
+                                 &failure),
+              c.status)
+        << c.what;
+    EXPECT_TRUE(lock_held) << c.what;
+    EXPECT_FALSE(fs::exists(bench.lock())) << c.what;
+    if (c.left != nullptr) {
+      EXPECT_EQ(appends, c.deletions + 1) << c.what;
+      EXPECT_EQ(read_file(bench.import_file()), c.left) << c.what;
+    } else {
+      EXPECT_EQ(failure, "appending to " + bench.import_file() +
+                             ": the file was deleted after each of 3 appends")
+          << c.what;
+    }
+  }
+}
+
 TEST(ImportLock, ALockThatCannotBeCreatedIsAWriteFailure) {
   lock_bench bench;
   const std::string import_file = bench.dir.path("missing/mail.in");

@@ -160,7 +160,8 @@ const station_records& station_index::find(std::string_view callsign) const {
 
 std::string format_user_message(const run_state& state, const station_records& station,
                                 std::string_view callsign, std::string_view title,
-                                bool as_log, int32_t& port_blocks_written) {
+                                bool as_log, int32_t& port_blocks_written,
+                                std::string_view id) {
   const settings& config = state.config;
   const std::string call(callsign);
   std::string out;
@@ -173,8 +174,9 @@ std::string format_user_message(const run_state& state, const station_records& s
       ++blocks;
       if (blocks == 1 && config.user_log_mode == log_mode::file) {
         if (!as_log) {
-          appendf(out, "\n#\nSP %s < %s\n%s", call.c_str(), config.bbs_callsign.c_str(),
-                  std::string(title).c_str());
+          appendf(out, "\n#\nSP %s < %s", call.c_str(), config.bbs_callsign.c_str());
+          if (!id.empty()) appendf(out, " $%s", std::string(id).c_str());
+          appendf(out, "\n%s", std::string(title).c_str());
         }
         appendf(out,
                 "\n\n                       %s\n                  Rapporto connessioni su %s "
@@ -199,8 +201,7 @@ std::string format_user_message(const run_state& state, const station_records& s
 
 void write_user_message(run_state& state, const station_records& station,
                         const std::string& path, std::string_view callsign,
-                        std::string_view title, bool as_log,
-                        const import_lock_context* import_lock) {
+                        std::string_view title, bool as_log) {
   int32_t blocks = state.output.port_blocks_written;
   std::string text = format_user_message(state, station, callsign, title, as_log, blocks);
   // An empty text still opens the file, so that a file that cannot be
@@ -208,10 +209,8 @@ void write_user_message(run_state& state, const station_records& station,
   // again; the import file stays, as the BBS has always found it.
   new_empty_file if_empty = as_log ? new_empty_file::remove : new_empty_file::keep;
   std::string failure;
-  write_status status = import_lock != nullptr
-                            ? append_import_file(path, text, if_empty, *import_lock, &failure)
-                            : append_file(path, text, if_empty, &failure);
-  if (status != write_status::ok) throw fatal_error(write_error_message(path), failure);
+  if (append_file(path, text, if_empty, &failure) != write_status::ok)
+    throw fatal_error(write_error_message(path), failure);
   state.output.port_blocks_written = blocks;
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "edge/clock.h"
-#include "messages/import_lock.h"
 #include "state.h"
 
 namespace morvek {
@@ -51,10 +50,12 @@ class station_index {
 // The text that write_user_message appends: empty when the station has no
 // record on ports 1 to 9. `port_blocks_written` counts the port blocks of
 // the run; it decides the one banner of a run in LOG mode and grows by the
-// blocks of this message.
+// blocks of this message. In the message form, an `id` goes into the head
+// after the sender ("SP <call> < <bbs> $<id>").
 std::string format_user_message(const run_state& state, const station_records& station,
                                 std::string_view callsign, std::string_view title,
-                                bool as_log, int32_t& port_blocks_written);
+                                bool as_log, int32_t& port_blocks_written,
+                                std::string_view id = {});
 
 // Appends the station's statistics to `path` in one write: the message form
 // (head "SP <call> < <bbs>", title, end "/EX") or, with `as_log`, the log
@@ -62,14 +63,12 @@ std::string format_user_message(const run_state& state, const station_records& s
 // created for it is removed again, an import file created for it stays
 // (empty). Throws fatal_error when the file cannot
 // be opened or written; the file is then cut back to its earlier length.
-// With `import_lock`, `path` is the BBS's import file and the append holds
-// its lock.
+// (The directives post their messages all together: messages/directives.h.)
 void write_user_message(run_state& state, const std::string& path,
                         std::string_view callsign, std::string_view title, bool as_log);
 void write_user_message(run_state& state, const station_records& station,
                         const std::string& path, std::string_view callsign,
-                        std::string_view title, bool as_log,
-                        const import_lock_context* import_lock = nullptr);
+                        std::string_view title, bool as_log);
 
 // The title of a directive with its placeholders replaced: $C the BBS
 // callsign, $D today's local date dd/mm/yyyy, $G the period word, $T
