@@ -3,7 +3,7 @@
 namespace morvek {
 
 const std::array<page_colour, 10> series_colours = {{
-    {"s0", "#8d8d8d", "#dddddd"},  // grey: the keyboard
+    {"s0", "#5e5e5e", "#dddddd"},  // grey: the keyboard
     {"s1", "#cc6677", "#77aadd"},  // rose; light blue
     {"s2", "#332288", "#ee8866"},  // indigo; orange
     {"s3", "#988d52", "#eedd88"},  // sand; light yellow
@@ -48,7 +48,7 @@ caption{text-align:left;font-weight:600;padding:.25rem 0}
 th,td{padding:.2rem .6rem;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
 th:first-child,td:first-child{text-align:left}
 thead th{background:var(--head);white-space:normal;vertical-align:bottom;position:sticky;top:0;z-index:1}
-tbody th{font-weight:normal;position:sticky;left:0;background:var(--bg)}
+tbody th{font-weight:normal;white-space:normal;position:sticky;left:0;background:var(--bg)}
 td:last-child{white-space:normal}
 th button{font:inherit;font-weight:bold;color:inherit;background:none;border:0;padding:0;
 cursor:pointer;text-align:inherit}

@@ -29,6 +29,8 @@ page_table::page_table(std::string& out, std::string id, const std::string& capt
       caption_html_(caption_html),
       columns_(std::move(columns)),
       long_(rows > long_table_rows) {
+  // A filter box is worth its room from a dozen stations up.
+  calls = calls && rows > filter_rows;
   out_ += long_ ? "<div class=\"scroll long\">\n" : "<div class=\"scroll\">\n";
   appendf(out_, "<table id=\"%s\"", id_.c_str());
   if (sortable || calls)

@@ -29,6 +29,8 @@ struct table_column {
 // `first_table_rows`.
 constexpr std::size_t long_table_rows = 40;
 constexpr std::size_t first_table_rows = 25;
+// A table of stations of more than `filter_rows` rows gets a filter box.
+constexpr std::size_t filter_rows = 12;
 
 class page_table {
  public:
