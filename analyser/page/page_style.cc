@@ -95,7 +95,7 @@ details::details-content{content-visibility:visible;display:block}
 th,td{padding:0 .25rem}
 thead th,tbody th{position:static}
 th button{display:contents}
-.rows{columns:calc(var(--t)*var(--n)*1ch + 2ch);column-gap:2ch;font-family:ui-monospace,monospace}
+.rows{columns:calc(var(--t)*var(--n)*1ch + 2ch);column-gap:2ch;column-fill:auto;font-family:ui-monospace,monospace}
 .rows th,.rows td{font-size:7pt}
 .summary{gap:.2rem;grid-template-columns:repeat(auto-fill,minmax(8rem,1fr))}
 .summary li{padding:0 .3rem}
