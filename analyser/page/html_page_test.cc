@@ -386,16 +386,17 @@ TEST(HtmlPage, LongTablesShowTheirFirstRowsAndTheRestCompactly) {
   EXPECT_NE(list.find("<div class=\"scroll rows\" style=\"--t:8;--n:5\">"), std::string::npos);
   EXPECT_NE(list.find("<thead><tr><th scope=\"col\">Staz.\tCnx\tYD\tYU\tMin</th></tr></thead>"),
             std::string::npos);
-  EXPECT_NE(list.find("<tbody>\n<tr><td>QC25\t26\t0\t0\t25.000\n<tr><td>QC26\t27\t0\t0\t26.000\n"),
+  // A line of text each, in one cell.
+  EXPECT_NE(list.find("<tbody>\n<tr><td>QC25\t26\t0\t0\t25.000\nQC26\t27\t0\t0\t26.000\n"),
             std::string::npos);
-  EXPECT_NE(list.find("<tr><td>QC59\t60\t0\t0\t59.000\n</tbody>"), std::string::npos);
+  EXPECT_NE(list.find("\nQC59\t60\t0\t0\t59.000\n</td></tr>\n</tbody>"), std::string::npos);
   // The forward table the same, its byte counts exact in the compact rows
   // and in KB or MB with the exact count in the title in the others.
   const std::string forward = between(page, "<table id=\"t-porta-1-fwd\"", "</details>");
   EXPECT_NE(forward.find("<tr><th scope=\"row\">QC00</th><td>0</td><td>0 byte</td><td>0</td>"
                          "<td>0</td><td>0</td><td>1</td><td title=\"1.234.567 byte\">1,2 MB</td>"),
             std::string::npos);
-  EXPECT_NE(forward.find("<tr><td>QC59\t0\t0\t0\t0\t0\t1\t1.234.567\t0\t0\t0\t59.000\t60\t"),
+  EXPECT_NE(forward.find("\nQC59\t0\t0\t0\t0\t0\t1\t1.234.567\t0\t0\t0\t59.000\t60\t"),
             std::string::npos);
   EXPECT_NE(forward.find("<th scope=\"col\" class=\"b\">Byte ricevuti</th>"), std::string::npos);
   // A filter box for tables of many stations, added by the script.

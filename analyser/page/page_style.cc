@@ -54,6 +54,7 @@ th button{font:inherit;font-weight:bold;color:inherit;background:none;border:0;p
 cursor:pointer;text-align:inherit}
 th[aria-sort=ascending] button::after{content:" \25B2"}
 th[aria-sort=descending] button::after{content:" \25BC"}
+tr{break-inside:avoid}.rows tr{break-inside:auto}
 .rows th,.rows td{white-space:pre;text-align:left;font-family:ui-monospace,monospace;
 font-size:.9rem;tab-size:var(--t);position:static}
 .filter input{font:inherit;margin-left:.5rem;max-width:12rem}
@@ -171,12 +172,12 @@ const char page_script[] = R"((function () {
     if (!more) return;
     var heads = table.tHead.rows[0].cells, bytes = [];
     for (var h = 0; h < heads.length; h++) bytes.push(heads[h].className === "b");
-    var rows = more.querySelector("tbody").rows, html = [];
-    for (var r = 0; r < rows.length; r++) {
-      var cells = rows[r].cells[0].textContent.split("\t"), row = "<tr><th scope=\"row\">" +
-        escaped(cells[0]);
+    var lines = more.querySelector("td").textContent.split("\n"), html = [];
+    for (var r = 0; r < lines.length; r++) {
+      if (lines[r] === "") continue;
+      var cells = lines[r].split("\t"), row = "<tr><th scope=\"row\">" + escaped(cells[0]);
       for (var c = 1; c < cells.length; c++) {
-        row += bytes[c] ? bytesCell(Number(cells[c].replace(/\./g, ""))) : "<td>" + cells[c];
+        row += bytes[c] ? bytesCell(Number(cells[c].replace(/\./g, ""))) : "<td>" + escaped(cells[c]);
       }
       html.push(row);
     }

@@ -59,9 +59,8 @@ void page_table::cell(int64_t value, column_kind kind) {
 }
 
 void page_table::compact_row(std::string_view name, std::initializer_list<int64_t> values) {
-  // Optional end tags left out: a long table's rows are most of a busy
-  // page.
-  compact_ += "<tr><td>";
+  // A line of text each: a long table's rows are most of a busy page, and a
+  // browser reads them as one piece of text.
   append_html_name(compact_, name);
   widest_ = std::max(widest_, shown_length(name));
   for (int64_t value : values) {
@@ -93,6 +92,17 @@ void page_table::row(std::string_view name, std::initializer_list<int64_t> value
 
 void page_table::labelled_row(const std::string& name_html, std::initializer_list<int64_t> values,
                               const std::string& text_html) {
+  if (long_ && written_ >= first_table_rows) {
+    ++written_;
+    compact_ += name_html;
+    for (int64_t value : values) {
+      compact_ += '\t';
+      append_number(compact_, value);
+    }
+    if (!text_html.empty()) compact_ += '\t' + text_html;
+    compact_ += '\n';
+    return;
+  }
   ++written_;
   out_ += "<tr><th scope=\"row\">" + name_html + "</th>";
   std::size_t column = 1;
@@ -122,9 +132,9 @@ void page_table::end() {
     if (i > 0) out_ += '\t';
     out_ += columns_[i].short_name;
   }
-  out_ += "</th></tr></thead>\n<tbody>\n";
+  out_ += "</th></tr></thead>\n<tbody>\n<tr><td>";
   out_ += compact_;
-  out_ += "</tbody>\n</table>\n</div>\n</details>\n";
+  out_ += "</td></tr>\n</tbody>\n</table>\n</div>\n</details>\n";
 }
 
 }  // namespace morvek
