@@ -383,6 +383,41 @@ bool write_crowded_port_bbs(const std::string& directory, const crowded_port_sha
   return out.close();
 }
 
+bool write_forwarding_week_bbs(const std::string& directory, const forwarding_week_shape& shape) {
+  random_source random(shape.seed);
+  const std::vector<std::string> calls = make_calls(shape.stations);
+  const std::vector<std::string> files = make_file_paths(40, random);
+  const std::vector<std::string> programs = make_programs(5);
+  if (!make_directory(directory) || !make_directory(directory + "/log") ||
+      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60"))
+    return false;
+
+  text_file out(directory + "/log/MORVEK.51");
+  log_writer log{out};
+  log.at(0);
+  log.line(0, "SI *** BBS Initialize", random);
+  // Each station on its own ports, each visit a forwarding session of a few
+  // messages, the visits spread over the week.
+  std::vector<std::pair<int, int>> visits;  // station, port
+  for (int station = 0; station < shape.stations; ++station) {
+    const int count = shape.ports_per_station + station % 2;
+    for (int k = 0; k < count && k < shape.ports; ++k)
+      visits.emplace_back(station, 1 + (station + k * 2) % shape.ports);
+  }
+  const int64_t week_minutes = 7 * 1440;
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    log.at(static_cast<int64_t>(i) * week_minutes / static_cast<int64_t>(visits.size()));
+    const int channel = 1 + random.below(40);
+    session s{true, visits[i].first, visits[i].second, 0, true};
+    const std::string& call = calls[static_cast<std::size_t>(s.station)];
+    log.line(channel, std::string("C") + port_char(s.port) + " " + call + "-0", random);
+    for (int e = 2 + random.below(4); e > 0; --e)
+      log.line(channel, forward_event(random, calls, s), random);
+    log.line(channel, std::string("X") + port_char(s.port), random);
+  }
+  return out.close();
+}
+
 namespace {
 
 // One connection of STATIS.DAT: from 1 January 2010, about one every four

@@ -29,12 +29,23 @@ struct crowded_port_shape {
   uint64_t seed = 2;
 };
 
+// A week in which every station forwards mail, each on several ports: what
+// makes the port sections of the web page longest, a station list and a
+// forward table on every port, each row of the one with a row in the other.
+struct forwarding_week_shape {
+  int stations = 5000;
+  int ports = 9;
+  int ports_per_station = 4;  // and one more for every second station
+  uint64_t seed = 3;
+};
+
 // Writes `directory`/MORVEK.CFG and `directory`/log/MORVEK.51. The
 // configuration asks for everything: port names, PG programs, excluded
 // stations, per-station logs for the busiest stations, and directives of
 // every kind. Returns false when a file cannot be written.
 bool write_week_bbs(const std::string& directory, const week_log_shape& shape);
 bool write_crowded_port_bbs(const std::string& directory, const crowded_port_shape& shape);
+bool write_forwarding_week_bbs(const std::string& directory, const forwarding_week_shape& shape);
 
 // Writes `path`: `records` 14-byte connection records in time order, a few
 // a minute over the years before 2020.

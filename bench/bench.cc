@@ -235,6 +235,123 @@ struct verdict {
   bool met;
 };
 
+// The browser of the page measurements, from PATH; empty when there is none.
+std::string find_program(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return {};
+}
+
+// Headless Chromium on `page`, its console on standard error into `log`;
+// `extra` its own arguments (what to do with the page). The wall clock of
+// the whole run, or a negative time when it failed.
+double run_browser(const std::string& browser, const fs::path& work, const fs::path& page,
+                   const std::vector<std::string>& extra, const fs::path& log) {
+  const fs::path profile = work / "profile";
+  fs::remove_all(profile);
+  std::vector<std::string> argv = {browser,
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--no-first-run",
+                                   "--disable-sync",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--user-data-dir=" + profile.string(),
+                                   "--window-size=1366,900",
+                                   "--enable-logging=stderr",
+                                   "--v=0"};
+  if (::geteuid() == 0) argv.push_back("--no-sandbox");  // root has no sandbox of its own
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back("file://" + page.string());
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    if (err >= 0) ::dup2(err, 2);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fs::remove_all(profile);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// What a page costs a browser: its size, the milliseconds from the start of
+// its loading to its whole body parsed, styled and laid out (as the page
+// itself measures them, in a copy with a line of script at its end), and the
+// wall clock of the browser's whole run; medians of `repeat` runs.
+struct page_cost {
+  long long bytes = 0;
+  double laid_out_ms = -1, run_seconds = -1;
+};
+
+page_cost measure_page(const std::string& browser, const fs::path& work, const fs::path& page,
+                       int repeat) {
+  page_cost cost;
+  std::error_code error;
+  cost.bytes = static_cast<long long>(fs::file_size(page, error));
+  if (error) return cost;
+  fs::create_directories(work);
+  const fs::path copy = work / "timed.html";
+  std::string html = text_of(page);
+  const std::string::size_type end = html.rfind("</body>");
+  if (end == std::string::npos) return cost;
+  html.insert(end,
+              "<script>document.body.offsetHeight;"
+              "console.log(\"fbb-bench laid out \" + performance.now().toFixed(1));</script>\n");
+  std::ofstream(copy, std::ios::binary) << html;
+  std::vector<double> times, runs;
+  for (int i = 0; i < repeat; ++i) {
+    const fs::path log = work / "console.log";
+    const double seconds = run_browser(browser, work, copy, {"--dump-dom"}, log);
+    const std::string console = text_of(log);
+    const std::string::size_type at = console.find("fbb-bench laid out ");
+    if (seconds < 0 || at == std::string::npos) return cost;
+    times.push_back(std::atof(console.c_str() + at + 19));
+    runs.push_back(seconds);
+  }
+  std::sort(times.begin(), times.end());
+  std::sort(runs.begin(), runs.end());
+  cost.laid_out_ms = times[times.size() / 2];
+  cost.run_seconds = runs[runs.size() / 2];
+  return cost;
+}
+
+// The number of A4 pages the browser prints `page` on, or -1.
+int printed_pages(const std::string& browser, const fs::path& work, const fs::path& page) {
+  fs::create_directories(work);
+  const fs::path pdf = work / "printed.pdf";
+  fs::remove(pdf);
+  if (run_browser(browser, work, page,
+                  {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()},
+                  work / "console.log") < 0)
+    return -1;
+  // The page tree's root counts every page: the greatest /Count.
+  const std::string bytes = text_of(pdf);
+  int most = -1;
+  for (std::string::size_type at = bytes.find("/Count "); at != std::string::npos;
+       at = bytes.find("/Count ", at + 1))
+    most = std::max(most, std::atoi(bytes.c_str() + at + 7));
+  return most;
+}
+
 class bench_run {
  public:
   bench_run(std::string self, std::string morvek, std::string zentravo, fs::path data, int repeat)
@@ -395,6 +512,40 @@ class bench_run {
     run_result month_floor = listing_floor(fbb7_directory);
     clean_bbs(fbb7_directory);
 
+    // The web pages: a week whose every station forwards on several ports,
+    // and a week of 1,000 stations to print.
+    fs::path forwarding_directory = data_ / "forwarding-5000";
+    bench::forwarding_week_shape forwarding;
+    if (!prepare_bbs(forwarding_directory,
+                     "a week of 5,000 stations forwarding, each on 4 or 5 of 9 ports (v1)",
+                     [&] {
+                       return bench::write_forwarding_week_bbs(forwarding_directory.string(),
+                                                               forwarding);
+                     }))
+      return fail(forwarding_directory);
+    run_result forwarding_run = analyser(forwarding_directory, output_to::file, repeat_);
+    fs::path thousand_directory = data_ / "week-1000000-1000";
+    bench::week_log_shape thousand;
+    thousand.stations = 1000;
+    if (!prepare_bbs(thousand_directory,
+                     "week log of 1,000,000 lines, 1,000 stations, 9 ports, 300 files, 20 PG "
+                     "programs (v3)",
+                     [&] { return bench::write_week_bbs(thousand_directory.string(), thousand); }))
+      return fail(thousand_directory);
+    const run_result thousand_run = analyser(thousand_directory, output_to::file, 1);
+    const run_result week_page_run = analyser(week_1m, output_to::file, 1);
+    const std::string browser = find_program("chromium");
+    page_cost sample_page, week_page, forwarding_page;
+    int thousand_pages = -1;
+    if (!browser.empty()) {
+      const fs::path work = data_ / "browser";
+      sample_page = measure_page(browser, work, FBB_SAMPLE_PAGE, repeat_);
+      week_page = measure_page(browser, work, week_1m / "settimana.html", repeat_);
+      forwarding_page =
+          measure_page(browser, work, forwarding_directory / "settimana.html", repeat_);
+      thousand_pages = printed_pages(browser, work, thousand_directory / "settimana.html");
+    }
+
     std::printf(
         "morvek /T, everything written (report, per-station logs, directives, web pages):\n");
     for (const week& w : weeks) row(w.name, w.lines, "lines", w.program, &w.floor);
@@ -404,6 +555,9 @@ class bench_run {
       std::string name = "one port, " + thousands(crowded_counts[i]) + " stations";
       row(name.c_str(), lines, "lines", crowded[i], nullptr);
     }
+    row("5,000 stations forwarding",
+        count_lines(forwarding_directory / "log" / "MORVEK.51"), "lines", forwarding_run,
+        nullptr);
     row("1M lines, on a terminal", weeks[1].lines, "lines", terminal, nullptr);
     row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
     std::printf("zentravo /T:\n");
@@ -462,6 +616,49 @@ class bench_run {
                   terminal.seconds, plain.seconds);
     add("console on a terminal: nothing measurable (within 5 %)", figure, terminal_cost <= 0.05,
         terminal);
+
+    if (browser.empty()) {
+      std::printf("web pages: chromium not found, the pages were not measured\n");
+    } else {
+      std::printf(
+          "web pages in headless Chromium, 1366 px wide (median of %d runs; the time from the\n"
+          "start of loading to the whole body parsed, styled and laid out, then the browser's\n"
+          "whole run):\n",
+          repeat_);
+      auto page_row = [](const char* name, const page_cost& cost) {
+        std::printf("  %-26s %12s bytes %9.1f ms %9.3f s%s\n", name, thousands(cost.bytes).c_str(),
+                    cost.laid_out_ms, cost.run_seconds, cost.laid_out_ms < 0 ? "  (FAILED)" : "");
+      };
+      page_row("the sample week", sample_page);
+      page_row("week log, 1M lines", week_page);
+      page_row("5,000 stations forwarding", forwarding_page);
+      std::printf("  %-26s printed on %d A4 pages\n", "1M lines, 1,000 stations", thousand_pages);
+    }
+
+    if (!browser.empty()) {
+      std::snprintf(figure, sizeof figure, "%s bytes", thousands(week_page.bytes).c_str());
+      add("the 1M-line week's page: at most 1,000,000 bytes", figure,
+          week_page.bytes > 0 && week_page.bytes <= 1000000, week_page_run);
+      double page_ratio = week_page.laid_out_ms / sample_page.laid_out_ms;
+      std::snprintf(figure, sizeof figure, "%.1f x (%.1f ms against %.1f ms)", page_ratio,
+                    week_page.laid_out_ms, sample_page.laid_out_ms);
+      add("its drawing: at most 4 x the sample week's", figure,
+          week_page.laid_out_ms > 0 && sample_page.laid_out_ms > 0 && page_ratio <= 4,
+          week_page_run);
+      std::snprintf(figure, sizeof figure, "%s bytes", thousands(forwarding_page.bytes).c_str());
+      add("5,000 forwarding stations' page: at most 3,000,000 bytes", figure,
+          forwarding_page.bytes > 0 && forwarding_page.bytes <= 3000000, forwarding_run);
+      double forwarding_ratio = forwarding_page.laid_out_ms / sample_page.laid_out_ms;
+      std::snprintf(figure, sizeof figure, "%.1f x (%.1f ms against %.1f ms)", forwarding_ratio,
+                    forwarding_page.laid_out_ms, sample_page.laid_out_ms);
+      add("its drawing: at most 20 x the sample week's", figure,
+          forwarding_page.laid_out_ms > 0 && sample_page.laid_out_ms > 0 &&
+              forwarding_ratio <= 20,
+          forwarding_run);
+      std::snprintf(figure, sizeof figure, "%d pages", thousand_pages);
+      add("1,000 stations on 9 ports: printed on at most 60 A4 pages", figure,
+          thousand_pages > 0 && thousand_pages <= 60, thousand_run);
+    }
 
     std::printf("\nTargets:\n");
     bool all = true;

@@ -144,7 +144,8 @@ std::string summary_items(const std::string& page, int port) {
   return out;
 }
 
-// The same values as the text report prints them in the port's summary.
+// The same values as the text report prints them in the port's summary, in
+// the page's words.
 std::string report_summary(const std::string& report, const std::string& port_name) {
   const std::string section =
       between(report, "Elenco connessioni porta: " + port_name + "\n", "Bps fwd:");
@@ -167,33 +168,46 @@ std::string report_summary(const std::string& report, const std::string& port_na
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
   };
-  char out[256];
+  auto holder = [&name](const char* call, int value, const char* unit) {
+    if (name(call) == "???") return std::string("nessuna");
+    return name(call) + " (" + std::to_string(value) + unit + ")";
+  };
+  // The report gives the holder of most connections without the number.
+  const std::string cnx = name(most_cnx) == "???" ? "nessuna" : name(most_cnx);
+  char out[512];
   std::snprintf(out, sizeof out,
-                "Connessioni=%d Upload=%d Download=%d Utenti=%d Max cnx=%s Max upload=%s %d file "
-                "Max download=%s %d file Bps fwd=%ld",
-                connections, uploads, downloads, stations, name(most_cnx).c_str(),
-                name(up_holder).c_str(), most_up, name(down_holder).c_str(), most_down, bps);
+                "Connessioni=%d Upload YAPP=%d Download YAPP=%d Stazioni=%d Più connessioni=%s "
+                "Più upload=%s Più download=%s Velocità di forward stimata=%ld bps",
+                connections, uploads, downloads, stations, cnx.c_str(),
+                holder(up_holder, most_up, " file").c_str(),
+                holder(down_holder, most_down, " file").c_str(), bps);
   return out;
+}
+
+// The summary of the page with the count of the most connections taken
+// out, as the report does not print it.
+std::string without_count(const std::string& items) {
+  return std::regex_replace(items, std::regex("(Più connessioni=[^ ]+) \\([0-9]+\\)"), "$1");
 }
 
 TEST(HtmlPage, PortSummariesAreTheReportsOwn) {
   run_state state = week_state();
   const std::string page = activity_page(state, true);
   const std::string report = activity_report_text(state);
-  EXPECT_EQ(summary_items(page, 1), report_summary(report, "VHF"));
-  EXPECT_EQ(summary_items(page, 2), report_summary(report, "UHF"));
+  EXPECT_EQ(without_count(summary_items(page, 1)), report_summary(report, "VHF"));
+  EXPECT_EQ(without_count(summary_items(page, 2)), report_summary(report, "UHF"));
   EXPECT_EQ(summary_items(page, 1),
-            "Connessioni=6 Upload=0 Download=11 Utenti=2 Max cnx=QA1ABC Max upload=??? 0 file "
-            "Max download=QB3Q 11 file Bps fwd=8");
+            "Connessioni=6 Upload YAPP=0 Download YAPP=11 Stazioni=2 Più connessioni=QA1ABC (3) "
+            "Più upload=nessuna Più download=QB3Q (11 file) Velocità di forward stimata=8 bps");
   // The station list in callsign order without the excluded call; the
   // forward blocks with it.
-  EXPECT_NE(page.find("<tbody>\n<tr><td>QA1ABC</td><td>3</td><td>0</td><td>0</td><td>30</td></tr>\n"
-                      "<tr><td>QB3Q</td><td>2</td><td>11</td><td>0</td><td>50</td></tr>\n"
-                      "</tbody>"),
+  EXPECT_NE(page.find("<tbody>\n<tr><th scope=\"row\">QA1ABC</th><td>3</td><td>0</td><td>0</td>"
+                      "<td>30</td></tr>\n<tr><th scope=\"row\">QB3Q</th><td>2</td><td>11</td>"
+                      "<td>0</td><td>50</td></tr>\n</tbody>"),
             std::string::npos);
-  EXPECT_NE(page.find("<tr><td>XX0XX</td><td>0</td><td>0</td><td>0</td><td>0</td><td>0</td>"
-                      "<td>1</td><td>40</td><td>0</td><td>0</td><td>0</td><td>5</td><td>1</td>"
-                      "<td>1</td></tr>"),
+  EXPECT_NE(page.find("<tr><th scope=\"row\">XX0XX</th><td>0</td><td>0 byte</td><td>0</td>"
+                      "<td>0</td><td>0</td><td>1</td><td>40 byte</td><td>0</td><td>0</td>"
+                      "<td>0</td><td>5</td><td>1</td><td>1</td></tr>"),
             std::string::npos);
   EXPECT_EQ(page.find("porta-0"), std::string::npos);  // the keyboard has no section
 }
@@ -210,8 +224,9 @@ TEST(HtmlPage, MarkedPartsFollowTheShowFlag) {
     state.config.line_prefix = c.partial_user_log ? ' ' : '\xff';
     const std::string page = activity_page(state, c.show_marked);
     const std::string what = std::to_string(c.partial_user_log) + std::to_string(c.show_marked);
-    for (const char* part : {"Messaggi in remoto [Rej.&nbsp;]", "Messaggi in remoto [Hold&nbsp;]",
-                             "<h3>Statistica forward porta: VHF</h3>", "id=\"g-fwd\""})
+    for (const char* part : {"Messaggi in remoto respinti (REJ)",
+                             "Messaggi in remoto trattenuti (HOLD)",
+                             "<h3>Statistica forward della porta VHF</h3>", "id=\"g-fwd\""})
       EXPECT_EQ(page.find(part) != std::string::npos, c.shown) << what << " " << part;
     // What is never marked stays.
     EXPECT_NE(page.find("Messaggi letti"), std::string::npos) << what;
@@ -224,8 +239,10 @@ TEST(HtmlPage, SectionsOnlyWhereTheReportHasThem) {
   std::string page = activity_page(state, true);
   for (const char* id : {"totali", "grafici", "porta-1", "porta-2", "prelievi", "pg", "tentativi"})
     EXPECT_NE(page.find("<section id=\"" + std::string(id) + "\">"), std::string::npos) << id;
-  EXPECT_NE(page.find("<h2>Elenco utenti che hanno superato 10 tentativi di download</h2>\n"
-                      "<h3>QB3Q</h3>"),
+  EXPECT_NE(page.find("<h2>Stazioni oltre il limite di 10 tentativi di download</h2>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><th scope=\"row\">QB3Q</th><td>1</td><td>2</td>"
+                      "<td>README.TXT\xc2\xa0(2)</td></tr>"),
             std::string::npos);
 
   // No YAPP download: no file section and no file chart, as in the report;
@@ -243,8 +260,8 @@ TEST(HtmlPage, SectionsOnlyWhereTheReportHasThem) {
   state.totals.port_connections[3] = 2;
   page = activity_page(state, true);
   EXPECT_EQ(summary_items(page, 3),
-            "Connessioni=2 Upload=0 Download=0 Utenti=0 Max cnx=??? Max upload=??? 0 file "
-            "Max download=??? 0 file Bps fwd=1");
+            "Connessioni=2 Upload YAPP=0 Download YAPP=0 Stazioni=0 Più connessioni=nessuna "
+            "Più upload=nessuna Più download=nessuna Velocità di forward stimata=1 bps");
 }
 
 TEST(HtmlPage, HostileTextsAreEscaped) {
@@ -259,46 +276,68 @@ TEST(HtmlPage, HostileTextsAreEscaped) {
                           "</style>\n</head>\n<body>\n<header>"
                           "</style>"})
     EXPECT_EQ(page.find(raw), std::string::npos) << raw;
-  EXPECT_NE(page.find("<title>Rapporto settimanale attivita' QA1&lt;BBS&gt; Packet BBS</title>"),
-            std::string::npos);
-  EXPECT_NE(page.find("Elenco connessioni porta: V&quot;H&#39;F&amp;</h2>"), std::string::npos);
+  EXPECT_NE(
+      page.find("<title>Rapporto settimanale di attività di QA1&lt;BBS&gt; Packet BBS</title>"),
+      std::string::npos);
+  EXPECT_NE(page.find("<h2>Porta V&quot;H&#39;F&amp;</h2>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"#porta-1\">V&quot;H&#39;F&amp;</a>"), std::string::npos);
   EXPECT_EQ(chart_numbers(page, "g-file"), "&lt;img src=x&gt;: 2; SAMPLE.BIN: 1");
-  EXPECT_NE(page.find("<td>\xe2\x90\x9b[2J\xe2\x90\x87.ZIP</td>"), std::string::npos);
-  EXPECT_NE(page.find("<td>&lt;/style&gt;</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>\xe2\x90\x9b[2J\xe2\x90\x87.ZIP\xc2\xa0(2)</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<th scope=\"row\">&lt;/style&gt;</th>"), std::string::npos);
   // Only the page's own style sheet and script, nothing from outside.
   EXPECT_EQ(page.find("<style>"), page.rfind("<style>"));
-  for (const char* external : {"src=\"", "href=\"http", "<link", "@import", "url("})
+  for (const char* external : {"src=\"", "href=\"http", "<link", "@import"})
     EXPECT_EQ(page.find(external), std::string::npos) << external;
+  // url() only for the page's own patterns.
+  EXPECT_FALSE(std::regex_search(page, std::regex("url\\((?!#p[0-9]\\))")));
 }
 
-TEST(HtmlPage, StationPageHoldsItsMessage) {
+TEST(HtmlPage, StationPageHoldsItsMessageAndTheTotal) {
   run_state state = week_state();
   state.tables.download_list.push_back({"qa1abc", "KEPS.TXT    ", 3});
+  state.tables.user_list[3].sent_bytes = 1500000;
   const std::string page = station_page(state, find_station(state.tables, "QA1ABC"), "QA1ABC");
-  // Port 1, then port 2 (in the case of its own record); never the keyboard.
-  const std::string::size_type one =
-      page.find("<h2>Statistica forward e messaggi per QA1ABC porta: VHF</h2>");
-  const std::string::size_type two =
-      page.find("<h2>Statistica forward e messaggi per qa1abc porta: UHF</h2>");
-  ASSERT_NE(one, std::string::npos);
-  ASSERT_NE(two, std::string::npos);
-  EXPECT_LT(one, two);
-  EXPECT_EQ(page.find("porta-0"), std::string::npos);
-  EXPECT_EQ(summary_items(page, 1),
-            "Inviati a te=2 byte inviati=700 DOPPI=0 REJ=0 HOLD=0 Ricevuti da=5 "
-            "byte ricevuti=5000 BULLS=4 PRIV=1 ACK=0 Scritti=0 byte scritti=0 READ=0 KILL=0 YU=0 "
-            "Minuti CNX=30 Numero CNX=3 BPS=23 YD=0");
-  EXPECT_NE(page.find("<h2>File prelevati da QA1ABC:</h2>"), std::string::npos);
-  EXPECT_NE(
-      page.find("<tr><td>SAMPLE.BIN</td><td>1</td></tr>\n<tr><td>KEPS.TXT</td><td>3</td></tr>"),
-      std::string::npos);
-  EXPECT_NE(page.find("<li><span>Numero file prelevati</span> <strong>2</strong></li>\n"
-                      "<li><span>Tentativi download</span> <strong>4</strong></li>"),
+  // Port 1, then port 2 (in the case of its own record), then the total;
+  // never the keyboard.
+  EXPECT_NE(page.find("<thead><tr><th scope=\"col\">Dato</th><th scope=\"col\">VHF</th>"
+                      "<th scope=\"col\">UHF (qa1abc)</th><th scope=\"col\">Totale</th></tr>"
+                      "</thead>"),
             std::string::npos);
-  EXPECT_NE(page.find("<title>QA1ABC - Rapporto connessioni su QA1BBS Packet BBS</title>"),
+  EXPECT_EQ(page.find("Tastiera"), std::string::npos);
+  // The lines of the personal message, each a row, with the sum of the
+  // ports; the speed of the total from the total bytes and minutes.
+  for (const char* row :
+       {"<tr><th scope=\"row\">Messaggi inviati alla stazione</th><td>2</td><td>0</td>"
+        "<td>2</td></tr>",
+        "<tr><th scope=\"row\">Byte inviati</th><td>700 byte</td><td title=\"1.500.000 byte\">"
+        "1,4 MB</td><td title=\"1.500.700 byte\">1,4 MB</td></tr>",
+        "<tr><th scope=\"row\">Messaggi ricevuti dalla stazione</th><td>5</td><td>0</td>"
+        "<td>5</td></tr>",
+        "<tr><th scope=\"row\">Bollettini</th><td>4</td><td>0</td><td>4</td></tr>",
+        "<tr><th scope=\"row\">Minuti di connessione</th><td>30</td><td>10</td><td>40</td>"
+        "</tr>",
+        "<tr><th scope=\"row\">Connessioni</th><td>3</td><td>2</td><td>5</td></tr>",
+        "<tr><th scope=\"row\">Bps teorici</th><td>23</td><td>0</td><td>4.705</td></tr>",
+        "<tr><th scope=\"row\">Download YAPP</th><td>0</td><td>0</td><td>0</td></tr>"})
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+  EXPECT_NE(page.find("<h2>File prelevati da QA1ABC</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th scope=\"row\">SAMPLE.BIN</th><td>1</td></tr>\n"
+                      "<tr><th scope=\"row\">KEPS.TXT</th><td>3</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li><span>File prelevati</span> <strong>2</strong></li>\n"
+                      "<li><span>Tentativi di download</span> <strong>4</strong></li>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<title>QA1ABC - Rapporto connessioni di QA1ABC su QA1BBS Packet BBS"
+                      "</title>"),
             std::string::npos);
   EXPECT_NE(page.find("dal 15/12/26 ore: 00.01, al 21/12/26 ore: 23.59"), std::string::npos);
+
+  // One port: no total column.
+  const std::string single = station_page(state, find_station(state.tables, "QB3Q  "), "QB3Q  ");
+  EXPECT_EQ(single.find("Totale"), std::string::npos);
+  EXPECT_NE(single.find("<tr><th scope=\"row\">Download YAPP</th><td>11</td></tr>"),
+            std::string::npos);
 }
 
 TEST(HtmlPage, StationPageWithoutRecordsSaysSo) {
@@ -315,6 +354,118 @@ TEST(HtmlPage, StationPageWithoutRecordsSaysSo) {
     EXPECT_EQ(page.find("<section"), std::string::npos) << call;
     EXPECT_EQ(page.find("<script>"), std::string::npos) << call;
   }
+}
+
+TEST(HtmlPage, LongTablesShowTheirFirstRowsAndTheRestCompactly) {
+  run_state state = week_state();
+  state.tables.user_list.clear();
+  state.totals.port_connections = {0, 60, 0};
+  // 60 stations QC00 to QC59, each with a forward block.
+  for (int i = 0; i < 60; ++i) {
+    char call[8];
+    std::snprintf(call, sizeof call, "QC%02d  ", i);
+    user_record record = user(call, 1, 1 + i, 1000 * i);
+    record.received_count = 1;
+    record.received_bytes = 1234567;
+    state.tables.user_list.push_back(record);
+  }
+  const std::string page = activity_page(state, true);
+  const std::string list = between(page, "<div class=\"scroll long\">\n<table id=\"t-porta-1\"",
+                                   "</details>");
+  // The first 25 as rows of the table, the other 35 as compact rows behind
+  // a click; every number on the page.
+  EXPECT_NE(list.find("<tr><th scope=\"row\">QC24</th><td>25</td><td>0</td><td>0</td>"
+                      "<td>24.000</td></tr>\n</tbody>"),
+            std::string::npos);
+  EXPECT_EQ(list.find("<th scope=\"row\">QC25"), std::string::npos);
+  EXPECT_NE(list.find("<details class=\"more\" data-rows=\"t-porta-1\">\n<summary>Le altre 35 "
+                      "righe</summary>"),
+            std::string::npos);
+  // The tab stops past the longest field ("59.000"), the short names at
+  // the head.
+  EXPECT_NE(list.find("<div class=\"scroll rows\" style=\"--t:8;--n:5\">"), std::string::npos);
+  EXPECT_NE(list.find("<thead><tr><th scope=\"col\">Staz.\tCnx\tYD\tYU\tMin</th></tr></thead>"),
+            std::string::npos);
+  // A line of text each, in one cell.
+  EXPECT_NE(list.find("<tbody>\n<tr><td>QC25\t26\t0\t0\t25.000\nQC26\t27\t0\t0\t26.000\n"),
+            std::string::npos);
+  EXPECT_NE(list.find("\nQC59\t60\t0\t0\t59.000\n</td></tr>\n</tbody>"), std::string::npos);
+  // The forward table the same, its byte counts exact in the compact rows
+  // and in KB or MB with the exact count in the title in the others.
+  const std::string forward = between(page, "<table id=\"t-porta-1-fwd\"", "</details>");
+  EXPECT_NE(forward.find("<tr><th scope=\"row\">QC00</th><td>0</td><td>0 byte</td><td>0</td>"
+                         "<td>0</td><td>0</td><td>1</td><td title=\"1.234.567 byte\">1,2 MB</td>"),
+            std::string::npos);
+  EXPECT_NE(forward.find("\nQC59\t0\t0\t0\t0\t0\t1\t1.234.567\t0\t0\t0\t59.000\t60\t"),
+            std::string::npos);
+  EXPECT_NE(forward.find("<th scope=\"col\" class=\"b\">Byte ricevuti</th>"), std::string::npos);
+  // A filter box for tables of many stations, added by the script.
+  EXPECT_NE(page.find("<table id=\"t-porta-1\" class=\"sortable calls\">"), std::string::npos);
+  EXPECT_NE(page.find("<table id=\"t-prelievi\" class=\"sortable\">"), std::string::npos);
+}
+
+TEST(HtmlPage, EveryTableHasACaptionAndEveryRowItsHeader) {
+  run_state state = week_state();
+  const std::string page = activity_page(state, true);
+  const std::string station = station_page(state, find_station(state.tables, "QA1ABC"), "QA1ABC");
+  for (const std::string* p : {&page, &station}) {
+    std::size_t tables = 0, captions = 0, rows = 0, headers = 0;
+    for (std::size_t at = p->find("<table"); at != std::string::npos; at = p->find("<table", at + 1))
+      ++tables;
+    for (std::size_t at = p->find("<caption>"); at != std::string::npos;
+         at = p->find("<caption>", at + 1))
+      ++captions;
+    const std::regex row("<tr>(<t[hd])");
+    for (std::sregex_iterator it(p->begin(), p->end(), row), end; it != end; ++it) {
+      ++rows;
+      if ((*it)[1] == "<th") ++headers;
+    }
+    EXPECT_GT(tables, 0u);
+    EXPECT_EQ(captions, tables);
+    EXPECT_EQ(headers, rows);
+  }
+  // The page's own words: no report abbreviations, no apostrophes for
+  // accents, no heading that ends in a colon.
+  for (const char* old : {"???", "# pr.", "attivita'", "piu'", ":</h2>", ":</h3>", "Max cnx"})
+    EXPECT_EQ(page.find(old), std::string::npos) << old;
+}
+
+TEST(HtmlPage, AnEmptyPeriodSaysSo) {
+  run_state state;
+  state.options.period_word = "giornaliero";
+  state.scan.scan_start = "21/12/26 ore: 00.00";
+  state.scan.scan_end = "21/12/26 ore: 23.59";
+  const std::string page = activity_page(state, true);
+  EXPECT_NE(page.find("<p class=\"note\">Nessuna connessione in questo periodo"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th scope=\"row\">Connessioni in tutto</th><td>0</td><td></td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("id=\"grafici\""), std::string::npos);
+  EXPECT_EQ(activity_page(week_state(), true).find("Nessuna connessione"), std::string::npos);
+}
+
+TEST(HtmlPage, ChartsSayWhatTheyAddUp) {
+  run_state state = week_state();
+  const std::string page = activity_page(state, true);
+  // QA1ABC and qa1abc apart in the tables (3 and 2), one in the charts (5),
+  // and said so beside them.
+  EXPECT_EQ(chart_numbers(page, "g-cnx"), "QA1ABC: 5; QB3Q: 2; QA2XY: 1");
+  EXPECT_NE(page.find("<tr><th scope=\"row\">qa1abc</th><td>2</td>"), std::string::npos);
+  const std::string figure = between(page, "<figure id=\"g-cnx\">", "</figure>");
+  EXPECT_NE(figure.find("<p class=\"note\">Ogni stazione somma le sue righe di tutte le porte; i "
+                        "nominativi che differiscono solo per maiuscole e minuscole, come QA1ABC "
+                        "e qa1abc, sono sommati"),
+            std::string::npos);
+  // Without such calls the note says only the sum over the ports.
+  state.tables.user_list[3].callsign = "QA3ZZZ";
+  EXPECT_NE(activity_page(state, true)
+                .find("<p class=\"note\">Ogni stazione somma le sue righe di tutte le porte.</p>"),
+            std::string::npos);
+  // Each chart says its order.
+  for (const char* title : {"Connessioni per porta, in ordine di porta",
+                            "Connessioni per ora del giorno, dalle 0 alle 23",
+                            "Le dieci stazioni con più connessioni, dalla prima",
+                            "in ordine di ricevuti più inviati", "I file più prelevati, dal primo"})
+    EXPECT_NE(page.find(title), std::string::npos) << title;
 }
 
 TEST(HtmlPage, WritingReplacesTheFileOrFailsWithItsMessage) {

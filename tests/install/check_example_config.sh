@@ -51,9 +51,9 @@ grep -q "^Attivita' settimanale di QZ9ZZZ del [0-3][0-9]/[01][0-9]/[0-9][0-9][0-
   fail "the first title is not expanded"
 
 # The web pages of the week and of AB1CD.
-grep -q '<h1>Rapporto settimanale attivita.* QZ9ZZZ Packet BBS</h1>' "$work/www/settimana.html" ||
+grep -q '<h1>Rapporto settimanale di attività di QZ9ZZZ Packet BBS</h1>' "$work/www/settimana.html" ||
   fail "no page of the week in $work/www"
-grep -q '<h2>Statistica forward e messaggi per AB1CD porta: ' "$work/www/ab1cd.html" ||
+grep -q '<caption>I dati di AB1CD su ogni porta' "$work/www/ab1cd.html" ||
   fail "no page of AB1CD in $work/www"
 
 # VERIFICA for a station that was not seen, and no station over the limits:

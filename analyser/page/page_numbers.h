@@ -1,0 +1,25 @@
+// Numbers as the page shows them: with the thousands separators of Italian
+// (1.234.567), and byte counts also in KB, MB or GB with the exact count in
+// the title of their element.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morvek {
+
+// Appends `value` with a dot between each group of three digits.
+void append_number(std::string& out, int64_t value);
+std::string number_text(int64_t value);
+
+// A byte count in the unit that suits it, in steps of 1024 with one decimal
+// (comma) from KB up: "512 byte", "1,5 KB", "263,7 MB".
+std::string byte_size(int64_t bytes);
+
+// The attributes and content of an element that shows a byte count: from
+// 1024 bytes up ` title="276.542.848 byte">263,7 MB`, below it `>512 byte`.
+// Appended after the element's name, so that `<td` or `<strong` comes
+// first.
+void append_bytes_element(std::string& out, int64_t bytes);
+
+}  // namespace morvek

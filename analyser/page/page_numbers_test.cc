@@ -1,0 +1,47 @@
+#include "page/page_numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace morvek {
+namespace {
+
+TEST(PageNumbers, ThousandsAsItalianWritesThem) {
+  struct {
+    int64_t value;
+    const char* text;
+  } cases[] = {{0, "0"},           {7, "7"},
+               {999, "999"},       {1000, "1.000"},
+               {12345, "12.345"},  {276542848, "276.542.848"},
+               {-1234, "-1.234"},  {-12, "-12"},
+               {INT64_MIN, "-9.223.372.036.854.775.808"}};
+  for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.value;
+}
+
+TEST(PageNumbers, BytesInTheirUnitWithTheExactCountInTheTitle) {
+  struct {
+    int64_t bytes;
+    const char* size;
+    const char* element;
+  } cases[] = {
+      {0, "0 byte", "<td>0 byte"},
+      {1023, "1.023 byte", "<td>1.023 byte"},
+      {1024, "1,0 KB", "<td title=\"1.024 byte\">1,0 KB"},
+      {1536, "1,5 KB", "<td title=\"1.536 byte\">1,5 KB"},
+      {1048575, "1,0 MB", "<td title=\"1.048.575 byte\">1,0 MB"},  // not 1024,0 KB
+      {276542848, "263,7 MB", "<td title=\"276.542.848 byte\">263,7 MB"},
+      {5000000000, "4,7 GB", "<td title=\"5.000.000.000 byte\">4,7 GB"},
+      {-2048, "-2,0 KB", "<td title=\"-2.048 byte\">-2,0 KB"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(byte_size(c.bytes), c.size) << c.bytes;
+    std::string cell = "<td";
+    append_bytes_element(cell, c.bytes);
+    EXPECT_EQ(cell, c.element) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace morvek
