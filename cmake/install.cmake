@@ -1,6 +1,7 @@
-# Installation and packaging: the two programs, their manual pages, the
-# README and an example MORVEK.CFG under the documentation directory, and a
-# Debian package of the same files (cpack -G DEB in the build directory).
+# Installation: the two programs, their manual pages, the README and an
+# example MORVEK.CFG under the documentation directory, and with the prefix
+# /usr the files of the system. The Debian package (debian/, built by
+# scripts/build-package) installs the same files through this.
 
 include(GNUInstallDirs)
 
@@ -40,36 +41,22 @@ else()
 endif()
 install(FILES ${fbb_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Who made the package: FBB_PACKAGE_MAINTAINER when set, else the builder's
-# own Debian settings DEBFULLNAME and DEBEMAIL, else the project's address.
-if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
-  if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
-    set(fbb_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
-  else()
-    set(fbb_default_maintainer "fbb-tools maintainers <$ENV{DEBEMAIL}>")
-  endif()
-else()
-  set(fbb_default_maintainer "fbb-tools maintainers <fbb-tools@example.org>")
-endif()
-set(FBB_PACKAGE_MAINTAINER "${fbb_default_maintainer}" CACHE STRING
-    "Maintainer of the Debian package, as Name <address>")
-
-# The copyright and the changelog, as a Debian package has them (a native
-# package: changelog.gz), in every install. The changelog's version is the
-# package's, the one zentravo prints.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/doc/changelog
-               @ONLY)
-set(fbb_changelog ${PROJECT_BINARY_DIR}/doc/changelog)
+# The copyright and the changelog of the Debian package (a native package:
+# changelog.gz), in every install. The changelog's version is the package's,
+# the one zentravo prints.
+set(fbb_changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
 if(GZIP_PROGRAM AND NOT WIN32)
-  add_custom_command(OUTPUT ${fbb_changelog}.gz
-                     COMMAND ${GZIP_PROGRAM} -9 -n -c ${fbb_changelog} > ${fbb_changelog}.gz
+  set(fbb_changelog_gz ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+  add_custom_command(OUTPUT ${fbb_changelog_gz}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+                     COMMAND ${GZIP_PROGRAM} -9 -n -c ${fbb_changelog} > ${fbb_changelog_gz}
                      DEPENDS ${fbb_changelog}
                      COMMENT "Compressing the changelog"
                      VERBATIM)
-  add_custom_target(changelog ALL DEPENDS ${fbb_changelog}.gz)
-  set(fbb_changelog ${fbb_changelog}.gz)
+  add_custom_target(changelog ALL DEPENDS ${fbb_changelog_gz})
+  set(fbb_changelog ${fbb_changelog_gz})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/debian/copyright
               ${fbb_changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/MORVEK.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -78,9 +65,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/MORVEK.CFG DESTINATION ${CMAKE_INSTALL_D
 # configuration for the layout of the BBS's Debian package, the folder of
 # the reports, and the systemd units of the daily report and the monthly
 # list (installed, not enabled). They name /usr/bin and the BBS's folders,
-# so they come only with the prefix /usr (cpack -G DEB, or cmake --install
-# --prefix /usr); an install elsewhere keeps the configuration beside the
-# program.
+# so they come only with the prefix /usr (the Debian package, or cmake
+# --install --prefix /usr); an install elsewhere keeps the configuration
+# beside the program. The package's build puts the units where its
+# debhelper looks for them (FBB_SYSTEMD_UNIT_DIR, see debian/rules).
+set(FBB_SYSTEMD_UNIT_DIR /usr/lib/systemd/system CACHE PATH
+    "Folder of the systemd units in an install under /usr")
 set(fbb_system_sources ${PROJECT_SOURCE_DIR}/packaging)
 set(fbb_report_dir /var/lib/fbb-tools)
 set(fbb_units morvek-daily.service morvek-daily.timer zentravo-monthly.service
@@ -91,54 +81,11 @@ if(NOT WIN32 AND NOT MORVEK_SYSTEM_CONFIG_DIR STREQUAL "")
     if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
       file(INSTALL DESTINATION \"${MORVEK_SYSTEM_CONFIG_DIR}\" TYPE FILE
            FILES \"${fbb_system_sources}/morvek.cfg\")
-      file(INSTALL DESTINATION \"/usr/lib/systemd/system\" TYPE FILE
+      file(INSTALL DESTINATION \"${FBB_SYSTEMD_UNIT_DIR}\" TYPE FILE
            FILES ${fbb_unit_files})
       file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${fbb_report_dir}\")
     endif()")
-  # An upgrade keeps the sysop's edits of the configuration; a purge takes
-  # the folder of the reports.
-  file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${MORVEK_SYSTEM_CONFIG_DIR}/morvek.cfg\n")
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles
-      ${fbb_system_sources}/postrm)
 endif()
-
-# The Debian package.
-set(CPACK_PACKAGE_NAME ${fbb_package_name})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "fbb-tools")
-set(CPACK_PACKAGE_CONTACT "${FBB_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "log analyser and connection extractor for an FBB packet-radio BBS")
-# The summary is the first line of the package's description; this is the
-# rest.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "morvek reads the BBS's weekly activity logs and writes a daily or weekly
-report of the traffic per station and port, per-station logs, and messages
-for the BBS to send. zentravo lists a month of the BBS's connection records
-(STATIS.DAT) as a table.")
-set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The install runs with DESTDIR and the prefix /usr, as it would on the
-# system, so the files outside /usr land in the package too.
-set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS_PROGRAM)
-  # The C and C++ run-time libraries the programs link against.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-endif()
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-else()
-  set(CPACK_GENERATOR DEB)
-endif()
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/")
-include(CPack)
 
 # Checks of the above: the manual pages render without warnings, the
 # install tree and the package hold exactly the expected files.
