@@ -88,7 +88,11 @@ if(NOT WIN32 AND NOT MORVEK_SYSTEM_CONFIG_DIR STREQUAL "")
 endif()
 
 # Checks of the above: the manual pages render without warnings, the
-# install tree and the package hold exactly the expected files.
+# install tree holds exactly the expected files; the Debian package, built
+# as scripts/build-package builds it, holds them too, with its maintainer
+# scripts and units, and passes lintian; installed on this machine, it
+# lives through an upgrade, a removal and a purge (only when
+# FBB_TOOLS_SYSTEM_TESTS=1 asks for it, as root).
 if(BUILD_TESTING AND UNIX)
   set(fbb_install_tests ${PROJECT_SOURCE_DIR}/tests/install)
   find_program(GROFF_PROGRAM groff)
@@ -108,21 +112,31 @@ if(BUILD_TESTING AND UNIX)
                      ${PROJECT_BINARY_DIR} ${fbb_install_tests}/installed-files.txt)
     find_program(DPKG_DEB_PROGRAM dpkg-deb)
     if(DPKG_DEB_PROGRAM)
+      # The package is built once into the build tree, for the tests after it.
+      set(fbb_package_dir ${PROJECT_BINARY_DIR}/debian-package)
+      add_test(NAME install.debian_package_build
+               COMMAND sh -c "rm -rf \"$1\" && \"$2\" \"$1\"" sh ${fbb_package_dir}
+                       ${PROJECT_SOURCE_DIR}/scripts/build-package)
+      set_tests_properties(install.debian_package_build PROPERTIES
+                           FIXTURES_SETUP debian_package TIMEOUT 900)
       add_test(NAME install.debian_package
-               COMMAND sh ${fbb_install_tests}/check_package.sh ${CMAKE_CPACK_COMMAND}
-                       ${PROJECT_BINARY_DIR} ${fbb_install_tests}/installed-files.txt
+               COMMAND sh ${fbb_install_tests}/check_package.sh ${fbb_package_dir}
+                       ${fbb_install_tests}/installed-files.txt
                        ${fbb_install_tests}/system-files.txt)
-      # The package installed on this machine and run as the sysop would
-      # (as root only; skipped elsewhere).
+      add_test(NAME install.debian_package_lintian
+               COMMAND sh ${fbb_install_tests}/check_lintian.sh ${fbb_package_dir}
+                       $<TARGET_FILE:zentravo>)
+      # The package installed on this machine and run as the sysop would.
       add_test(NAME install.package_on_this_machine
-               COMMAND sh ${fbb_install_tests}/check_package_install.sh ${CMAKE_CPACK_COMMAND}
-                       ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/examples/bbs/log/fbblog26.51)
+               COMMAND sh ${fbb_install_tests}/check_package_install.sh
+                       ${PROJECT_SOURCE_DIR}/scripts/build-package ${fbb_package_dir}
+                       ${PROJECT_SOURCE_DIR}/examples/bbs/log/fbblog26.51
+                       ${PROJECT_SOURCE_DIR}/examples/bbs/statis.dat)
+      set_tests_properties(install.debian_package install.debian_package_lintian
+                           install.package_on_this_machine PROPERTIES
+                           FIXTURES_REQUIRED debian_package)
       set_tests_properties(install.package_on_this_machine PROPERTIES SKIP_RETURN_CODE 77
-                           TIMEOUT 1200)
-      # They run the build tree's install script, which writes its manifest
-      # into the build tree.
-      set_tests_properties(install.files install.debian_package install.package_on_this_machine
-                           PROPERTIES RESOURCE_LOCK install_tree)
+                           TIMEOUT 1800)
     endif()
   endif()
 endif()

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Runs the job of an installed systemd unit of the package as systemd would
+# start it, as far as files go, without systemd: in a mount namespace of its
+# own, every file system read-only (ProtectSystem=strict) but the unit's
+# ReadWritePaths and /dev, /proc and /sys, a /tmp of its own (PrivateTmp),
+# in the unit's WorkingDirectory. The BBS's tree /var/ax25/fbb is BBS_TREE
+# there, so the BBS's own files stay out of sight and untouched; the job runs
+# at the time WHEN (faketime) in UTC. Its exit status is the job's.
+# Run as root, under unshare -m:
+#   unshare -m sh run_like_unit.sh UNIT_FILE BBS_TREE WHEN
+set -eu
+unit=$1
+bbs=$2
+when=$3
+
+value() { sed -n "s/^$1=//p" "$unit"; }
+dir=$(value WorkingDirectory)
+command=$(value ExecStart)
+# A path with a leading '-' may be missing.
+writable=$(value ReadWritePaths | tr ' ' '\n' | sed 's/^-//' | grep -v '^$' || true)
+[ -n "$dir" ] && [ -n "$command" ] || { echo "$unit: no WorkingDirectory or ExecStart"; exit 1; }
+case " $(echo $writable) " in
+  *" /var/ax25/fbb "*) ;;
+  *) echo "$unit: the BBS's tree /var/ax25/fbb is not among its ReadWritePaths"; exit 1 ;;
+esac
+
+# Nothing done here reaches the machine's own mounts.
+mount --make-rprivate /
+mount --bind "$bbs" /var/ax25/fbb
+for path in $writable; do
+  [ "$path" = /var/ax25/fbb ] || [ ! -e "$path" ] || mount --bind "$path" "$path"
+done
+# Every other mount read-only, the deepest first.
+awk '{ print $5 }' /proc/self/mountinfo | sort -r -u | while read -r target; do
+  case $target in
+    /dev | /dev/* | /proc | /proc/* | /sys | /sys/*) continue ;;
+  esac
+  case " $(echo $writable) " in
+    *" $target "*) continue ;;
+  esac
+  mount -o remount,bind,ro "$target" 2>/dev/null || echo "note: $target stays writable here"
+done
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+
+for probe in /.fbb-tools-probe /etc/.fbb-tools-probe /usr/bin/.fbb-tools-probe \
+    /var/lib/.fbb-tools-probe; do
+  if touch "$probe" 2>/dev/null; then
+    rm -f "$probe"
+    echo "the system could not be made read-only here: $probe was written"
+    exit 1
+  fi
+done
+
+cd "$dir"
+# shellcheck disable=SC2086
+exec env -u MORVEK_CFG TZ=UTC NO_FAKE_STAT=1 faketime "$when" $command
