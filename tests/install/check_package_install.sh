@@ -4,9 +4,11 @@
 #     (the BBS's folders and files stay as they are); the timers are not
 #     enabled;
 #   - both jobs run as their systemd units would run them (run_like_unit.sh),
-#     on a week's log and a STATIS.DAT of the BBS in a scratch tree put in
-#     place of /var/ax25/fbb: the report lands where the package's
-#     configuration says, nothing is posted to the BBS, STATIS.LOG is written;
+#     on a week's log and a STATIS.DAT of the BBS in a scratch tree that
+#     stands in for /var/ax25/fbb in their mount namespace (the machine's
+#     own is neither seen nor changed, nor made where it is missing): the
+#     report lands where the package's configuration says, nothing is posted
+#     to the BBS, STATIS.LOG is written;
 #   - the configuration edited and the daily timer enabled, then the package
 #     upgraded to a second version, built here with a higher version: the
 #     edit is kept, the timer still enabled;
@@ -58,15 +60,10 @@ for tool in dpkg dpkg-query faketime flock unshare mount; do
 done
 
 out=$(mktemp -d)
-made=""
 installed=""
 cleanup() {
   if [ -n "$installed" ]; then
     dpkg --purge fbb-tools >"$out/purge.log" 2>&1 || cat "$out/purge.log"
-  fi
-  if [ -n "$made" ]; then
-    rmdir /var/ax25/fbb || echo "/var/ax25/fbb is not empty: left as it is"
-    [ "$made" != /var/ax25 ] || rmdir /var/ax25 || true
   fi
   rm -rf "$out"
 }
@@ -108,15 +105,10 @@ unit_traces() {
 }
 [ -z "$(unit_traces)" ] || skip "this machine has links or state of the package's units: $(unit_traces)"
 
-# The BBS's configuration folder, as it was (Debian's fbb makes it).
+# The BBS's folders, as they were (Debian's fbb makes the first, the BBS
+# the second when it first runs).
 bbs_config_before=$(ls -A /etc/ax25/fbb 2>/dev/null || echo none)
-# The job's view of /var/ax25/fbb is a scratch tree; a machine without one
-# gets the empty folder, removed at the end.
-if [ ! -e /var/ax25/fbb ]; then
-  made=/var/ax25/fbb
-  [ -e /var/ax25 ] || made=/var/ax25
-  mkdir -p /var/ax25/fbb
-fi
+bbs_tree_before=$(ls -A /var/ax25/fbb 2>/dev/null || echo none)
 
 if [ -d /run/systemd/system ]; then
   with_systemd=yes
@@ -208,8 +200,9 @@ case $import in
   *) fail "the import file of $config, $import, is not in the BBS's tree" ;;
 esac
 status=0
+mkdir "$out/layer-daily" "$out/layer-monthly"
 unshare -m sh "$here/run_like_unit.sh" "$units/morvek-daily.service" "$out/bbs" \
-  '2026-12-23 00:30:00' >"$out/console" 2>&1 || status=$?
+  '2026-12-23 00:30:00' "$out/layer-daily" >"$out/console" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "morvek-daily.service's job ended with exit status $status"
 grep -q 'Log in esame : fbblog26.51' "$out/console" || fail "the log read is not fbblog26.51"
 [ -f "$report" ] || fail "no report at $report, where $config puts it"
@@ -222,7 +215,7 @@ echo "morvek-daily.service: the report of 22 December is at $report; nothing pos
 
 status=0
 unshare -m sh "$here/run_like_unit.sh" "$units/zentravo-monthly.service" "$out/bbs" \
-  '2027-01-01 00:45:00' >"$out/console" 2>&1 || status=$?
+  '2027-01-01 00:45:00' "$out/layer-monthly" >"$out/console" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "zentravo-monthly.service's job ended with exit status $status"
 [ "$(head -n 1 "$out/bbs/STATIS.LOG")" = "Analisi log del 12/2026" ] ||
   fail "no list of December 2026 in /var/ax25/fbb/STATIS.LOG"
@@ -278,4 +271,10 @@ done
 bbs_config_after=$(ls -A /etc/ax25/fbb 2>/dev/null || echo none)
 [ "$bbs_config_after" = "$bbs_config_before" ] ||
   fail "/etc/ax25/fbb held '$bbs_config_before' before, '$bbs_config_after' after"
+# The BBS may have written in its tree meanwhile, but no name of the jobs'.
+for name in STATIS.LOG log/fbblog26.51; do
+  if [ -e "/var/ax25/fbb/$name" ] && ! printf '%s\n' "$bbs_tree_before" | grep -qx "${name%%/*}"; then
+    fail "/var/ax25/fbb/$name appeared on the machine: the jobs wrote outside their scratch tree"
+  fi
+done
 echo "purged: the timers' links, $config and $reports gone, the BBS's folders as they were"

@@ -4,14 +4,17 @@
 # own, every file system read-only (ProtectSystem=strict) but the unit's
 # ReadWritePaths and /dev, /proc and /sys, a /tmp of its own (PrivateTmp),
 # in the unit's WorkingDirectory. The BBS's tree /var/ax25/fbb is BBS_TREE
-# there, so the BBS's own files stay out of sight and untouched; the job runs
-# at the time WHEN (faketime) in UTC. Its exit status is the job's.
-# Run as root, under unshare -m:
-#   unshare -m sh run_like_unit.sh UNIT_FILE BBS_TREE WHEN
+# there, so the BBS's own files stay out of sight and untouched; on a
+# machine without that folder, it appears in the namespace only, on a /var
+# layered over the machine's (SCRATCH, an empty folder, holds the layer).
+# The job runs at the time WHEN (faketime) in UTC; the exit status is the
+# job's. Run as root, under unshare -m:
+#   unshare -m sh run_like_unit.sh UNIT_FILE BBS_TREE WHEN SCRATCH
 set -eu
 unit=$1
 bbs=$2
 when=$3
+scratch=$4
 
 value() { sed -n "s/^$1=//p" "$unit"; }
 dir=$(value WorkingDirectory)
@@ -26,6 +29,28 @@ esac
 
 # Nothing done here reaches the machine's own mounts.
 mount --make-rprivate /
+if [ ! -d /var/ax25/fbb ]; then
+  # The writable folders under /var are held aside, the layer put over
+  # /var, and the folders put back in it.
+  mkdir -p "$scratch/upper" "$scratch/work" "$scratch/held"
+  n=0
+  for path in $writable; do
+    case $path in /var/ax25/fbb | /var/ax25/fbb/*) continue ;; /var/*) ;; *) continue ;; esac
+    [ -d "$path" ] || continue
+    n=$((n + 1))
+    mkdir "$scratch/held/$n"
+    mount --bind "$path" "$scratch/held/$n"
+  done
+  mount -t overlay overlay -o "lowerdir=/var,upperdir=$scratch/upper,workdir=$scratch/work" /var
+  mkdir -p /var/ax25/fbb
+  n=0
+  for path in $writable; do
+    case $path in /var/ax25/fbb | /var/ax25/fbb/*) continue ;; /var/*) ;; *) continue ;; esac
+    [ -d "$path" ] || continue
+    n=$((n + 1))
+    mount --move "$scratch/held/$n" "$path"
+  done
+fi
 mount --bind "$bbs" /var/ax25/fbb
 for path in $writable; do
   [ "$path" = /var/ax25/fbb ] || [ ! -e "$path" ] || mount --bind "$path" "$path"
@@ -43,7 +68,7 @@ done
 mount -t tmpfs -o mode=1777 tmpfs /tmp
 
 for probe in /.fbb-tools-probe /etc/.fbb-tools-probe /usr/bin/.fbb-tools-probe \
-    /var/lib/.fbb-tools-probe; do
+    /var/lib/.fbb-tools-probe /var/.fbb-tools-probe; do
   if touch "$probe" 2>/dev/null; then
     rm -f "$probe"
     echo "the system could not be made read-only here: $probe was written"
