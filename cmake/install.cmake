@@ -1,6 +1,7 @@
-# Installation and packaging: the two programs, their manual pages, the
-# README and an example MORVEK.CFG under the documentation directory, and a
-# Debian package of the same files (cpack -G DEB in the build directory).
+# Installation: the two programs, their manual pages, the README and an
+# example MORVEK.CFG under the documentation directory, and with the prefix
+# /usr the files of the system. The Debian package (debian/, built by
+# scripts/build-package) installs the same files through this.
 
 include(GNUInstallDirs)
 
@@ -40,36 +41,22 @@ else()
 endif()
 install(FILES ${fbb_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Who made the package: FBB_PACKAGE_MAINTAINER when set, else the builder's
-# own Debian settings DEBFULLNAME and DEBEMAIL, else the project's address.
-if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
-  if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
-    set(fbb_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
-  else()
-    set(fbb_default_maintainer "fbb-tools maintainers <$ENV{DEBEMAIL}>")
-  endif()
-else()
-  set(fbb_default_maintainer "fbb-tools maintainers <fbb-tools@example.org>")
-endif()
-set(FBB_PACKAGE_MAINTAINER "${fbb_default_maintainer}" CACHE STRING
-    "Maintainer of the Debian package, as Name <address>")
-
-# The copyright and the changelog, as a Debian package has them (a native
-# package: changelog.gz), in every install. The changelog's version is the
-# package's, the one zentravo prints.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/doc/changelog
-               @ONLY)
-set(fbb_changelog ${PROJECT_BINARY_DIR}/doc/changelog)
+# The copyright and the changelog of the Debian package (a native package:
+# changelog.gz), in every install. The changelog's version is the package's,
+# the one zentravo prints.
+set(fbb_changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
 if(GZIP_PROGRAM AND NOT WIN32)
-  add_custom_command(OUTPUT ${fbb_changelog}.gz
-                     COMMAND ${GZIP_PROGRAM} -9 -n -c ${fbb_changelog} > ${fbb_changelog}.gz
+  set(fbb_changelog_gz ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+  add_custom_command(OUTPUT ${fbb_changelog_gz}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+                     COMMAND ${GZIP_PROGRAM} -9 -n -c ${fbb_changelog} > ${fbb_changelog_gz}
                      DEPENDS ${fbb_changelog}
                      COMMENT "Compressing the changelog"
                      VERBATIM)
-  add_custom_target(changelog ALL DEPENDS ${fbb_changelog}.gz)
-  set(fbb_changelog ${fbb_changelog}.gz)
+  add_custom_target(changelog ALL DEPENDS ${fbb_changelog_gz})
+  set(fbb_changelog ${fbb_changelog_gz})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/debian/copyright
               ${fbb_changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/MORVEK.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -78,9 +65,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/MORVEK.CFG DESTINATION ${CMAKE_INSTALL_D
 # configuration for the layout of the BBS's Debian package, the folder of
 # the reports, and the systemd units of the daily report and the monthly
 # list (installed, not enabled). They name /usr/bin and the BBS's folders,
-# so they come only with the prefix /usr (cpack -G DEB, or cmake --install
-# --prefix /usr); an install elsewhere keeps the configuration beside the
-# program.
+# so they come only with the prefix /usr (the Debian package, or cmake
+# --install --prefix /usr); an install elsewhere keeps the configuration
+# beside the program. The package's build puts the units where its
+# debhelper looks for them (FBB_SYSTEMD_UNIT_DIR, see debian/rules).
+set(FBB_SYSTEMD_UNIT_DIR /usr/lib/systemd/system CACHE PATH
+    "Folder of the systemd units in an install under /usr")
 set(fbb_system_sources ${PROJECT_SOURCE_DIR}/packaging)
 set(fbb_report_dir /var/lib/fbb-tools)
 set(fbb_units morvek-daily.service morvek-daily.timer zentravo-monthly.service
@@ -91,57 +81,18 @@ if(NOT WIN32 AND NOT MORVEK_SYSTEM_CONFIG_DIR STREQUAL "")
     if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
       file(INSTALL DESTINATION \"${MORVEK_SYSTEM_CONFIG_DIR}\" TYPE FILE
            FILES \"${fbb_system_sources}/morvek.cfg\")
-      file(INSTALL DESTINATION \"/usr/lib/systemd/system\" TYPE FILE
+      file(INSTALL DESTINATION \"${FBB_SYSTEMD_UNIT_DIR}\" TYPE FILE
            FILES ${fbb_unit_files})
       file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${fbb_report_dir}\")
     endif()")
-  # An upgrade keeps the sysop's edits of the configuration; a purge takes
-  # the folder of the reports.
-  file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${MORVEK_SYSTEM_CONFIG_DIR}/morvek.cfg\n")
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles
-      ${fbb_system_sources}/postrm)
 endif()
-
-# The Debian package.
-set(CPACK_PACKAGE_NAME ${fbb_package_name})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "fbb-tools")
-set(CPACK_PACKAGE_CONTACT "${FBB_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "log analyser and connection extractor for an FBB packet-radio BBS")
-# The summary is the first line of the package's description; this is the
-# rest.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "morvek reads the BBS's weekly activity logs and writes a daily or weekly
-report of the traffic per station and port, per-station logs, and messages
-for the BBS to send. zentravo lists a month of the BBS's connection records
-(STATIS.DAT) as a table.")
-set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The install runs with DESTDIR and the prefix /usr, as it would on the
-# system, so the files outside /usr land in the package too.
-set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS_PROGRAM)
-  # The C and C++ run-time libraries the programs link against.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-endif()
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-else()
-  set(CPACK_GENERATOR DEB)
-endif()
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/")
-include(CPack)
 
 # Checks of the above: the manual pages render without warnings, the
-# install tree and the package hold exactly the expected files.
+# install tree holds exactly the expected files; the Debian package, built
+# as scripts/build-package builds it, holds them too, with its maintainer
+# scripts and units, and passes lintian; installed on this machine, it
+# lives through an upgrade, a removal and a purge (only when
+# FBB_TOOLS_SYSTEM_TESTS=1 asks for it, as root).
 if(BUILD_TESTING AND UNIX)
   set(fbb_install_tests ${PROJECT_SOURCE_DIR}/tests/install)
   find_program(GROFF_PROGRAM groff)
@@ -161,21 +112,31 @@ if(BUILD_TESTING AND UNIX)
                      ${PROJECT_BINARY_DIR} ${fbb_install_tests}/installed-files.txt)
     find_program(DPKG_DEB_PROGRAM dpkg-deb)
     if(DPKG_DEB_PROGRAM)
+      # The package is built once into the build tree, for the tests after it.
+      set(fbb_package_dir ${PROJECT_BINARY_DIR}/debian-package)
+      add_test(NAME install.debian_package_build
+               COMMAND sh -c "rm -rf \"$1\" && \"$2\" \"$1\"" sh ${fbb_package_dir}
+                       ${PROJECT_SOURCE_DIR}/scripts/build-package)
+      set_tests_properties(install.debian_package_build PROPERTIES
+                           FIXTURES_SETUP debian_package TIMEOUT 900)
       add_test(NAME install.debian_package
-               COMMAND sh ${fbb_install_tests}/check_package.sh ${CMAKE_CPACK_COMMAND}
-                       ${PROJECT_BINARY_DIR} ${fbb_install_tests}/installed-files.txt
+               COMMAND sh ${fbb_install_tests}/check_package.sh ${fbb_package_dir}
+                       ${fbb_install_tests}/installed-files.txt
                        ${fbb_install_tests}/system-files.txt)
-      # The package installed on this machine and run as the sysop would
-      # (as root only; skipped elsewhere).
+      add_test(NAME install.debian_package_lintian
+               COMMAND sh ${fbb_install_tests}/check_lintian.sh ${fbb_package_dir}
+                       $<TARGET_FILE:zentravo>)
+      # The package installed on this machine and run as the sysop would.
       add_test(NAME install.package_on_this_machine
-               COMMAND sh ${fbb_install_tests}/check_package_install.sh ${CMAKE_CPACK_COMMAND}
-                       ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/examples/bbs/log/fbblog26.51)
+               COMMAND sh ${fbb_install_tests}/check_package_install.sh
+                       ${PROJECT_SOURCE_DIR}/scripts/build-package ${fbb_package_dir}
+                       ${PROJECT_SOURCE_DIR}/examples/bbs/log/fbblog26.51
+                       ${PROJECT_SOURCE_DIR}/examples/bbs/statis.dat)
+      set_tests_properties(install.debian_package install.debian_package_lintian
+                           install.package_on_this_machine PROPERTIES
+                           FIXTURES_REQUIRED debian_package)
       set_tests_properties(install.package_on_this_machine PROPERTIES SKIP_RETURN_CODE 77
-                           TIMEOUT 1200)
-      # They run the build tree's install script, which writes its manifest
-      # into the build tree.
-      set_tests_properties(install.files install.debian_package install.package_on_this_machine
-                           PROPERTIES RESOURCE_LOCK install_tree)
+                           TIMEOUT 1800)
     endif()
   endif()
 endif()
