@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "detail/week_detail.h"
 #include "edge/clock.h"
 #include "state.h"
 #include "tables/downloads.h"
@@ -18,6 +19,7 @@ namespace morvek {
 // The fields of a log line, "%2d%2d%2d%2d%*2s%2d%s%[^\n]".
 struct log_fields {
   int32_t month = 0, day = 0, hour = 0, minute = 0;
+  int32_t second = -1;  // the skipped field, when it is a number; else -1
   int32_t channel = 0;
   std::string_view code;
   std::string_view rest;  // after the code, the blank that ends it included
@@ -26,6 +28,23 @@ struct log_fields {
 // False when the line does not give every field up to the code; `rest` is
 // empty when the line ends after the code.
 bool decode_log_line(std::string_view line, log_fields& fields);
+
+// The port of a connection or disconnection code's second character:
+// '@' is port 0 (the keyboard), 'A' to 'I' ports 1 to 9; -1 for any other.
+inline int code_port(char c) { return c >= '@' && c <= 'I' ? c - '@' : -1; }
+
+// Whether a port of this name takes no part in the counting of connections.
+bool is_hidden_port_name(std::string_view name);
+
+// What a long code (more than 3 characters, the first 'D') counts: a file
+// moved one way or the other, by the kind of the report's totals.
+enum class file_transfer { none, download_bin, upload_bin, download_txt, upload_txt,
+                           download_modem, upload_modem };
+file_transfer long_code_transfer(std::string_view code);
+inline bool is_download(file_transfer transfer) {
+  return transfer == file_transfer::download_bin || transfer == file_transfer::download_txt ||
+         transfer == file_transfer::download_modem;
+}
 
 // "%-6s %d" of a callsign and a port: a channel_table entry.
 void format_channel_entry(std::string& out, std::string_view callsign, int port);
@@ -41,18 +60,23 @@ class scan_events {
   virtual void update_user_stats(std::string_view entry, char kind, int32_t size) = 0;
   virtual void record_download(std::string_view rest, std::string_view entry) = 0;
   virtual void record_pg_use(std::string_view rest) = 0;
+  // Every counted line once more, after the events above: what the week in
+  // depth counts.
+  virtual void line_counted(const log_fields& fields) { (void)fields; }
 };
 
 // The events into the statistics tables of `state`.
 class table_events final : public scan_events {
  public:
-  explicit table_events(run_state& state) : state_(state) {}
+  explicit table_events(run_state& state) : state_(state), detail_(state.config) {}
   void update_user_stats(std::string_view entry, char kind, int32_t size) override;
   void record_download(std::string_view rest, std::string_view entry) override;
   void record_pg_use(std::string_view rest) override;
+  void line_counted(const log_fields& fields) override;
 
  private:
   run_state& state_;
+  detail_counter detail_;
   user_entry_cache user_entries_;
   download_cache downloads_;
   pg_use_cache programs_;
