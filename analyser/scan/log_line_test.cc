@@ -35,7 +35,12 @@ class recording_events final : public scan_events {
   void record_pg_use(std::string_view rest) override {
     calls.push_back("pg '" + std::string(rest) + "'");
   }
+  // The code of each line handed on whole, and how many calls came before.
+  void line_counted(const log_fields& fields) override {
+    counted.push_back(std::string(fields.code) + " after " + std::to_string(calls.size()));
+  }
   std::vector<std::string> calls;
+  std::vector<std::string> counted;
 
  private:
   const run_state& state_;
@@ -95,19 +100,25 @@ TEST(LogLineDecoding, FieldsOfALine) {
   EXPECT_EQ(f.day, 22);
   EXPECT_EQ(f.hour, 10);
   EXPECT_EQ(f.minute, 33);
+  EXPECT_EQ(f.second, 49);
   EXPECT_EQ(f.channel, 3);
   EXPECT_EQ(f.code, "MS");
   EXPECT_EQ(f.rest, " 101P F:QA1ABC T:QA2XY@ [50] S:Hello Bob");
 
   ASSERT_TRUE(decode_log_line(" 6 5 1 2 7 3XB", f));  // blanks before each number
   EXPECT_EQ(f.month, 6);
+  EXPECT_EQ(f.second, 7);
   EXPECT_EQ(f.channel, 3);
   EXPECT_EQ(f.code, "XB");
   EXPECT_EQ(f.rest, "");
 
   ASSERT_TRUE(decode_log_line("0625120000-1CA\tQZ9ZZZ", f));
+  EXPECT_EQ(f.second, 0);
   EXPECT_EQ(f.channel, -1);
   EXPECT_EQ(f.rest, "\tQZ9ZZZ");  // the character that ends the code stays
+  ASSERT_TRUE(decode_log_line("06251200x103CA QZ9ZZZ", f));  // the seconds are damaged
+  EXPECT_EQ(f.second, -1);
+  EXPECT_EQ(f.channel, 3);
 
   // Lines that stop before the code are no log lines.
   for (const char* line : {"", "   ", "0625120000", "062512000003", "0625120000 3 ", "x6251200"})
@@ -247,6 +258,34 @@ TEST(LogLine, ChannelTableKeepsTheLastConnectionOfEachChannel) {
   EXPECT_EQ(bench.state.scan.connect_call, "LOST");
   // The hidden port 3 did not change channel 3 (its line counts, no more).
   EXPECT_EQ(bench.state.totals.port_connections[3], 0);
+}
+
+TEST(LogLine, EveryCountedLineIsHandedOnOnceAfterItsEvents) {
+  scan_bench bench;
+  bench.feed({"062512000003CA QZ9ZZZ", "062412000003MR 1", "062512000052MR 1", "062512010003MLM",
+              "062512020003YD A.BIN", "062512030003SI", "062512040003CC QB3Q", "garbage"});
+  // Not the other day's line, nor that of channel 52, nor the one that
+  // does not decode; the connection on the hidden port 3 is handed on.
+  EXPECT_EQ(bench.events.counted,
+            (std::vector<std::string>{"CA after 1", "MLM after 1", "YD after 3", "SI after 3",
+                                      "CC after 3"}));
+}
+
+TEST(LongCodes, WhatEachCounts) {
+  const std::pair<const char*, file_transfer> cases[] = {
+      {"DBGET", file_transfer::download_bin},   {"DBPUT", file_transfer::upload_bin},
+      {"DBXX", file_transfer::none},            {"DGET", file_transfer::download_txt},
+      {"DG12", file_transfer::download_txt},    {"DPUT", file_transfer::upload_txt},
+      {"DX1K", file_transfer::download_modem},  {"DXGET", file_transfer::download_modem},
+      {"DXPUT", file_transfer::upload_modem},   {"DXYZ", file_transfer::none},
+      {"DZGET", file_transfer::download_modem}, {"DDIR", file_transfer::none},
+      {"DTYPE", file_transfer::none},           {"DXG", file_transfer::none},
+      {"DCD", file_transfer::none},             {"MGET", file_transfer::none},
+  };
+  for (const auto& [code, transfer] : cases) EXPECT_EQ(long_code_transfer(code), transfer) << code;
+  EXPECT_TRUE(is_download(file_transfer::download_modem));
+  EXPECT_FALSE(is_download(file_transfer::upload_bin));
+  EXPECT_FALSE(is_download(file_transfer::none));
 }
 
 TEST(LogLine, MinuteStampOnlyFromTwoCharacterCodes) {
