@@ -1,13 +1,14 @@
 // The tables of the week in depth, filled by the scan beside the statistics
 // tables: the diary of the period (connections and forwarded messages by day
-// and hour), and per station what it did (its commands by kind) and how its
-// forwarding sessions went. The counting is in detail/week_detail.h, the
-// measures drawn from these tables and the report's in detail/week_measures.h.
+// and hour), and per station record what it did (its commands by kind) and
+// how its forwarding sessions went. The counting is in detail/week_detail.h,
+// the measures drawn from these tables and the report's in
+// detail/week_measures.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace morvek {
@@ -31,22 +32,21 @@ inline constexpr int command_kind_count = 10;
 inline constexpr const char* command_kind_names[command_kind_count] = {
     "read", "list", "send", "kill", "download", "upload", "file_server", "pg", "forward", "other"};
 
-// One per (callsign, port), as user_list keys its records, in order of the
-// station's first connection.
-struct station_detail {
-  std::string callsign;  // blank-padded to 6, the case of its first connection
-  int32_t port = 0;
-  std::array<int32_t, command_kind_count> commands{};
-  // Its forwarding sessions: from a connection to the disconnection on the
-  // same channel, with a forwarded or refused message between them, both
-  // lines in the period and dated so that the time between them is known.
-  int32_t forward_sessions = 0;
-  int64_t session_seconds = 0;
-  int64_t session_bytes = 0;  // sizes of the messages sent and received in them
+// The commands of one station record, by kind.
+struct station_commands {
+  std::array<int32_t, command_kind_count> counts{};
 
-  int32_t command_count(command_kind kind) const {
-    return commands[static_cast<std::size_t>(kind)];
-  }
+  int32_t count(command_kind kind) const { return counts[static_cast<std::size_t>(kind)]; }
+};
+
+// The forwarding sessions of one station record: from a connection to the
+// disconnection on the same channel, with a forwarded or refused message
+// between them, both lines in the period and dated so that the time between
+// them is known.
+struct forward_sessions {
+  int32_t sessions = 0;
+  int64_t seconds = 0;
+  int64_t bytes = 0;  // sizes of the messages sent and received in them
 };
 
 inline constexpr int diary_hours = 24;
@@ -68,14 +68,10 @@ struct week_detail {
   // (month * 32 + day) -> position in diary + 1; 0 while the day has none.
   std::array<uint32_t, 13 * 32> diary_rows{};
 
-  std::vector<station_detail> stations;
-  // The index of `stations`, open addressing: the folded callsign and the
-  // port packed into a number (never 0), and the position.
-  struct station_slot {
-    uint64_t key = 0;  // 0: a free slot
-    uint32_t position = 0;
-  };
-  std::vector<station_slot> station_slots = std::vector<station_slot>(256);
+  // By position in user_list; a record past the end counted no command.
+  std::vector<station_commands> commands;
+  // The few records with forwarding sessions, by position in user_list.
+  std::unordered_map<std::size_t, forward_sessions> sessions;
 };
 
 }  // namespace morvek

@@ -204,7 +204,8 @@ void stations(const document& d) {
   json_writer& json = d.json;
   json.name("stations");
   json.open_array();
-  for (const user_record& user : state.tables.user_list) {
+  for (std::size_t position = 0; position < state.tables.user_list.size(); ++position) {
+    const user_record& user = state.tables.user_list[position];
     json.open_object(true);
     json.name("callsign");
     json.trimmed(user.callsign);
@@ -235,8 +236,8 @@ void stations(const document& d) {
       json.close_object();
     }
     std::array<int64_t, command_kind_count> counts{};
-    if (const station_detail* detail = find_station_detail(state.detail, user.callsign, user.port))
-      for (std::size_t kind = 0; kind < counts.size(); ++kind) counts[kind] = detail->commands[kind];
+    if (const station_commands* done = commands_of(state.detail, position))
+      for (std::size_t kind = 0; kind < counts.size(); ++kind) counts[kind] = done->counts[kind];
     commands(json, counts);
     json.close_object();
   }

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "edge/ascii_case.h"
 #include "scan/log_line.h"
+#include "tables/table_keys.h"
 
 namespace morvek {
-
-using edge::fold_ascii;
 
 namespace {
 
@@ -37,42 +35,6 @@ log_time time_of(const log_fields& fields) {
   return {fields.month, fields.day, fields.hour, fields.minute, fields.second};
 }
 
-uint64_t mix(uint64_t key) {
-  key *= 0x9E3779B97F4A7C15ull;
-  return key ^ (key >> 29);
-}
-
-// The slot of `key`: its own, or the free one where it would go.
-std::size_t slot_of(const week_detail& detail, uint64_t key) {
-  const std::size_t mask = detail.station_slots.size() - 1;
-  std::size_t i = static_cast<std::size_t>(mix(key)) & mask;
-  while (detail.station_slots[i].key != 0 && detail.station_slots[i].key != key)
-    i = (i + 1) & mask;
-  return i;
-}
-
-// The position of the station of `key`, made when it has none yet.
-uint32_t station_position(week_detail& detail, uint64_t key, std::string_view callsign,
-                          int32_t port) {
-  std::size_t i = slot_of(detail, key);
-  if (detail.station_slots[i].key == key) return detail.station_slots[i].position;
-  if ((detail.stations.size() + 1) * 2 > detail.station_slots.size()) {
-    std::vector<week_detail::station_slot> old(detail.station_slots.size() * 2);
-    old.swap(detail.station_slots);
-    for (const week_detail::station_slot& slot : old)
-      if (slot.key != 0) detail.station_slots[slot_of(detail, slot.key)] = slot;
-    i = slot_of(detail, key);
-  }
-  station_detail record;
-  record.callsign.assign(callsign.data(), callsign.size());
-  if (record.callsign.size() < 6) record.callsign.append(6 - record.callsign.size(), ' ');
-  record.port = port;
-  const uint32_t position = static_cast<uint32_t>(detail.stations.size());
-  detail.stations.push_back(std::move(record));
-  detail.station_slots[i] = {key, position};
-  return position;
-}
-
 diary_day* diary_row(week_detail& detail, int32_t month, int32_t day) {
   if (month < 1 || month > 12 || day < 1 || day > 31) return nullptr;
   uint32_t& row = detail.diary_rows[static_cast<std::size_t>(month * 32 + day)];
@@ -90,24 +52,13 @@ bool valid_hour(int32_t hour) { return hour >= 0 && hour < diary_hours; }
 
 }  // namespace
 
-uint64_t station_detail_key(std::string_view callsign, int32_t port) {
-  while (!callsign.empty() && callsign.back() == ' ') callsign.remove_suffix(1);
-  if (callsign.empty() || callsign.size() > 6 || port < 0 || port >= port_count) return 0;
-  // Six bytes of callsign, blank-padded, and the port + 1 above them.
-  uint64_t key = static_cast<uint64_t>(port + 1) << 48;
-  for (std::size_t i = 0; i < 6; ++i) {
-    const char c = i < callsign.size() ? fold_ascii(callsign[i]) : ' ';
-    key |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
-  }
-  return key;
+const station_commands* commands_of(const week_detail& detail, std::size_t position) {
+  return position < detail.commands.size() ? &detail.commands[position] : nullptr;
 }
 
-const station_detail* find_station_detail(const week_detail& detail, std::string_view callsign,
-                                          int32_t port) {
-  const uint64_t key = station_detail_key(callsign, port);
-  if (key == 0) return nullptr;
-  const week_detail::station_slot& slot = detail.station_slots[slot_of(detail, key)];
-  return slot.key == key ? &detail.stations[slot.position] : nullptr;
+const forward_sessions* sessions_of(const week_detail& detail, std::size_t position) {
+  const auto found = detail.sessions.find(position);
+  return found != detail.sessions.end() ? &found->second : nullptr;
 }
 
 std::vector<const diary_day*> diary_days(const week_detail& detail) {
@@ -143,12 +94,12 @@ detail_counter::detail_counter(const settings& config) {
 }
 
 void detail_counter::count_line(week_detail& detail, const run_state& state,
-                                const log_fields& fields) {
+                                const log_fields& fields, user_entry_cache& users) {
   const std::string_view code = fields.code;
   if (code.empty()) return;
   switch (code[0]) {
     case 'C':
-      if (code.size() == 2) connection(detail, state, fields);
+      if (code.size() == 2) connection(detail, state, fields, users);
       return;
     case 'X':
       if (code.size() == 2) disconnection(detail, state, fields);
@@ -182,7 +133,7 @@ void detail_counter::count_line(week_detail& detail, const run_state& state,
 }
 
 void detail_counter::connection(week_detail& detail, const run_state& state,
-                                const log_fields& fields) {
+                                const log_fields& fields, user_entry_cache& users) {
   const int port = code_port(fields.code[1]);
   if (port < 0) return;
   channel_state* channel = channel_of(fields.channel);
@@ -196,14 +147,19 @@ void detail_counter::connection(week_detail& detail, const run_state& state,
       ++day->connections[static_cast<std::size_t>(fields.hour)];
   }
   if (channel == nullptr) return;
-  const std::string& call = state.scan.connect_call;
-  const uint64_t key = station_detail_key(call, port);
-  if (key == 0) {
+  // The record the connection counted in: the cache has just been told the
+  // entry's, unless the entry was too long for it.
+  const std::string& entry = state.scan.channel_table[static_cast<std::size_t>(fields.channel)];
+  std::size_t position;
+  station_entry station;
+  if (users.find(entry, position) ||
+      (scan_station_entry(entry, station) &&
+       users.find_station(state.tables, station.callsign, station.port, position))) {
+    channel->station = static_cast<int64_t>(position);
+    if (detail.commands.size() <= position) detail.commands.resize(state.tables.user_list.size());
+  } else {
     channel->station = -1;
-  } else if (key != channel->key || channel->station < 0) {
-    channel->station = static_cast<int32_t>(station_position(detail, key, call, port));
   }
-  channel->key = key;
   channel->open = true;
   channel->forwarded = false;
   channel->start = time_of(fields);
@@ -219,10 +175,10 @@ void detail_counter::disconnection(week_detail& detail, const run_state& state,
   const int64_t seconds =
       seconds_between(channel->start, time_of(fields), leap_year_of(state.options.yesterday_yy));
   if (seconds < 0) return;
-  station_detail& station = detail.stations[static_cast<std::size_t>(channel->station)];
-  ++station.forward_sessions;
-  station.session_seconds += seconds;
-  station.session_bytes += channel->bytes;
+  forward_sessions& sessions = detail.sessions[static_cast<std::size_t>(channel->station)];
+  ++sessions.sessions;
+  sessions.seconds += seconds;
+  sessions.bytes += channel->bytes;
 }
 
 void detail_counter::message(week_detail& detail, const run_state& state,
@@ -269,8 +225,8 @@ void detail_counter::count_command(week_detail& detail, int32_t channel_number,
                                    command_kind kind) {
   const channel_state* channel = channel_of(channel_number);
   if (channel == nullptr || channel->station < 0) return;
-  ++detail.stations[static_cast<std::size_t>(channel->station)]
-        .commands[static_cast<std::size_t>(kind)];
+  ++detail.commands[static_cast<std::size_t>(channel->station)]
+        .counts[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace morvek

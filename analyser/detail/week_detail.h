@@ -2,36 +2,34 @@
 // the scan has dispatched the line's events to the statistics tables.
 //
 // The station of a line is the one the statistics tables give its events:
-// the station that connected last on the line's channel (its channel_table
-// entry), also after it disconnected. A session runs from a counted
-// connection on a channel to the next disconnection line (X and any second
-// character) on that channel; a later connection or a connection on a hidden
-// port ends it unseen, and so does the end of the scan. A session is a
-// forwarding session when a message was forwarded or refused in it (M<, M>,
-// MF, MW, MX, MN, MJ, MH); its time is that between its connection line and
-// its disconnection line, to the second, the dates taken in yesterday's year
-// (February of 29 days in a leap year) or from December into January.
+// the record of the station that connected last on the line's channel (its
+// channel_table entry), also after it disconnected. A session runs from a
+// counted connection on a channel to the next disconnection line (X and any
+// second character) on that channel; a later connection or a connection on a
+// hidden port ends it unseen, and so does the end of the scan. A session is
+// a forwarding session when a message was forwarded or refused in it (M<,
+// M>, MF, MW, MX, MN, MJ, MH); its time is that between its connection line
+// and its disconnection line, to the second, the dates taken in yesterday's
+// year (February of 29 days in a leap year) or from December into January.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <vector>
 
 #include "detail/detail_tables.h"
 #include "state.h"
+#include "tables/user_stats.h"
 
 namespace morvek {
 
 struct log_fields;
 
-// The key of a station in week_detail: the callsign (at most 6 characters,
-// blank-padded or not; the case does not count) and the port 0 to 9. 0 when
-// there is none: an empty callsign, a longer one, another port.
-uint64_t station_detail_key(std::string_view callsign, int32_t port);
-
-// The record of (`callsign`, `port`), or null.
-const station_detail* find_station_detail(const week_detail& detail, std::string_view callsign,
-                                          int32_t port);
+// The commands and the forwarding sessions of the record at `position` in
+// user_list; null when it has none.
+const station_commands* commands_of(const week_detail& detail, std::size_t position);
+const forward_sessions* sessions_of(const week_detail& detail, std::size_t position);
 
 // The days of the diary in calendar order; a period that holds December and
 // January days puts January after December.
@@ -51,22 +49,23 @@ class detail_counter {
   explicit detail_counter(const settings& config);
 
   // Counts one line that the period holds, after the scan's own dispatch of
-  // it: `state` holds what that dispatch left (the connect_call of a
-  // connection, the message_size of a message line).
-  void count_line(week_detail& detail, const run_state& state, const log_fields& fields);
+  // it: `state` holds what that dispatch left (the channel_table entry of a
+  // connection, the message_size of a message line), and `users` the
+  // records of the entries it gave events to.
+  void count_line(week_detail& detail, const run_state& state, const log_fields& fields,
+                  user_entry_cache& users);
 
  private:
   struct channel_state {
-    int32_t station = -1;  // position in detail.stations; -1: none
-    uint64_t key = 0;      // station_detail_key of that station
+    int64_t station = -1;  // position in user_list; -1: none
     bool open = false;     // a session, since a connection, not yet ended
     bool forwarded = false;
-    bool timed = false;    // the connection's date and time are known
     log_time start;
     int64_t bytes = 0;
   };
 
-  void connection(week_detail& detail, const run_state& state, const log_fields& fields);
+  void connection(week_detail& detail, const run_state& state, const log_fields& fields,
+                  user_entry_cache& users);
   void disconnection(week_detail& detail, const run_state& state, const log_fields& fields);
   void message(week_detail& detail, const run_state& state, const log_fields& fields);
   void count_command(week_detail& detail, int32_t channel, command_kind kind);

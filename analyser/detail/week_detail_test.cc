@@ -7,6 +7,7 @@
 
 #include "detail/detail_test_support.h"
 #include "detail/week_measures.h"
+#include "tables/table_keys.h"
 
 namespace morvek {
 namespace {
@@ -17,11 +18,23 @@ std::string join_lines(const std::vector<std::string>& lines) {
   return log;
 }
 
-const station_detail& station_of(const run_state& state, const char* callsign, int port) {
-  const station_detail* found = find_station_detail(state.detail, callsign, port);
-  EXPECT_NE(found, nullptr) << callsign << " " << port;
-  static const station_detail none;
-  return found != nullptr ? *found : none;
+// The position in user_list of the record of `callsign` on `port`.
+std::size_t position_of(const run_state& state, std::string callsign, int port) {
+  callsign.resize(6, ' ');
+  const user_record* record = find_user(state.tables, callsign, port);
+  EXPECT_NE(record, nullptr) << callsign << " " << port;
+  return record != nullptr ? static_cast<std::size_t>(record - state.tables.user_list.data())
+                           : state.tables.user_list.size();
+}
+
+forward_sessions sessions_of_station(const run_state& state, const char* callsign, int port) {
+  const forward_sessions* found = sessions_of(state.detail, position_of(state, callsign, port));
+  return found != nullptr ? *found : forward_sessions{};
+}
+
+station_commands commands_of_station(const run_state& state, const char* callsign, int port) {
+  const station_commands* found = commands_of(state.detail, position_of(state, callsign, port));
+  return found != nullptr ? *found : station_commands{};
 }
 
 TEST(SecondsBetween, DatesAndTimes) {
@@ -104,14 +117,14 @@ TEST(ForwardingSessions, TimeBytesAndThroughput) {
       "010102000108MW 11P F:QA9BBS T:QA1ABC@QA1BBS [64] S:Hi",
       "010102001008XD",
   }));
-  const station_detail& partner = station_of(state, "QA9BBS", 2);
-  EXPECT_EQ(partner.forward_sessions, 3);                // 1, 2 and 5
-  EXPECT_EQ(partner.session_seconds, 90 + 40 + 20);
-  EXPECT_EQ(partner.session_bytes, 1000 + 500 + 300);
-  const station_detail& on_port_a = station_of(state, "QA9BBS", 1);
-  EXPECT_EQ(on_port_a.forward_sessions, 1);
-  EXPECT_EQ(on_port_a.session_seconds, 10);
-  EXPECT_EQ(on_port_a.session_bytes, 64);
+  const forward_sessions partner = sessions_of_station(state, "QA9BBS", 2);
+  EXPECT_EQ(partner.sessions, 3);  // 1, 2 and 5
+  EXPECT_EQ(partner.seconds, 90 + 40 + 20);
+  EXPECT_EQ(partner.bytes, 1000 + 500 + 300);
+  const forward_sessions on_port_a = sessions_of_station(state, "QA9BBS", 1);
+  EXPECT_EQ(on_port_a.sessions, 1);
+  EXPECT_EQ(on_port_a.seconds, 10);
+  EXPECT_EQ(on_port_a.bytes, 64);
 
   std::vector<forwarding_partner> partners = forwarding_partners(state);
   ASSERT_EQ(partners.size(), 2u);
@@ -134,15 +147,11 @@ TEST(ForwardingSessions, OfTheSampleLog) {
   // QA9BBS connects at 10:34:07 and is disconnected at 10:34:27 (MW 24,
   // 42 and 40 bytes, M> 24, 45 and 23), then from 10:35:45 to 10:35:49
   // (MW 24): 222 bytes in 24 seconds.
-  const station_detail& partner = station_of(state, "QA9BBS", 2);
-  EXPECT_EQ(partner.forward_sessions, 2);
-  EXPECT_EQ(partner.session_seconds, 24);
-  EXPECT_EQ(partner.session_bytes, 222);
-  // Nobody else forwarded.
-  for (const station_detail& station : state.detail.stations) {
-    const int32_t expected = station.callsign == "QA9BBS" ? 2 : 0;
-    EXPECT_EQ(station.forward_sessions, expected) << station.callsign;
-  }
+  const forward_sessions partner = sessions_of_station(state, "QA9BBS", 2);
+  EXPECT_EQ(partner.sessions, 2);
+  EXPECT_EQ(partner.seconds, 24);
+  EXPECT_EQ(partner.bytes, 222);
+  EXPECT_EQ(state.detail.sessions.size(), 1u);  // nobody else forwarded
 }
 
 TEST(ForwardingSessions, DailyModeSeesOnlyYesterdaysLines) {
@@ -159,10 +168,10 @@ TEST(ForwardingSessions, DailyModeSeesOnlyYesterdaysLines) {
       "122310000107MW 3B F:QA9BBS T:ALL@WW [100] S:x",
       "122310000507XD",
   }), "1222");
-  const station_detail& partner = station_of(state, "QA9BBS", 2);
-  EXPECT_EQ(partner.forward_sessions, 1);
-  EXPECT_EQ(partner.session_seconds, 5);
-  EXPECT_EQ(partner.session_bytes, 100);
+  const forward_sessions partner = sessions_of_station(state, "QA9BBS", 2);
+  EXPECT_EQ(partner.sessions, 1);
+  EXPECT_EQ(partner.seconds, 5);
+  EXPECT_EQ(partner.bytes, 100);
 }
 
 // What one line of a station counts, by its code.
@@ -221,9 +230,9 @@ TEST(StationCommands, KindOfEachCode) {
     run_state state;
     sample_settings(state.config);
     scan_text_log(state, join_lines({"122210000005CB QA2XY-0", std::string("122210000105") + c.line}));
-    const station_detail& station = station_of(state, "QA2XY", 2);
+    const station_commands station = commands_of_station(state, "QA2XY", 2);
     for (int kind = 0; kind < command_kind_count; ++kind)
-      EXPECT_EQ(station.commands[static_cast<std::size_t>(kind)], kind == c.kind ? 1 : 0)
+      EXPECT_EQ(station.counts[static_cast<std::size_t>(kind)], kind == c.kind ? 1 : 0)
           << c.line << ": " << command_kind_names[kind];
   }
 }
@@ -248,23 +257,22 @@ TEST(StationCommands, BelongToTheStationOfTheChannel) {
       "122210120001MR 4",
       "1222101300-1MR 5",            // a channel without an entry
   }));
-  const station_detail& a = station_of(state, "QA1ABC", 1);
-  EXPECT_EQ(a.callsign, "QA1ABC");
-  EXPECT_EQ(a.command_count(command_kind::read), 2);
-  EXPECT_EQ(a.command_count(command_kind::kill), 1);
-  EXPECT_EQ(a.command_count(command_kind::file_server), 1);
-  const station_detail& b = station_of(state, "qa1abc", 2);
-  EXPECT_EQ(b.command_count(command_kind::read), 1);
-  EXPECT_EQ(state.detail.stations.size(), 2u);
+  const station_commands a = commands_of_station(state, "QA1ABC", 1);
+  EXPECT_EQ(a.count(command_kind::read), 2);
+  EXPECT_EQ(a.count(command_kind::kill), 1);
+  EXPECT_EQ(a.count(command_kind::file_server), 1);
+  const station_commands b = commands_of_station(state, "qa1abc", 2);
+  EXPECT_EQ(b.count(command_kind::read), 1);
   // The same stations as the report's tables, with the same reads.
-  for (const user_record& user : state.tables.user_list) {
-    const station_detail& detail = station_of(state, user.callsign.c_str(), user.port);
-    EXPECT_EQ(detail.command_count(command_kind::read), user.read_count) << user.callsign;
-  }
+  ASSERT_EQ(state.tables.user_list.size(), 2u);
+  ASSERT_EQ(state.detail.commands.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(state.detail.commands[i].count(command_kind::read),
+              state.tables.user_list[i].read_count) << i;
 }
 
 TEST(StationCommands, ManyStationsKeepTheirOwnCounts) {
-  // Enough stations to make the index grow several times.
+  // More stations than the scan's cache of entries remembers at once.
   std::vector<std::string> lines;
   for (int i = 0; i < 3000; ++i) {
     const std::string call = "Q" + std::to_string(100000 + i).substr(1);
@@ -277,13 +285,12 @@ TEST(StationCommands, ManyStationsKeepTheirOwnCounts) {
   run_state state;
   sample_settings(state.config);
   scan_text_log(state, join_lines(lines));
-  ASSERT_EQ(state.detail.stations.size(), 3000u);
+  ASSERT_EQ(state.tables.user_list.size(), 3000u);
+  ASSERT_EQ(state.detail.commands.size(), 3000u);
   for (int i = 0; i < 3000; ++i) {
     const std::string call = "Q" + std::to_string(100000 + i).substr(1);
-    const station_detail* station = find_station_detail(state.detail, call, 1 + i % 3);
-    ASSERT_NE(station, nullptr) << call;
-    EXPECT_EQ(station->command_count(command_kind::read), 1 + i % 4) << call;
-    EXPECT_EQ(find_station_detail(state.detail, call, 1 + (i + 1) % 3), nullptr) << call;
+    EXPECT_EQ(commands_of_station(state, call.c_str(), 1 + i % 3).count(command_kind::read),
+              1 + i % 4) << call;
   }
 }
 

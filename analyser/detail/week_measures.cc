@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "detail/week_detail.h"
+#include "edge/ascii_case.h"
 #include "report/port_section.h"
 #include "tables/sort_keys.h"
 
@@ -24,6 +25,17 @@ bool connection_time::minutes_per_station(int64_t& hundredths) const {
   return hundredths_of(minutes, stations, hundredths);
 }
 
+uint64_t callsign_key(std::string_view callsign) {
+  while (!callsign.empty() && callsign.back() == ' ') callsign.remove_suffix(1);
+  if (callsign.empty() || callsign.size() > 6) return 0;
+  uint64_t key = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const char c = i < callsign.size() ? edge::fold_ascii(callsign[i]) : ' ';
+    key = key << 8 | static_cast<unsigned char>(c);
+  }
+  return key;
+}
+
 namespace {
 
 bool listed_on_a_port(const settings& config, const user_record& record) {
@@ -37,7 +49,7 @@ std::vector<uint64_t> week_station_keys(const run_state& state) {
   std::vector<uint64_t> keys;
   for (const user_record& record : state.tables.user_list) {
     if (!listed_on_a_port(state.config, record)) continue;
-    const uint64_t key = station_detail_key(record.callsign, 0);
+    const uint64_t key = callsign_key(record.callsign);
     if (key != 0) keys.push_back(key);
   }
   std::sort(keys.begin(), keys.end());
@@ -68,9 +80,7 @@ std::vector<forwarding_partner> forwarding_partners(const run_state& state) {
     const port_summary summary =
         summarize_port(state.config, state.tables, records[static_cast<std::size_t>(port)]);
     for (std::size_t position : summary.forward) {
-      const user_record& record = state.tables.user_list[position];
-      partners.push_back(
-          {&record, find_station_detail(state.detail, record.callsign, record.port)});
+      partners.push_back({&state.tables.user_list[position], sessions_of(state.detail, position)});
     }
   }
   return partners;
@@ -78,8 +88,8 @@ std::vector<forwarding_partner> forwarding_partners(const run_state& state) {
 
 std::array<int64_t, command_kind_count> command_totals(const week_detail& detail) {
   std::array<int64_t, command_kind_count> totals{};
-  for (const station_detail& station : detail.stations)
-    for (std::size_t kind = 0; kind < totals.size(); ++kind) totals[kind] += station.commands[kind];
+  for (const station_commands& station : detail.commands)
+    for (std::size_t kind = 0; kind < totals.size(); ++kind) totals[kind] += station.counts[kind];
   return totals;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "detail/detail_tables.h"
@@ -42,11 +43,11 @@ bool hundredths_of(int64_t numerator, int64_t denominator, int64_t& hundredths);
 // statistics to, with its forwarding sessions.
 struct forwarding_partner {
   const user_record* record = nullptr;
-  const station_detail* detail = nullptr;  // null: no connection of it was counted
+  const forward_sessions* detail = nullptr;  // null: it had no forwarding session
 
-  int32_t sessions() const { return detail != nullptr ? detail->forward_sessions : 0; }
-  int64_t session_seconds() const { return detail != nullptr ? detail->session_seconds : 0; }
-  int64_t session_bytes() const { return detail != nullptr ? detail->session_bytes : 0; }
+  int32_t sessions() const { return detail != nullptr ? detail->sessions : 0; }
+  int64_t session_seconds() const { return detail != nullptr ? detail->seconds : 0; }
+  int64_t session_bytes() const { return detail != nullptr ? detail->bytes : 0; }
   // Bytes per second of its sessions, in hundredths; false when they took
   // no measurable time.
   bool bytes_per_second(int64_t& hundredths) const {
@@ -77,9 +78,13 @@ struct history_row {
 // the caller.
 history_row week_history_row(const run_state& state);
 
+// A callsign (at most 6 characters, blank-padded or not; the case does not
+// count) as a number; 0 for an empty or a longer one.
+uint64_t callsign_key(std::string_view callsign);
+
 // The distinct stations of the port lists (ports 1 to 9, excluded calls
-// left out), each as station_detail_key(callsign, 0), in ascending order:
-// what a history needs to tell the stations new in a week.
+// left out), each as its callsign_key, in ascending order: what a history
+// needs to tell the stations new in a week.
 std::vector<uint64_t> week_station_keys(const run_state& state);
 
 }  // namespace morvek

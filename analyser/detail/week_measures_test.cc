@@ -103,7 +103,7 @@ TEST(ForwardingPartners, WithoutSessionsTheyHaveNoThroughput) {
   state.totals.port_connections[2] = 1;
   const std::vector<forwarding_partner> partners = forwarding_partners(state);
   ASSERT_EQ(partners.size(), 1u);
-  EXPECT_EQ(partners[0].detail, nullptr);
+  EXPECT_EQ(partners[0].detail, nullptr);  // no connection of it was counted
   EXPECT_EQ(partners[0].sessions(), 0);
   int64_t hundredths = 0;
   EXPECT_FALSE(partners[0].bytes_per_second(hundredths));
@@ -151,28 +151,26 @@ TEST(HistoryRow, OfAWeeksScan) {
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_LT(keys[0], keys[1]);
   for (const char* call : {"qa1abc", "QA9BBS"}) {
-    const uint64_t key = station_detail_key(call, 0);
+    const uint64_t key = callsign_key(call);
     EXPECT_TRUE(key == keys[0] || key == keys[1]) << call;
   }
 }
 
-TEST(StationKeys, OneForEachCallsignAndPort) {
-  EXPECT_EQ(station_detail_key("QA1ABC", 1), station_detail_key("qa1abc", 1));
-  EXPECT_EQ(station_detail_key("QB3Q  ", 1), station_detail_key("QB3Q", 1));
-  EXPECT_NE(station_detail_key("QA1ABC", 1), station_detail_key("QA1ABC", 2));
-  EXPECT_NE(station_detail_key("QA1AB", 1), station_detail_key("QA1ABC", 1));
-  EXPECT_NE(station_detail_key("Q", 0), 0u);
-  for (const auto& [call, port] : std::vector<std::pair<const char*, int>>{
-           {"", 1}, {"      ", 1}, {"QA1ABCD", 1}, {"QA1ABC", -1}, {"QA1ABC", 10}})
-    EXPECT_EQ(station_detail_key(call, port), 0u) << "'" << call << "' " << port;
+TEST(CallsignKeys, OneForEachCallsign) {
+  EXPECT_EQ(callsign_key("QA1ABC"), callsign_key("qa1abc"));
+  EXPECT_EQ(callsign_key("QB3Q  "), callsign_key("QB3Q"));
+  EXPECT_NE(callsign_key("QA1AB"), callsign_key("QA1ABC"));
+  EXPECT_LT(callsign_key("QA1ABC"), callsign_key("QB3Q"));
+  EXPECT_NE(callsign_key("Q"), 0u);
+  for (const char* call : {"", "      ", "QA1ABCD"}) EXPECT_EQ(callsign_key(call), 0u) << call;
 }
 
 TEST(CommandTotals, AddUpTheStations) {
   week_detail detail;
-  detail.stations.resize(2);
-  detail.stations[0].commands[static_cast<std::size_t>(command_kind::read)] = 3;
-  detail.stations[1].commands[static_cast<std::size_t>(command_kind::read)] = 4;
-  detail.stations[1].commands[static_cast<std::size_t>(command_kind::other)] = 1;
+  detail.commands.resize(2);
+  detail.commands[0].counts[static_cast<std::size_t>(command_kind::read)] = 3;
+  detail.commands[1].counts[static_cast<std::size_t>(command_kind::read)] = 4;
+  detail.commands[1].counts[static_cast<std::size_t>(command_kind::other)] = 1;
   const std::array<int64_t, command_kind_count> totals = command_totals(detail);
   EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::read)], 7);
   EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::other)], 1);

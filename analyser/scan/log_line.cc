@@ -149,7 +149,7 @@ void table_events::record_pg_use(std::string_view rest) {
 }
 
 void table_events::line_counted(const log_fields& fields) {
-  detail_.count_line(state_.detail, state_, fields);
+  detail_.count_line(state_.detail, state_, fields, user_entries_);
 }
 
 log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
