@@ -32,7 +32,10 @@ inline constexpr int command_kind_count = 10;
 inline constexpr const char* command_kind_names[command_kind_count] = {
     "read", "list", "send", "kill", "download", "upload", "file_server", "pg", "forward", "other"};
 
-// The commands of one station record, by kind.
+// The commands of one station record, by kind. In week_detail only those
+// the statistics tables do not count already: list, file server, PG, other,
+// and the downloads and uploads of the long D codes; station_commands_of()
+// adds the rest from the station's user_record.
 struct station_commands {
   std::array<int32_t, command_kind_count> counts{};
 
@@ -68,7 +71,7 @@ struct week_detail {
   // (month * 32 + day) -> position in diary + 1; 0 while the day has none.
   std::array<uint32_t, 13 * 32> diary_rows{};
 
-  // By position in user_list; a record past the end counted no command.
+  // By position in user_list; a record past the end has none of these.
   std::vector<station_commands> commands;
   // The few records with forwarding sessions, by position in user_list.
   std::unordered_map<std::size_t, forward_sessions> sessions;

@@ -114,7 +114,7 @@ void totals(const document& d) {
     json.member("held", kind('H'));
     json.close_object();
   }
-  commands(json, command_totals(d.state.detail));
+  commands(json, command_totals(d.state.detail, d.state.tables));
   json.close_object();
 }
 
@@ -235,9 +235,9 @@ void stations(const document& d) {
       json.member("acks", user.acks);
       json.close_object();
     }
+    const station_commands done = station_commands_of(state.detail, state.tables, position);
     std::array<int64_t, command_kind_count> counts{};
-    if (const station_commands* done = commands_of(state.detail, position))
-      for (std::size_t kind = 0; kind < counts.size(); ++kind) counts[kind] = done->counts[kind];
+    for (std::size_t kind = 0; kind < counts.size(); ++kind) counts[kind] = done.counts[kind];
     commands(json, counts);
     json.close_object();
   }

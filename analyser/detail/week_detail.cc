@@ -52,8 +52,23 @@ bool valid_hour(int32_t hour) { return hour >= 0 && hour < diary_hours; }
 
 }  // namespace
 
-const station_commands* commands_of(const week_detail& detail, std::size_t position) {
-  return position < detail.commands.size() ? &detail.commands[position] : nullptr;
+station_commands station_commands_of(const week_detail& detail, const statistics_tables& tables,
+                                     std::size_t position) {
+  station_commands commands;
+  if (position < detail.commands.size()) commands = detail.commands[position];
+  if (position >= tables.user_list.size()) return commands;
+  const user_record& user = tables.user_list[position];
+  auto add = [&commands](command_kind kind, int64_t count) {
+    commands.counts[static_cast<std::size_t>(kind)] += static_cast<int32_t>(count);
+  };
+  add(command_kind::read, user.read_count);
+  add(command_kind::send, user.written_count);
+  add(command_kind::kill, user.killed_count);
+  add(command_kind::download, user.yapp_downloads);
+  add(command_kind::upload, user.yapp_uploads);
+  add(command_kind::forward, int64_t{user.sent_count} + user.received_count + user.duplicates +
+                                 user.rejected + user.held);
+  return commands;
 }
 
 const forward_sessions* sessions_of(const week_detail& detail, std::size_t position) {
@@ -87,28 +102,12 @@ int64_t seconds_between(const log_time& from, const log_time& to, bool leap_year
   return end >= start ? end - start : -1;
 }
 
-detail_counter::detail_counter(const settings& config) {
-  for (int port = 0; port < port_count; ++port)
-    hidden_[static_cast<std::size_t>(port)] =
-        is_hidden_port_name(config.port_names[static_cast<std::size_t>(port)]);
-}
-
-void detail_counter::count_line(week_detail& detail, const run_state& state,
-                                const log_fields& fields, user_entry_cache& users) {
+void detail_counter::other_line(const log_fields& fields) {
   const std::string_view code = fields.code;
-  if (code.empty()) return;
+  if (code.size() < 2) return;
+  command_kind kind = command_kind::other;
   switch (code[0]) {
-    case 'C':
-      if (code.size() == 2) connection(detail, state, fields, users);
-      return;
-    case 'X':
-      if (code.size() == 2) disconnection(detail, state, fields);
-      return;
-    case 'M':
-      message(detail, state, fields);
-      return;
-    case 'D': {
-      command_kind kind = command_kind::other;
+    case 'D':
       if (code.size() == 2) {
         if (code[1] == 'X' && fields.rest.substr(0, 4) == " PG\\") kind = command_kind::pg;
       } else {
@@ -117,46 +116,42 @@ void detail_counter::count_line(week_detail& detail, const run_state& state,
                : is_download(transfer)         ? command_kind::download
                                                : command_kind::upload;
       }
-      count_command(detail, fields.channel, kind);
-      return;
-    }
-    case 'Y': {
-      command_kind kind = command_kind::other;
-      if (code == "YD") kind = command_kind::download;
-      if (code == "YU") kind = command_kind::upload;
-      count_command(detail, fields.channel, kind);
-      return;
-    }
+      break;
+    case 'M':
+      if (code[1] == 'L') kind = command_kind::list;
+      break;
+    case 'Y':
+      if (code == "YD" || code == "YU") return;  // the tables' YAPP transfers
+      break;
     default:
-      return;
+      return;  // no station's command: the BBS's own lines
   }
+  count_command(fields.channel, kind);
 }
 
-void detail_counter::connection(week_detail& detail, const run_state& state,
-                                const log_fields& fields, user_entry_cache& users) {
-  const int port = code_port(fields.code[1]);
-  if (port < 0) return;
+void detail_counter::connection(const log_fields& fields, bool counted) {
   channel_state* channel = channel_of(fields.channel);
-  if (hidden_[static_cast<std::size_t>(port)]) {
+  if (!counted) {
     // The statistics tables keep the channel's station; its session is over.
     if (channel != nullptr) channel->open = false;
     return;
   }
   if (valid_hour(fields.hour)) {
-    if (diary_day* day = diary_row(detail, fields.month, fields.day))
+    if (diary_day* day = diary_row(detail_, fields.month, fields.day))
       ++day->connections[static_cast<std::size_t>(fields.hour)];
   }
   if (channel == nullptr) return;
   // The record the connection counted in: the cache has just been told the
   // entry's, unless the entry was too long for it.
-  const std::string& entry = state.scan.channel_table[static_cast<std::size_t>(fields.channel)];
+  const std::string& entry = state_.scan.channel_table[static_cast<std::size_t>(fields.channel)];
   std::size_t position;
   station_entry station;
-  if (users.find(entry, position) ||
+  if (users_.find(entry, position) ||
       (scan_station_entry(entry, station) &&
-       users.find_station(state.tables, station.callsign, station.port, position))) {
+       users_.find_station(state_.tables, station.callsign, station.port, position))) {
     channel->station = static_cast<int64_t>(position);
-    if (detail.commands.size() <= position) detail.commands.resize(state.tables.user_list.size());
+    if (detail_.commands.size() <= position)
+      detail_.commands.resize(state_.tables.user_list.size());
   } else {
     channel->station = -1;
   }
@@ -166,67 +161,45 @@ void detail_counter::connection(week_detail& detail, const run_state& state,
   channel->bytes = 0;
 }
 
-void detail_counter::disconnection(week_detail& detail, const run_state& state,
-                                   const log_fields& fields) {
+void detail_counter::disconnection(const log_fields& fields) {
   channel_state* channel = channel_of(fields.channel);
   if (channel == nullptr || !channel->open) return;
   channel->open = false;
   if (!channel->forwarded || channel->station < 0) return;
   const int64_t seconds =
-      seconds_between(channel->start, time_of(fields), leap_year_of(state.options.yesterday_yy));
+      seconds_between(channel->start, time_of(fields), leap_year_of(state_.options.yesterday_yy));
   if (seconds < 0) return;
-  forward_sessions& sessions = detail.sessions[static_cast<std::size_t>(channel->station)];
+  forward_sessions& sessions = detail_.sessions[static_cast<std::size_t>(channel->station)];
   ++sessions.sessions;
   sessions.seconds += seconds;
   sessions.bytes += channel->bytes;
 }
 
-void detail_counter::message(week_detail& detail, const run_state& state,
-                             const log_fields& fields) {
-  const std::string_view code = fields.code;
-  if (code.size() < 2) {
-    count_command(detail, fields.channel, command_kind::other);
-    return;
-  }
-  if (code.size() > 2) {
-    count_command(detail, fields.channel,
-                  code[1] == 'L' ? command_kind::list : command_kind::other);
-    return;
-  }
-  command_kind kind = command_kind::other;
+void detail_counter::other_message(const log_fields& fields) {
   bool sent = false, received = false;
-  switch (code[1]) {
-    case 'R': kind = command_kind::read; break;
-    case 'L': kind = command_kind::list; break;
-    case 'S': kind = command_kind::send; break;
-    case 'K': case 'A': kind = command_kind::kill; break;
-    case '>': case 'F': kind = command_kind::forward; sent = true; break;
-    case '<': case 'W': case 'X': kind = command_kind::forward; received = true; break;
-    case 'N': case 'J': case 'H': kind = command_kind::forward; break;
-    default: break;
+  switch (fields.code[1]) {
+    case 'L':
+      count_command(fields.channel, command_kind::list);
+      return;
+    case '>': case 'F': sent = true; break;
+    case '<': case 'W': case 'X': received = true; break;
+    case 'N': case 'J': case 'H': break;  // refused: forwarding all the same
+    default:
+      count_command(fields.channel, command_kind::other);
+      return;
   }
+  // The tables count the forwarded message among the station's commands.
   if ((sent || received) && valid_hour(fields.hour)) {
-    if (diary_day* day = diary_row(detail, fields.month, fields.day)) {
+    if (diary_day* day = diary_row(detail_, fields.month, fields.day)) {
       auto& hours = sent ? day->forward_sent : day->forward_received;
       ++hours[static_cast<std::size_t>(fields.hour)];
     }
   }
-  if (kind == command_kind::forward) {
-    channel_state* channel = channel_of(fields.channel);
-    if (channel != nullptr && channel->open) {
-      channel->forwarded = true;
-      if (sent || received) channel->bytes += state.message.message_size;
-    }
+  channel_state* channel = channel_of(fields.channel);
+  if (channel != nullptr && channel->open) {
+    channel->forwarded = true;
+    if (sent || received) channel->bytes += state_.message.message_size;
   }
-  count_command(detail, fields.channel, kind);
-}
-
-void detail_counter::count_command(week_detail& detail, int32_t channel_number,
-                                   command_kind kind) {
-  const channel_state* channel = channel_of(channel_number);
-  if (channel == nullptr || channel->station < 0) return;
-  ++detail.commands[static_cast<std::size_t>(channel->station)]
-        .counts[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace morvek

@@ -16,19 +16,24 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "detail/detail_tables.h"
+#include "scan/log_fields.h"
 #include "state.h"
 #include "tables/user_stats.h"
 
 namespace morvek {
 
-struct log_fields;
+// The commands of the record at `position` in user_list, by kind: what the
+// statistics tables count of it (read, send, kill, forward, the YAPP
+// transfers) with what the week in depth counts.
+station_commands station_commands_of(const week_detail& detail, const statistics_tables& tables,
+                                     std::size_t position);
 
-// The commands and the forwarding sessions of the record at `position` in
-// user_list; null when it has none.
-const station_commands* commands_of(const week_detail& detail, std::size_t position);
+// The forwarding sessions of the record at `position` in user_list; null
+// when it had none.
 const forward_sessions* sessions_of(const week_detail& detail, std::size_t position);
 
 // The days of the diary in calendar order; a period that holds December and
@@ -44,16 +49,36 @@ struct log_time {
 };
 int64_t seconds_between(const log_time& from, const log_time& to, bool leap_year);
 
+// The scan calls it where its own dispatch of a counted line has done with
+// the line's events, so that it sees only the lines it has something to
+// count: most lines are messages that the statistics tables count wholly.
 class detail_counter {
  public:
-  explicit detail_counter(const settings& config);
+  // The counts go into `detail`; `state` holds what the scan's dispatch
+  // left (the channel_table entry of a connection, the message_size of a
+  // message line), and `users` the records of the entries its events went
+  // to.
+  detail_counter(week_detail& detail, const run_state& state, user_entry_cache& users)
+      : detail_(detail), state_(state), users_(users) {}
 
-  // Counts one line that the period holds, after the scan's own dispatch of
-  // it: `state` holds what that dispatch left (the channel_table entry of a
-  // connection, the message_size of a message line), and `users` the
-  // records of the entries it gave events to.
-  void count_line(week_detail& detail, const run_state& state, const log_fields& fields,
-                  user_entry_cache& users);
+  // A connection line; not `counted` on a hidden port.
+  void connection(const log_fields& fields, bool counted);
+  // A disconnection line, X and any second character.
+  void disconnection(const log_fields& fields);
+  // A message line, code M and one character, after its events.
+  void message(const log_fields& fields) {
+    switch (fields.code[1]) {
+      case 'R': case 'S': case 'K': case 'A':
+        return;  // the tables count them among the station's commands, no more to do
+      default:
+        other_message(fields);
+    }
+  }
+  // A line that gave the statistics tables no station event: the D codes
+  // (the file server's, the downloads and uploads the totals count), the Y
+  // codes but YD and YU, the codes of 3 characters (MLM, DCD) and the long
+  // ones (MSYS).
+  void other_line(const log_fields& fields);
 
  private:
   struct channel_state {
@@ -64,18 +89,22 @@ class detail_counter {
     int64_t bytes = 0;
   };
 
-  void connection(week_detail& detail, const run_state& state, const log_fields& fields,
-                  user_entry_cache& users);
-  void disconnection(week_detail& detail, const run_state& state, const log_fields& fields);
-  void message(week_detail& detail, const run_state& state, const log_fields& fields);
-  void count_command(week_detail& detail, int32_t channel, command_kind kind);
+  void other_message(const log_fields& fields);
+  void count_command(int32_t channel_number, command_kind kind) {
+    const channel_state* channel = channel_of(channel_number);
+    if (channel != nullptr && channel->station >= 0)
+      ++detail_.commands[static_cast<std::size_t>(channel->station)]
+            .counts[static_cast<std::size_t>(kind)];
+  }
   channel_state* channel_of(int32_t channel) {
     return channel >= 0 && channel < channel_count ? &channels_[static_cast<std::size_t>(channel)]
                                                    : nullptr;
   }
 
+  week_detail& detail_;
+  const run_state& state_;
+  user_entry_cache& users_;
   std::array<channel_state, channel_count> channels_{};
-  std::array<bool, port_count> hidden_{};
 };
 
 }  // namespace morvek

@@ -86,10 +86,13 @@ std::vector<forwarding_partner> forwarding_partners(const run_state& state) {
   return partners;
 }
 
-std::array<int64_t, command_kind_count> command_totals(const week_detail& detail) {
+std::array<int64_t, command_kind_count> command_totals(const week_detail& detail,
+                                                       const statistics_tables& tables) {
   std::array<int64_t, command_kind_count> totals{};
-  for (const station_commands& station : detail.commands)
+  for (std::size_t position = 0; position < tables.user_list.size(); ++position) {
+    const station_commands station = station_commands_of(detail, tables, position);
     for (std::size_t kind = 0; kind < totals.size(); ++kind) totals[kind] += station.counts[kind];
+  }
   return totals;
 }
 

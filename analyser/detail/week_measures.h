@@ -59,8 +59,9 @@ struct forwarding_partner {
 // the order of its forward statistics in the report.
 std::vector<forwarding_partner> forwarding_partners(const run_state& state);
 
-// The commands of every station together, by kind.
-std::array<int64_t, command_kind_count> command_totals(const week_detail& detail);
+// The commands of every station record together, by kind.
+std::array<int64_t, command_kind_count> command_totals(const week_detail& detail,
+                                                       const statistics_tables& tables);
 
 // One week as a history of the weeks keeps it.
 struct history_row {

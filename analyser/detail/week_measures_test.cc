@@ -166,13 +166,21 @@ TEST(CallsignKeys, OneForEachCallsign) {
 }
 
 TEST(CommandTotals, AddUpTheStations) {
+  statistics_tables tables;
+  tables.user_list = {station("QA1ABC", 1), station("QA9BBS", 2), station("QB3Q  ", 1)};
+  tables.user_list[0].read_count = 3;
+  tables.user_list[1].read_count = 4;
+  tables.user_list[1].sent_count = 2;
+  tables.user_list[1].duplicates = 1;
+  tables.user_list[2].yapp_downloads = 5;
   week_detail detail;
-  detail.commands.resize(2);
-  detail.commands[0].counts[static_cast<std::size_t>(command_kind::read)] = 3;
-  detail.commands[1].counts[static_cast<std::size_t>(command_kind::read)] = 4;
+  detail.commands.resize(2);  // the third record did nothing the tables do not count
+  detail.commands[0].counts[static_cast<std::size_t>(command_kind::download)] = 2;
   detail.commands[1].counts[static_cast<std::size_t>(command_kind::other)] = 1;
-  const std::array<int64_t, command_kind_count> totals = command_totals(detail);
+  const std::array<int64_t, command_kind_count> totals = command_totals(detail, tables);
   EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::read)], 7);
+  EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::forward)], 3);
+  EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::download)], 7);
   EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::other)], 1);
   EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::list)], 0);
 }

@@ -116,25 +116,6 @@ int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute) {
 
 bool is_hidden_port_name(std::string_view name) { return equal_ignoring_case(name, "IDDEN"); }
 
-file_transfer long_code_transfer(std::string_view code) {
-  if (code.size() <= 3 || code[0] != 'D') return file_transfer::none;
-  const char third = code[2];
-  switch (code[1]) {
-    case 'B':
-      if (third == 'G') return file_transfer::download_bin;
-      if (third == 'P') return file_transfer::upload_bin;
-      return file_transfer::none;
-    case 'G': return file_transfer::download_txt;
-    case 'P': return file_transfer::upload_txt;
-    case 'X':
-      if (third == '1' || third == 'G') return file_transfer::download_modem;
-      if (third == 'P') return file_transfer::upload_modem;
-      return file_transfer::none;
-    case 'Z': return file_transfer::download_modem;
-    default: return file_transfer::none;
-  }
-}
-
 void table_events::update_user_stats(std::string_view entry, char kind, int32_t size) {
   morvek::update_user_stats(state_.tables, state_.config, state_.message,
                             state_.scan.current_minute, entry, kind, size, user_entries_);
@@ -148,13 +129,10 @@ void table_events::record_pg_use(std::string_view rest) {
   programs_.record_pg_use(state_.tables, state_.config, rest);
 }
 
-void table_events::line_counted(const log_fields& fields) {
-  detail_.count_line(state_.detail, state_, fields, user_entries_);
-}
-
 log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
                                    scan_events& events)
-    : state_(state), screen_(screen), clock_(clock), events_(events) {
+    : state_(state), screen_(screen), clock_(clock), events_(events),
+      detail_(events.week_detail_counter()) {
   for (int port = 0; port < port_count; ++port)
     hidden_ports_[port] = is_hidden_port_name(state.config.port_names[port]);
 }
@@ -225,8 +203,9 @@ void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul)
     dispatch_short_code(fields, entry);
   } else if (fields.code.size() > 3 && fields.code[0] == 'D') {
     dispatch_long_code(fields, entry);
+  } else if (detail_ != nullptr) {
+    detail_->other_line(fields);
   }
-  events_.line_counted(fields);
 }
 
 void log_line_handler::dispatch_short_code(const log_fields& fields, std::string_view entry) {
@@ -235,7 +214,11 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
   switch (fields.code[0]) {
     case 'C': {  // connection
       int port = code_port(x);
-      if (port < 0 || port_hidden(port)) return;
+      if (port < 0) return;
+      if (port_hidden(port)) {
+        if (detail_ != nullptr) detail_->connection(fields, false);
+        return;
+      }
       text_scanner scan(fields.rest);
       scan.skip_space();
       std::string_view call;
@@ -250,10 +233,12 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
         entry = channel_entry;
       }
       events_.update_user_stats(entry, 'c', 0);
+      if (detail_ != nullptr) detail_->connection(fields, true);
       return;
     }
     case 'D':
       if (x == 'X' && fields.rest.substr(0, 4) == " PG\\") events_.record_pg_use(fields.rest);
+      if (detail_ != nullptr) detail_->other_line(fields);
       return;
     case 'M': {  // message
       message_details& message = state_.message;
@@ -272,12 +257,14 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       if (x >= activity_totals::first_kind && x <= activity_totals::last_kind)
         ++totals.kind_counts[x - activity_totals::first_kind];
       events_.update_user_stats(entry, x, message.message_size);
+      if (detail_ != nullptr) detail_->message(fields);
       return;
     }
     case 'S':  // BBS start
       if (x == 'I') ++totals.resets;
       return;
     case 'X': {  // disconnection; none on the keyboard
+      if (detail_ != nullptr) detail_->disconnection(fields);
       int port = code_port(x);
       if (port == 0 || (port > 0 && port_hidden(port))) return;
       events_.update_user_stats(entry, 'b', 0);
@@ -291,6 +278,8 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       } else if (x == 'U') {
         ++totals.uploads_yapp;
         events_.update_user_stats(entry, 'U', state_.message.message_size);
+      } else if (detail_ != nullptr) {
+        detail_->other_line(fields);
       }
       return;
     default:
@@ -299,6 +288,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
 }
 
 void log_line_handler::dispatch_long_code(const log_fields& fields, std::string_view entry) {
+  if (detail_ != nullptr) detail_->other_line(fields);
   activity_totals& totals = state_.totals;
   const file_transfer transfer = long_code_transfer(fields.code);
   switch (transfer) {

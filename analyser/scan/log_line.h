@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "detail/week_detail.h"
 #include "edge/clock.h"
+#include "scan/log_fields.h"
 #include "state.h"
 #include "tables/downloads.h"
 #include "tables/pg_usage.h"
@@ -16,22 +17,9 @@
 
 namespace morvek {
 
-// The fields of a log line, "%2d%2d%2d%2d%*2s%2d%s%[^\n]".
-struct log_fields {
-  int32_t month = 0, day = 0, hour = 0, minute = 0;
-  int32_t second = -1;  // the skipped field, when it is a number; else -1
-  int32_t channel = 0;
-  std::string_view code;
-  std::string_view rest;  // after the code, the blank that ends it included
-};
-
 // False when the line does not give every field up to the code; `rest` is
 // empty when the line ends after the code.
 bool decode_log_line(std::string_view line, log_fields& fields);
-
-// The port of a connection or disconnection code's second character:
-// '@' is port 0 (the keyboard), 'A' to 'I' ports 1 to 9; -1 for any other.
-inline int code_port(char c) { return c >= '@' && c <= 'I' ? c - '@' : -1; }
 
 // Whether a port of this name takes no part in the counting of connections.
 bool is_hidden_port_name(std::string_view name);
@@ -40,7 +28,24 @@ bool is_hidden_port_name(std::string_view name);
 // moved one way or the other, by the kind of the report's totals.
 enum class file_transfer { none, download_bin, upload_bin, download_txt, upload_txt,
                            download_modem, upload_modem };
-file_transfer long_code_transfer(std::string_view code);
+inline file_transfer long_code_transfer(std::string_view code) {
+  if (code.size() <= 3 || code[0] != 'D') return file_transfer::none;
+  const char third = code[2];
+  switch (code[1]) {
+    case 'B':
+      if (third == 'G') return file_transfer::download_bin;
+      if (third == 'P') return file_transfer::upload_bin;
+      return file_transfer::none;
+    case 'G': return file_transfer::download_txt;
+    case 'P': return file_transfer::upload_txt;
+    case 'X':
+      if (third == '1' || third == 'G') return file_transfer::download_modem;
+      if (third == 'P') return file_transfer::upload_modem;
+      return file_transfer::none;
+    case 'Z': return file_transfer::download_modem;
+    default: return file_transfer::none;
+  }
+}
 inline bool is_download(file_transfer transfer) {
   return transfer == file_transfer::download_bin || transfer == file_transfer::download_txt ||
          transfer == file_transfer::download_modem;
@@ -60,26 +65,27 @@ class scan_events {
   virtual void update_user_stats(std::string_view entry, char kind, int32_t size) = 0;
   virtual void record_download(std::string_view rest, std::string_view entry) = 0;
   virtual void record_pg_use(std::string_view rest) = 0;
-  // Every counted line once more, after the events above: what the week in
-  // depth counts.
-  virtual void line_counted(const log_fields& fields) { (void)fields; }
+  // The counter of the week in depth, which the line handler gives the
+  // counted lines it has to see, after the events above; none when null.
+  virtual detail_counter* week_detail_counter() { return nullptr; }
 };
 
 // The events into the statistics tables of `state`.
 class table_events final : public scan_events {
  public:
-  explicit table_events(run_state& state) : state_(state), detail_(state.config) {}
+  explicit table_events(run_state& state)
+      : state_(state), detail_(state.detail, state, user_entries_) {}
   void update_user_stats(std::string_view entry, char kind, int32_t size) override;
   void record_download(std::string_view rest, std::string_view entry) override;
   void record_pg_use(std::string_view rest) override;
-  void line_counted(const log_fields& fields) override;
+  detail_counter* week_detail_counter() override { return &detail_; }
 
  private:
   run_state& state_;
-  detail_counter detail_;
   user_entry_cache user_entries_;
   download_cache downloads_;
   pg_use_cache programs_;
+  detail_counter detail_;
 };
 
 class log_line_handler {
@@ -110,6 +116,7 @@ class log_line_handler {
   int32_t mmdd_month_ = -100, mmdd_day_ = -100;
   int32_t end_stamp_[4] = {-100, -100, -100, -100};
   bool hidden_ports_[port_count] = {};
+  detail_counter* detail_;  // null: nothing counted in depth
 };
 
 }  // namespace morvek

@@ -35,12 +35,7 @@ class recording_events final : public scan_events {
   void record_pg_use(std::string_view rest) override {
     calls.push_back("pg '" + std::string(rest) + "'");
   }
-  // The code of each line handed on whole, and how many calls came before.
-  void line_counted(const log_fields& fields) override {
-    counted.push_back(std::string(fields.code) + " after " + std::to_string(calls.size()));
-  }
   std::vector<std::string> calls;
-  std::vector<std::string> counted;
 
  private:
   const run_state& state_;
@@ -260,15 +255,25 @@ TEST(LogLine, ChannelTableKeepsTheLastConnectionOfEachChannel) {
   EXPECT_EQ(bench.state.totals.port_connections[3], 0);
 }
 
-TEST(LogLine, EveryCountedLineIsHandedOnOnceAfterItsEvents) {
-  scan_bench bench;
-  bench.feed({"062512000003CA QZ9ZZZ", "062412000003MR 1", "062512000052MR 1", "062512010003MLM",
-              "062512020003YD A.BIN", "062512030003SI", "062512040003CC QB3Q", "garbage"});
-  // Not the other day's line, nor that of channel 52, nor the one that
-  // does not decode; the connection on the hidden port 3 is handed on.
-  EXPECT_EQ(bench.events.counted,
-            (std::vector<std::string>{"CA after 1", "MLM after 1", "YD after 3", "SI after 3",
-                                      "CC after 3"}));
+TEST(LogLine, CountedLinesGoOnToTheWeekInDepth) {
+  run_state state;
+  state.options.yesterday_mmdd = "0625";
+  state.options.yesterday_yy = "98";
+  state.config.port_names[3] = "idden";
+  test_console screen;
+  fixed_clock clock{1000};
+  table_events events(state);
+  log_line_handler handler(state, screen, clock, events);
+  for (const char* line : {"062512000003CA QZ9ZZZ", "062412000003CA QZ9ZZZ", "062512000052CA QZ9ZZZ",
+                           "062512010003DDIR", "062513020003CC QB3Q", "garbage"})
+    handler.handle_log_line(line);
+  // Not the other day's line, nor that of channel 52, nor the one on the
+  // hidden port 3; the DDIR after the connection is the station's.
+  ASSERT_EQ(state.detail.diary.size(), 1u);
+  EXPECT_EQ(state.detail.diary[0].connections[12], 1);
+  EXPECT_EQ(state.detail.diary[0].connections[13], 0);
+  ASSERT_EQ(state.detail.commands.size(), 1u);
+  EXPECT_EQ(state.detail.commands[0].count(command_kind::file_server), 1);
 }
 
 TEST(LongCodes, WhatEachCounts) {
