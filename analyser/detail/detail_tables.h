@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace morvek {
@@ -64,6 +63,18 @@ struct diary_day {
   std::array<int32_t, diary_hours> forward_received{};  // M<, MW and MX
 };
 
+// What the lines of one channel did since its station last changed, and the
+// forwarding sessions they made: counted here, where the next line of the
+// channel finds them at once, and added to the station's own counts when
+// another station connects there.
+struct channel_commands {
+  int64_t station = -1;  // position in user_list; -1: no station
+  station_commands counts;
+  forward_sessions sessions;
+};
+
+inline constexpr int detail_channels = 52;  // the channels the scan counts, 0 to 51
+
 struct week_detail {
   // The days in order of their first line; diary_days() gives them in
   // calendar order.
@@ -71,10 +82,19 @@ struct week_detail {
   // (month * 32 + day) -> position in diary + 1; 0 while the day has none.
   std::array<uint32_t, 13 * 32> diary_rows{};
 
-  // By position in user_list; a record past the end has none of these.
+  // By position in user_list; a record past the end has none of these but
+  // what a channel holds for it still.
   std::vector<station_commands> commands;
-  // The few records with forwarding sessions, by position in user_list.
-  std::unordered_map<std::size_t, forward_sessions> sessions;
+  std::array<channel_commands, detail_channels> channels{};
+
+  // The records with forwarding sessions, in order of their first.
+  struct session_row {
+    std::size_t station = 0;  // position in user_list
+    forward_sessions sessions;
+  };
+  std::vector<session_row> sessions;
+  // By position in user_list: position in `sessions` + 1; 0: none.
+  std::vector<uint32_t> session_rows;
 };
 
 }  // namespace morvek

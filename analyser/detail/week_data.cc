@@ -202,6 +202,7 @@ void connection_time_section(const document& d) {
 void stations(const document& d) {
   const run_state& state = d.state;
   json_writer& json = d.json;
+  const std::vector<station_commands> done = all_station_commands(state.detail, state.tables);
   json.name("stations");
   json.open_array();
   for (std::size_t position = 0; position < state.tables.user_list.size(); ++position) {
@@ -235,9 +236,9 @@ void stations(const document& d) {
       json.member("acks", user.acks);
       json.close_object();
     }
-    const station_commands done = station_commands_of(state.detail, state.tables, position);
     std::array<int64_t, command_kind_count> counts{};
-    for (std::size_t kind = 0; kind < counts.size(); ++kind) counts[kind] = done.counts[kind];
+    for (std::size_t kind = 0; kind < counts.size(); ++kind)
+      counts[kind] = done[position].counts[kind];
     commands(json, counts);
     json.close_object();
   }

@@ -52,12 +52,39 @@ bool valid_hour(int32_t hour) { return hour >= 0 && hour < diary_hours; }
 
 }  // namespace
 
-station_commands station_commands_of(const week_detail& detail, const statistics_tables& tables,
-                                     std::size_t position) {
-  station_commands commands;
-  if (position < detail.commands.size()) commands = detail.commands[position];
-  if (position >= tables.user_list.size()) return commands;
-  const user_record& user = tables.user_list[position];
+namespace {
+
+void add_counts(station_commands& to, const station_commands& from) {
+  for (std::size_t kind = 0; kind < to.counts.size(); ++kind) to.counts[kind] += from.counts[kind];
+}
+
+void add_sessions(forward_sessions& to, const forward_sessions& from) {
+  to.sessions += from.sessions;
+  to.seconds += from.seconds;
+  to.bytes += from.bytes;
+}
+
+// Hands what a channel's lines did to the station they belonged to.
+void settle_channel(week_detail& detail, channel_commands& lines, std::size_t records) {
+  if (lines.station < 0) return;
+  const std::size_t station = static_cast<std::size_t>(lines.station);
+  if (detail.commands.size() <= station) detail.commands.resize(std::max(station + 1, records));
+  add_counts(detail.commands[station], lines.counts);
+  lines.counts = station_commands{};
+  if (lines.sessions.sessions == 0) return;
+  if (detail.session_rows.size() <= station)
+    detail.session_rows.resize(std::max(station + 1, records));
+  uint32_t& row = detail.session_rows[station];
+  if (row == 0) {
+    detail.sessions.push_back({station, {}});
+    row = static_cast<uint32_t>(detail.sessions.size());
+  }
+  add_sessions(detail.sessions[row - 1].sessions, lines.sessions);
+  lines.sessions = forward_sessions{};
+}
+
+// What the statistics tables count of a record, by the kinds of command.
+void add_table_counts(station_commands& commands, const user_record& user) {
   auto add = [&commands](command_kind kind, int64_t count) {
     commands.counts[static_cast<std::size_t>(kind)] += static_cast<int32_t>(count);
   };
@@ -68,12 +95,41 @@ station_commands station_commands_of(const week_detail& detail, const statistics
   add(command_kind::upload, user.yapp_uploads);
   add(command_kind::forward, int64_t{user.sent_count} + user.received_count + user.duplicates +
                                  user.rejected + user.held);
+}
+
+}  // namespace
+
+station_commands station_commands_of(const week_detail& detail, const statistics_tables& tables,
+                                     std::size_t position) {
+  station_commands commands;
+  if (position < detail.commands.size()) commands = detail.commands[position];
+  for (const channel_commands& channel : detail.channels)
+    if (channel.station >= 0 && static_cast<std::size_t>(channel.station) == position)
+      add_counts(commands, channel.counts);
+  if (position < tables.user_list.size()) add_table_counts(commands, tables.user_list[position]);
   return commands;
 }
 
-const forward_sessions* sessions_of(const week_detail& detail, std::size_t position) {
-  const auto found = detail.sessions.find(position);
-  return found != detail.sessions.end() ? &found->second : nullptr;
+std::vector<station_commands> all_station_commands(const week_detail& detail,
+                                                   const statistics_tables& tables) {
+  std::vector<station_commands> all(tables.user_list.size());
+  for (std::size_t i = 0; i < all.size() && i < detail.commands.size(); ++i)
+    all[i] = detail.commands[i];
+  for (const channel_commands& channel : detail.channels)
+    if (channel.station >= 0 && static_cast<std::size_t>(channel.station) < all.size())
+      add_counts(all[static_cast<std::size_t>(channel.station)], channel.counts);
+  for (std::size_t i = 0; i < all.size(); ++i) add_table_counts(all[i], tables.user_list[i]);
+  return all;
+}
+
+forward_sessions sessions_of(const week_detail& detail, std::size_t position) {
+  forward_sessions sessions;
+  if (position < detail.session_rows.size() && detail.session_rows[position] != 0)
+    sessions = detail.sessions[detail.session_rows[position] - 1].sessions;
+  for (const channel_commands& channel : detail.channels)
+    if (channel.station >= 0 && static_cast<std::size_t>(channel.station) == position)
+      add_sessions(sessions, channel.sessions);
+  return sessions;
 }
 
 std::vector<const diary_day*> diary_days(const week_detail& detail) {
@@ -146,14 +202,15 @@ void detail_counter::connection(const log_fields& fields, bool counted) {
   const std::string& entry = state_.scan.channel_table[static_cast<std::size_t>(fields.channel)];
   std::size_t position;
   station_entry station;
+  int64_t now = -1;
   if (users_.find(entry, position) ||
       (scan_station_entry(entry, station) &&
-       users_.find_station(state_.tables, station.callsign, station.port, position))) {
-    channel->station = static_cast<int64_t>(position);
-    if (detail_.commands.size() <= position)
-      detail_.commands.resize(state_.tables.user_list.size());
-  } else {
-    channel->station = -1;
+       users_.find_station(state_.tables, station.callsign, station.port, position)))
+    now = static_cast<int64_t>(position);
+  channel_commands& lines = detail_.channels[static_cast<std::size_t>(fields.channel)];
+  if (now != lines.station) {
+    settle_channel(detail_, lines, state_.tables.user_list.size());
+    lines.station = now;
   }
   channel->open = true;
   channel->forwarded = false;
@@ -165,11 +222,12 @@ void detail_counter::disconnection(const log_fields& fields) {
   channel_state* channel = channel_of(fields.channel);
   if (channel == nullptr || !channel->open) return;
   channel->open = false;
-  if (!channel->forwarded || channel->station < 0) return;
+  const int64_t station = detail_.channels[static_cast<std::size_t>(fields.channel)].station;
+  if (!channel->forwarded || station < 0) return;
   const int64_t seconds =
       seconds_between(channel->start, time_of(fields), leap_year_of(state_.options.yesterday_yy));
   if (seconds < 0) return;
-  forward_sessions& sessions = detail_.sessions[static_cast<std::size_t>(channel->station)];
+  forward_sessions& sessions = detail_.channels[static_cast<std::size_t>(fields.channel)].sessions;
   ++sessions.sessions;
   sessions.seconds += seconds;
   sessions.bytes += channel->bytes;

@@ -26,15 +26,19 @@
 
 namespace morvek {
 
+static_assert(detail_channels == channel_count, "a channel of the scan without its counts");
+
 // The commands of the record at `position` in user_list, by kind: what the
 // statistics tables count of it (read, send, kill, forward, the YAPP
 // transfers) with what the week in depth counts.
 station_commands station_commands_of(const week_detail& detail, const statistics_tables& tables,
                                      std::size_t position);
+// The same of every record of user_list, in its order.
+std::vector<station_commands> all_station_commands(const week_detail& detail,
+                                                   const statistics_tables& tables);
 
-// The forwarding sessions of the record at `position` in user_list; null
-// when it had none.
-const forward_sessions* sessions_of(const week_detail& detail, std::size_t position);
+// The forwarding sessions of the record at `position` in user_list.
+forward_sessions sessions_of(const week_detail& detail, std::size_t position);
 
 // The days of the diary in calendar order; a period that holds December and
 // January days puts January after December.
@@ -82,29 +86,28 @@ class detail_counter {
 
  private:
   struct channel_state {
-    int64_t station = -1;  // position in user_list; -1: none
-    bool open = false;     // a session, since a connection, not yet ended
+    bool open = false;  // a session, since a connection, not yet ended
     bool forwarded = false;
     log_time start;
     int64_t bytes = 0;
   };
 
   void other_message(const log_fields& fields);
-  void count_command(int32_t channel_number, command_kind kind) {
-    const channel_state* channel = channel_of(channel_number);
-    if (channel != nullptr && channel->station >= 0)
-      ++detail_.commands[static_cast<std::size_t>(channel->station)]
-            .counts[static_cast<std::size_t>(kind)];
+  void count_command(int32_t channel, command_kind kind) {
+    if (channel < 0 || channel >= detail_channels) return;
+    channel_commands& counted = detail_.channels[static_cast<std::size_t>(channel)];
+    if (counted.station >= 0) ++counted.counts.counts[static_cast<std::size_t>(kind)];
   }
   channel_state* channel_of(int32_t channel) {
-    return channel >= 0 && channel < channel_count ? &channels_[static_cast<std::size_t>(channel)]
-                                                   : nullptr;
+    return channel >= 0 && channel < detail_channels
+               ? &channels_[static_cast<std::size_t>(channel)]
+               : nullptr;
   }
 
   week_detail& detail_;
   const run_state& state_;
   user_entry_cache& users_;
-  std::array<channel_state, channel_count> channels_{};
+  std::array<channel_state, detail_channels> channels_{};
 };
 
 }  // namespace morvek

@@ -28,8 +28,7 @@ std::size_t position_of(const run_state& state, std::string callsign, int port) 
 }
 
 forward_sessions sessions_of_station(const run_state& state, const char* callsign, int port) {
-  const forward_sessions* found = sessions_of(state.detail, position_of(state, callsign, port));
-  return found != nullptr ? *found : forward_sessions{};
+  return sessions_of(state.detail, position_of(state, callsign, port));
 }
 
 station_commands commands_of_station(const run_state& state, const char* callsign, int port) {
@@ -115,11 +114,17 @@ TEST(ForwardingSessions, TimeBytesAndThroughput) {
       "010102000008CA QA9BBS",
       "010102000108MW 11P F:QA9BBS T:QA1ABC@QA1BBS [64] S:Hi",
       "010102001008XD",
+      // 8: another station on channel 7 hands on what the channel held,
+      // and the partner comes back on channel 9: 30 s, 100 bytes.
+      "010103000007CA QA1ABC",
+      "010104000009CB QA9BBS",
+      "010104000509MW 12B F:QA9BBS T:ALL@WW [100] S:x",
+      "010104003009XD",
   }));
   const forward_sessions partner = sessions_of_station(state, "QA9BBS", 2);
-  EXPECT_EQ(partner.sessions, 3);  // 1, 2 and 5
-  EXPECT_EQ(partner.seconds, 90 + 40 + 20);
-  EXPECT_EQ(partner.bytes, 1000 + 500 + 300);
+  EXPECT_EQ(partner.sessions, 4);  // 1, 2, 5 and 8
+  EXPECT_EQ(partner.seconds, 90 + 40 + 20 + 30);
+  EXPECT_EQ(partner.bytes, 1000 + 500 + 300 + 100);
   const forward_sessions on_port_a = sessions_of_station(state, "QA9BBS", 1);
   EXPECT_EQ(on_port_a.sessions, 1);
   EXPECT_EQ(on_port_a.seconds, 10);
@@ -131,11 +136,11 @@ TEST(ForwardingSessions, TimeBytesAndThroughput) {
   EXPECT_EQ(partners[1].record->port, 2);
   int64_t hundredths = 0;
   ASSERT_TRUE(partners[1].bytes_per_second(hundredths));
-  EXPECT_EQ(hundredths, 1200);  // 1800 bytes in 150 s
+  EXPECT_EQ(hundredths, 1056);  // 1900 bytes in 180 s
   ASSERT_TRUE(partners[0].bytes_per_second(hundredths));
   EXPECT_EQ(hundredths, 640);
   // The partner's messages are the report's, sessions or not.
-  EXPECT_EQ(partners[1].record->received_bytes, 1000 + 7000);
+  EXPECT_EQ(partners[1].record->received_bytes, 1000 + 7000 + 100);
   EXPECT_EQ(partners[1].record->sent_bytes, 500 + 900 + 300 + 50);
 }
 
@@ -150,7 +155,11 @@ TEST(ForwardingSessions, OfTheSampleLog) {
   EXPECT_EQ(partner.sessions, 2);
   EXPECT_EQ(partner.seconds, 24);
   EXPECT_EQ(partner.bytes, 222);
-  EXPECT_EQ(state.detail.sessions.size(), 1u);  // nobody else forwarded
+  // Nobody else forwarded.
+  for (std::size_t i = 0; i < state.tables.user_list.size(); ++i) {
+    const bool partner = state.tables.user_list[i].callsign == "QA9BBS";
+    EXPECT_EQ(sessions_of(state.detail, i).sessions, partner ? 2 : 0) << i;
+  }
 }
 
 TEST(ForwardingSessions, DailyModeSeesOnlyYesterdaysLines) {
@@ -262,13 +271,18 @@ TEST(StationCommands, BelongToTheStationOfTheChannel) {
   EXPECT_EQ(a.count(command_kind::file_server), 1);
   const station_commands b = commands_of_station(state, "qa1abc", 2);
   EXPECT_EQ(b.count(command_kind::read), 1);
-  // The same stations as the report's tables.
-  EXPECT_EQ(state.tables.user_list.size(), 2u);
-  EXPECT_EQ(state.detail.commands.size(), 2u);
+  // The same stations as the report's tables, all their commands.
+  ASSERT_EQ(state.tables.user_list.size(), 2u);
+  const std::vector<station_commands> all = all_station_commands(state.detail, state.tables);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].counts, a.counts);
+  EXPECT_EQ(all[1].counts, b.counts);
 }
 
 TEST(StationCommands, ManyStationsKeepTheirOwnCounts) {
-  // More stations than the scan's cache of entries remembers at once.
+  // More stations than the scan's cache of entries remembers at once, 40
+  // channels taken in turn: each connection hands what the channel's lines
+  // did to the station before.
   std::vector<std::string> lines;
   for (int i = 0; i < 3000; ++i) {
     const std::string call = "Q" + std::to_string(100000 + i).substr(1);
@@ -276,17 +290,20 @@ TEST(StationCommands, ManyStationsKeepTheirOwnCounts) {
     char head[16];
     std::snprintf(head, sizeof head, "1222%02d%02d00%02d", 8 + i / 600, (i / 10) % 60, channel);
     lines.push_back(std::string(head) + "C" + static_cast<char>('A' + i % 3) + " " + call);
-    for (int k = 0; k <= i % 4; ++k) lines.push_back(std::string(head) + "MR 1");
+    for (int k = 0; k <= i % 4; ++k) lines.push_back(std::string(head) + "DDIR");
+    lines.push_back(std::string(head) + "MR 1");
   }
   run_state state;
   sample_settings(state.config);
   scan_text_log(state, join_lines(lines));
   ASSERT_EQ(state.tables.user_list.size(), 3000u);
-  ASSERT_EQ(state.detail.commands.size(), 3000u);
+  const std::vector<station_commands> all = all_station_commands(state.detail, state.tables);
   for (int i = 0; i < 3000; ++i) {
+    EXPECT_EQ(all[static_cast<std::size_t>(i)].count(command_kind::file_server), 1 + i % 4) << i;
+    EXPECT_EQ(all[static_cast<std::size_t>(i)].count(command_kind::read), 1) << i;
     const std::string call = "Q" + std::to_string(100000 + i).substr(1);
-    EXPECT_EQ(commands_of_station(state, call.c_str(), 1 + i % 3).count(command_kind::read),
-              1 + i % 4) << call;
+    EXPECT_EQ(commands_of_station(state, call.c_str(), 1 + i % 3).counts,
+              all[static_cast<std::size_t>(i)].counts) << call;
   }
 }
 

@@ -89,10 +89,8 @@ std::vector<forwarding_partner> forwarding_partners(const run_state& state) {
 std::array<int64_t, command_kind_count> command_totals(const week_detail& detail,
                                                        const statistics_tables& tables) {
   std::array<int64_t, command_kind_count> totals{};
-  for (std::size_t position = 0; position < tables.user_list.size(); ++position) {
-    const station_commands station = station_commands_of(detail, tables, position);
+  for (const station_commands& station : all_station_commands(detail, tables))
     for (std::size_t kind = 0; kind < totals.size(); ++kind) totals[kind] += station.counts[kind];
-  }
   return totals;
 }
 

@@ -43,11 +43,11 @@ bool hundredths_of(int64_t numerator, int64_t denominator, int64_t& hundredths);
 // statistics to, with its forwarding sessions.
 struct forwarding_partner {
   const user_record* record = nullptr;
-  const forward_sessions* detail = nullptr;  // null: it had no forwarding session
+  forward_sessions detail;
 
-  int32_t sessions() const { return detail != nullptr ? detail->sessions : 0; }
-  int64_t session_seconds() const { return detail != nullptr ? detail->seconds : 0; }
-  int64_t session_bytes() const { return detail != nullptr ? detail->bytes : 0; }
+  int32_t sessions() const { return detail.sessions; }
+  int64_t session_seconds() const { return detail.seconds; }
+  int64_t session_bytes() const { return detail.bytes; }
   // Bytes per second of its sessions, in hundredths; false when they took
   // no measurable time.
   bool bytes_per_second(int64_t& hundredths) const {

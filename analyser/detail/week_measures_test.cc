@@ -103,7 +103,6 @@ TEST(ForwardingPartners, WithoutSessionsTheyHaveNoThroughput) {
   state.totals.port_connections[2] = 1;
   const std::vector<forwarding_partner> partners = forwarding_partners(state);
   ASSERT_EQ(partners.size(), 1u);
-  EXPECT_EQ(partners[0].detail, nullptr);  // no connection of it was counted
   EXPECT_EQ(partners[0].sessions(), 0);
   int64_t hundredths = 0;
   EXPECT_FALSE(partners[0].bytes_per_second(hundredths));

@@ -272,8 +272,8 @@ TEST(LogLine, CountedLinesGoOnToTheWeekInDepth) {
   ASSERT_EQ(state.detail.diary.size(), 1u);
   EXPECT_EQ(state.detail.diary[0].connections[12], 1);
   EXPECT_EQ(state.detail.diary[0].connections[13], 0);
-  ASSERT_EQ(state.detail.commands.size(), 1u);
-  EXPECT_EQ(state.detail.commands[0].count(command_kind::file_server), 1);
+  ASSERT_EQ(state.tables.user_list.size(), 1u);
+  EXPECT_EQ(station_commands_of(state.detail, state.tables, 0).count(command_kind::file_server), 1);
 }
 
 TEST(LongCodes, WhatEachCounts) {
