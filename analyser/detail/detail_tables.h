@@ -75,6 +75,14 @@ struct channel_commands {
 
 inline constexpr int detail_channels = 52;  // the channels the scan counts, 0 to 51
 
+// What the week in depth holds of one station record, in one cache line:
+// a station's counts are reached at most once a connection.
+struct alignas(64) station_detail {
+  station_commands commands;
+  forward_sessions sessions;
+};
+static_assert(sizeof(station_detail) == 64, "a station's counts in more than one cache line");
+
 struct week_detail {
   // The days in order of their first line; diary_days() gives them in
   // calendar order.
@@ -82,19 +90,10 @@ struct week_detail {
   // (month * 32 + day) -> position in diary + 1; 0 while the day has none.
   std::array<uint32_t, 13 * 32> diary_rows{};
 
-  // By position in user_list; a record past the end has none of these but
+  // By position in user_list; a record past the end has nothing here but
   // what a channel holds for it still.
-  std::vector<station_commands> commands;
+  std::vector<station_detail> stations;
   std::array<channel_commands, detail_channels> channels{};
-
-  // The records with forwarding sessions, in order of their first.
-  struct session_row {
-    std::size_t station = 0;  // position in user_list
-    forward_sessions sessions;
-  };
-  std::vector<session_row> sessions;
-  // By position in user_list: position in `sessions` + 1; 0: none.
-  std::vector<uint32_t> session_rows;
 };
 
 }  // namespace morvek

@@ -50,10 +50,6 @@ diary_day* diary_row(week_detail& detail, int32_t month, int32_t day) {
 
 bool valid_hour(int32_t hour) { return hour >= 0 && hour < diary_hours; }
 
-}  // namespace
-
-namespace {
-
 void add_counts(station_commands& to, const station_commands& from) {
   for (std::size_t kind = 0; kind < to.counts.size(); ++kind) to.counts[kind] += from.counts[kind];
 }
@@ -68,18 +64,11 @@ void add_sessions(forward_sessions& to, const forward_sessions& from) {
 void settle_channel(week_detail& detail, channel_commands& lines, std::size_t records) {
   if (lines.station < 0) return;
   const std::size_t station = static_cast<std::size_t>(lines.station);
-  if (detail.commands.size() <= station) detail.commands.resize(std::max(station + 1, records));
-  add_counts(detail.commands[station], lines.counts);
+  if (detail.stations.size() <= station) detail.stations.resize(std::max(station + 1, records));
+  station_detail& row = detail.stations[station];
+  add_counts(row.commands, lines.counts);
+  add_sessions(row.sessions, lines.sessions);
   lines.counts = station_commands{};
-  if (lines.sessions.sessions == 0) return;
-  if (detail.session_rows.size() <= station)
-    detail.session_rows.resize(std::max(station + 1, records));
-  uint32_t& row = detail.session_rows[station];
-  if (row == 0) {
-    detail.sessions.push_back({station, {}});
-    row = static_cast<uint32_t>(detail.sessions.size());
-  }
-  add_sessions(detail.sessions[row - 1].sessions, lines.sessions);
   lines.sessions = forward_sessions{};
 }
 
@@ -102,7 +91,7 @@ void add_table_counts(station_commands& commands, const user_record& user) {
 station_commands station_commands_of(const week_detail& detail, const statistics_tables& tables,
                                      std::size_t position) {
   station_commands commands;
-  if (position < detail.commands.size()) commands = detail.commands[position];
+  if (position < detail.stations.size()) commands = detail.stations[position].commands;
   for (const channel_commands& channel : detail.channels)
     if (channel.station >= 0 && static_cast<std::size_t>(channel.station) == position)
       add_counts(commands, channel.counts);
@@ -113,8 +102,8 @@ station_commands station_commands_of(const week_detail& detail, const statistics
 std::vector<station_commands> all_station_commands(const week_detail& detail,
                                                    const statistics_tables& tables) {
   std::vector<station_commands> all(tables.user_list.size());
-  for (std::size_t i = 0; i < all.size() && i < detail.commands.size(); ++i)
-    all[i] = detail.commands[i];
+  for (std::size_t i = 0; i < all.size() && i < detail.stations.size(); ++i)
+    all[i] = detail.stations[i].commands;
   for (const channel_commands& channel : detail.channels)
     if (channel.station >= 0 && static_cast<std::size_t>(channel.station) < all.size())
       add_counts(all[static_cast<std::size_t>(channel.station)], channel.counts);
@@ -124,8 +113,7 @@ std::vector<station_commands> all_station_commands(const week_detail& detail,
 
 forward_sessions sessions_of(const week_detail& detail, std::size_t position) {
   forward_sessions sessions;
-  if (position < detail.session_rows.size() && detail.session_rows[position] != 0)
-    sessions = detail.sessions[detail.session_rows[position] - 1].sessions;
+  if (position < detail.stations.size()) sessions = detail.stations[position].sessions;
   for (const channel_commands& channel : detail.channels)
     if (channel.station >= 0 && static_cast<std::size_t>(channel.station) == position)
       add_sessions(sessions, channel.sessions);

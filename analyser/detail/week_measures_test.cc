@@ -173,9 +173,11 @@ TEST(CommandTotals, AddUpTheStations) {
   tables.user_list[1].duplicates = 1;
   tables.user_list[2].yapp_downloads = 5;
   week_detail detail;
-  detail.commands.resize(2);  // the third record did nothing the tables do not count
-  detail.commands[0].counts[static_cast<std::size_t>(command_kind::download)] = 2;
-  detail.commands[1].counts[static_cast<std::size_t>(command_kind::other)] = 1;
+  detail.stations.resize(1);  // the other records did nothing the tables do not count
+  detail.stations[0].commands.counts[static_cast<std::size_t>(command_kind::download)] = 2;
+  // The second record's lines are still on the channel it connected on.
+  detail.channels[5].station = 1;
+  detail.channels[5].counts.counts[static_cast<std::size_t>(command_kind::other)] = 1;
   const std::array<int64_t, command_kind_count> totals = command_totals(detail, tables);
   EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::read)], 7);
   EXPECT_EQ(totals[static_cast<std::size_t>(command_kind::forward)], 3);
