@@ -35,18 +35,6 @@ log_time time_of(const log_fields& fields) {
   return {fields.month, fields.day, fields.hour, fields.minute, fields.second};
 }
 
-diary_day* diary_row(week_detail& detail, int32_t month, int32_t day) {
-  if (month < 1 || month > 12 || day < 1 || day > 31) return nullptr;
-  uint32_t& row = detail.diary_rows[static_cast<std::size_t>(month * 32 + day)];
-  if (row == 0) {
-    diary_day added;
-    added.month = month;
-    added.day = day;
-    detail.diary.push_back(added);
-    row = static_cast<uint32_t>(detail.diary.size());
-  }
-  return &detail.diary[row - 1];
-}
 
 bool valid_hour(int32_t hour) { return hour >= 0 && hour < diary_hours; }
 
@@ -152,14 +140,7 @@ void detail_counter::other_line(const log_fields& fields) {
   command_kind kind = command_kind::other;
   switch (code[0]) {
     case 'D':
-      if (code.size() == 2) {
-        if (code[1] == 'X' && fields.rest.substr(0, 4) == " PG\\") kind = command_kind::pg;
-      } else {
-        const file_transfer transfer = long_code_transfer(code);
-        kind = transfer == file_transfer::none ? command_kind::file_server
-               : is_download(transfer)         ? command_kind::download
-                                               : command_kind::upload;
-      }
+      if (code.size() == 3) kind = command_kind::file_server;  // DCD, DXG
       break;
     case 'M':
       if (code[1] == 'L') kind = command_kind::list;
@@ -173,6 +154,24 @@ void detail_counter::other_line(const log_fields& fields) {
   count_command(fields.channel, kind);
 }
 
+diary_day* detail_counter::diary_row(int32_t month, int32_t day) {
+  if (month != row_month_ || day != row_day_) {
+    if (month < 1 || month > 12 || day < 1 || day > 31) return nullptr;
+    uint32_t& row = detail_.diary_rows[static_cast<std::size_t>(month * 32 + day)];
+    if (row == 0) {
+      diary_day added;
+      added.month = month;
+      added.day = day;
+      detail_.diary.push_back(added);
+      row = static_cast<uint32_t>(detail_.diary.size());
+    }
+    row_month_ = month;
+    row_day_ = day;
+    row_ = row - 1;
+  }
+  return &detail_.diary[row_];
+}
+
 void detail_counter::connection(const log_fields& fields, bool counted) {
   channel_state* channel = channel_of(fields.channel);
   if (!counted) {
@@ -181,7 +180,7 @@ void detail_counter::connection(const log_fields& fields, bool counted) {
     return;
   }
   if (valid_hour(fields.hour)) {
-    if (diary_day* day = diary_row(detail_, fields.month, fields.day))
+    if (diary_day* day = diary_row(fields.month, fields.day))
       ++day->connections[static_cast<std::size_t>(fields.hour)];
   }
   if (channel == nullptr) return;
@@ -236,7 +235,7 @@ void detail_counter::other_message(const log_fields& fields) {
   }
   // The tables count the forwarded message among the station's commands.
   if ((sent || received) && valid_hour(fields.hour)) {
-    if (diary_day* day = diary_row(detail_, fields.month, fields.day)) {
+    if (diary_day* day = diary_row(fields.month, fields.day)) {
       auto& hours = sent ? day->forward_sent : day->forward_received;
       ++hours[static_cast<std::size_t>(fields.hour)];
     }

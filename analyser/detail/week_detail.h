@@ -78,10 +78,18 @@ class detail_counter {
         other_message(fields);
     }
   }
-  // A line that gave the statistics tables no station event: the D codes
-  // (the file server's, the downloads and uploads the totals count), the Y
-  // codes but YD and YU, the codes of 3 characters (MLM, DCD) and the long
-  // ones (MSYS).
+  // A long D code (more than 3 characters): a download or upload the
+  // totals count, or a command of the file server.
+  void long_file_code(const log_fields& fields, file_transfer transfer) {
+    count_command(fields.channel, transfer == file_transfer::none ? command_kind::file_server
+                                  : is_download(transfer)          ? command_kind::download
+                                                                   : command_kind::upload);
+  }
+  // A PG program's line (DX PG\...), whether the program is counted or not.
+  void pg_line(const log_fields& fields) { count_command(fields.channel, command_kind::pg); }
+  // Any other line that gave the statistics tables no station event: the
+  // other D codes of 2 characters, the Y codes but YD and YU, the codes of 3
+  // characters (MLM, DCD) and the long ones (MSYS).
   void other_line(const log_fields& fields);
 
  private:
@@ -93,6 +101,7 @@ class detail_counter {
   };
 
   void other_message(const log_fields& fields);
+  diary_day* diary_row(int32_t month, int32_t day);
   void count_command(int32_t channel, command_kind kind) {
     if (channel < 0 || channel >= detail_channels) return;
     channel_commands& counted = detail_.channels[static_cast<std::size_t>(channel)];
@@ -108,6 +117,9 @@ class detail_counter {
   const run_state& state_;
   user_entry_cache& users_;
   std::array<channel_state, detail_channels> channels_{};
+  // The diary's row of the day of the line before, which most lines share.
+  int32_t row_month_ = 1000, row_day_ = 1000;  // no line's: none yet
+  std::size_t row_ = 0;
 };
 
 }  // namespace morvek

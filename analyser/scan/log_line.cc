@@ -237,8 +237,12 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       return;
     }
     case 'D':
-      if (x == 'X' && fields.rest.substr(0, 4) == " PG\\") events_.record_pg_use(fields.rest);
-      if (detail_ != nullptr) detail_->other_line(fields);
+      if (x == 'X' && fields.rest.substr(0, 4) == " PG\\") {
+        events_.record_pg_use(fields.rest);
+        if (detail_ != nullptr) detail_->pg_line(fields);
+      } else if (detail_ != nullptr) {
+        detail_->other_line(fields);
+      }
       return;
     case 'M': {  // message
       message_details& message = state_.message;
@@ -288,9 +292,9 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
 }
 
 void log_line_handler::dispatch_long_code(const log_fields& fields, std::string_view entry) {
-  if (detail_ != nullptr) detail_->other_line(fields);
   activity_totals& totals = state_.totals;
   const file_transfer transfer = long_code_transfer(fields.code);
+  if (detail_ != nullptr) detail_->long_file_code(fields, transfer);
   switch (transfer) {
     case file_transfer::none: return;
     case file_transfer::download_bin: ++totals.downloads_bin; break;

@@ -24,33 +24,6 @@ bool decode_log_line(std::string_view line, log_fields& fields);
 // Whether a port of this name takes no part in the counting of connections.
 bool is_hidden_port_name(std::string_view name);
 
-// What a long code (more than 3 characters, the first 'D') counts: a file
-// moved one way or the other, by the kind of the report's totals.
-enum class file_transfer { none, download_bin, upload_bin, download_txt, upload_txt,
-                           download_modem, upload_modem };
-inline file_transfer long_code_transfer(std::string_view code) {
-  if (code.size() <= 3 || code[0] != 'D') return file_transfer::none;
-  const char third = code[2];
-  switch (code[1]) {
-    case 'B':
-      if (third == 'G') return file_transfer::download_bin;
-      if (third == 'P') return file_transfer::upload_bin;
-      return file_transfer::none;
-    case 'G': return file_transfer::download_txt;
-    case 'P': return file_transfer::upload_txt;
-    case 'X':
-      if (third == '1' || third == 'G') return file_transfer::download_modem;
-      if (third == 'P') return file_transfer::upload_modem;
-      return file_transfer::none;
-    case 'Z': return file_transfer::download_modem;
-    default: return file_transfer::none;
-  }
-}
-inline bool is_download(file_transfer transfer) {
-  return transfer == file_transfer::download_bin || transfer == file_transfer::download_txt ||
-         transfer == file_transfer::download_modem;
-}
-
 // "%-6s %d" of a callsign and a port: a channel_table entry.
 void format_channel_entry(std::string& out, std::string_view callsign, int port);
 
