@@ -38,6 +38,14 @@ log_time time_of(const log_fields& fields) {
 
 bool valid_hour(int32_t hour) { return hour >= 0 && hour < diary_hours; }
 
+void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address, 1);
+#else
+  (void)address;
+#endif
+}
+
 void add_counts(station_commands& to, const station_commands& from) {
   for (std::size_t kind = 0; kind < to.counts.size(); ++kind) to.counts[kind] += from.counts[kind];
 }
@@ -210,6 +218,10 @@ void detail_counter::disconnection(const log_fields& fields) {
   if (channel == nullptr || !channel->open) return;
   channel->open = false;
   const int64_t station = detail_.channels[static_cast<std::size_t>(fields.channel)].station;
+  // The next connection on the channel will most often hand its lines to
+  // this station: its row is asked for now, lines ahead of that.
+  if (station >= 0 && static_cast<std::size_t>(station) < detail_.stations.size())
+    prefetch(&detail_.stations[static_cast<std::size_t>(station)]);
   if (!channel->forwarded || station < 0) return;
   const int64_t seconds =
       seconds_between(channel->start, time_of(fields), leap_year_of(state_.options.yesterday_yy));
