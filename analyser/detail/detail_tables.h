@@ -76,7 +76,8 @@ struct channel_commands {
 inline constexpr int detail_channels = 52;  // the channels the scan counts, 0 to 51
 
 // What the week in depth holds of one station record, in one cache line:
-// a station's counts are reached at most once a connection.
+// a station's counts are reached at most once a connection, and only when
+// there is something to add.
 struct alignas(64) station_detail {
   station_commands commands;
   forward_sessions sessions;
@@ -90,9 +91,13 @@ struct week_detail {
   // (month * 32 + day) -> position in diary + 1; 0 while the day has none.
   std::array<uint32_t, 13 * 32> diary_rows{};
 
-  // By position in user_list; a record past the end has nothing here but
-  // what a channel holds for it still.
+  // The records whose lines did something counted here, in order of the
+  // first time a channel handed them its counts; most records of a busy
+  // BBS have none.
   std::vector<station_detail> stations;
+  // By position in user_list: position in `stations` + 1; 0, or past the
+  // end: none, but what a channel holds for it still.
+  std::vector<uint32_t> station_rows;
   std::array<channel_commands, detail_channels> channels{};
 };
 

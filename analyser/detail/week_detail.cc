@@ -56,12 +56,30 @@ void add_sessions(forward_sessions& to, const forward_sessions& from) {
   to.bytes += from.bytes;
 }
 
+bool nothing_in(const channel_commands& lines) {
+  int32_t any = lines.sessions.sessions;
+  for (int32_t count : lines.counts.counts) any |= count;
+  return any == 0;
+}
+
+// The row of the record at `position`, or null.
+const station_detail* row_of(const week_detail& detail, std::size_t position) {
+  if (position >= detail.station_rows.size() || detail.station_rows[position] == 0) return nullptr;
+  return &detail.stations[detail.station_rows[position] - 1];
+}
+
 // Hands what a channel's lines did to the station they belonged to.
 void settle_channel(week_detail& detail, channel_commands& lines, std::size_t records) {
-  if (lines.station < 0) return;
+  if (lines.station < 0 || nothing_in(lines)) return;
   const std::size_t station = static_cast<std::size_t>(lines.station);
-  if (detail.stations.size() <= station) detail.stations.resize(std::max(station + 1, records));
-  station_detail& row = detail.stations[station];
+  if (detail.station_rows.size() <= station)
+    detail.station_rows.resize(std::max(station + 1, records));
+  uint32_t& position = detail.station_rows[station];
+  if (position == 0) {
+    detail.stations.emplace_back();
+    position = static_cast<uint32_t>(detail.stations.size());
+  }
+  station_detail& row = detail.stations[position - 1];
   add_counts(row.commands, lines.counts);
   add_sessions(row.sessions, lines.sessions);
   lines.counts = station_commands{};
@@ -87,7 +105,7 @@ void add_table_counts(station_commands& commands, const user_record& user) {
 station_commands station_commands_of(const week_detail& detail, const statistics_tables& tables,
                                      std::size_t position) {
   station_commands commands;
-  if (position < detail.stations.size()) commands = detail.stations[position].commands;
+  if (const station_detail* row = row_of(detail, position)) commands = row->commands;
   for (const channel_commands& channel : detail.channels)
     if (channel.station >= 0 && static_cast<std::size_t>(channel.station) == position)
       add_counts(commands, channel.counts);
@@ -98,8 +116,8 @@ station_commands station_commands_of(const week_detail& detail, const statistics
 std::vector<station_commands> all_station_commands(const week_detail& detail,
                                                    const statistics_tables& tables) {
   std::vector<station_commands> all(tables.user_list.size());
-  for (std::size_t i = 0; i < all.size() && i < detail.stations.size(); ++i)
-    all[i] = detail.stations[i].commands;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (const station_detail* row = row_of(detail, i)) all[i] = row->commands;
   for (const channel_commands& channel : detail.channels)
     if (channel.station >= 0 && static_cast<std::size_t>(channel.station) < all.size())
       add_counts(all[static_cast<std::size_t>(channel.station)], channel.counts);
@@ -109,7 +127,7 @@ std::vector<station_commands> all_station_commands(const week_detail& detail,
 
 forward_sessions sessions_of(const week_detail& detail, std::size_t position) {
   forward_sessions sessions;
-  if (position < detail.stations.size()) sessions = detail.stations[position].sessions;
+  if (const station_detail* row = row_of(detail, position)) sessions = row->sessions;
   for (const channel_commands& channel : detail.channels)
     if (channel.station >= 0 && static_cast<std::size_t>(channel.station) == position)
       add_sessions(sessions, channel.sessions);
@@ -220,8 +238,9 @@ void detail_counter::disconnection(const log_fields& fields) {
   const int64_t station = detail_.channels[static_cast<std::size_t>(fields.channel)].station;
   // The next connection on the channel will most often hand its lines to
   // this station: its row is asked for now, lines ahead of that.
-  if (station >= 0 && static_cast<std::size_t>(station) < detail_.stations.size())
-    prefetch(&detail_.stations[static_cast<std::size_t>(station)]);
+  if (station >= 0)
+    if (const station_detail* row = row_of(detail_, static_cast<std::size_t>(station)))
+      prefetch(row);
   if (!channel->forwarded || station < 0) return;
   const int64_t seconds =
       seconds_between(channel->start, time_of(fields), leap_year_of(state_.options.yesterday_yy));

@@ -271,6 +271,9 @@ TEST(StationCommands, BelongToTheStationOfTheChannel) {
   EXPECT_EQ(a.count(command_kind::file_server), 1);
   const station_commands b = commands_of_station(state, "qa1abc", 2);
   EXPECT_EQ(b.count(command_kind::read), 1);
+  // Only what the tables do not count makes a row: QA1ABC's DDIR, still
+  // with channel 2.
+  EXPECT_TRUE(state.detail.stations.empty());
   // The same stations as the report's tables, all their commands.
   ASSERT_EQ(state.tables.user_list.size(), 2u);
   const std::vector<station_commands> all = all_station_commands(state.detail, state.tables);
@@ -297,6 +300,8 @@ TEST(StationCommands, ManyStationsKeepTheirOwnCounts) {
   sample_settings(state.config);
   scan_text_log(state, join_lines(lines));
   ASSERT_EQ(state.tables.user_list.size(), 3000u);
+  // The last station of each channel has its counts there still.
+  EXPECT_EQ(state.detail.stations.size(), 3000u - 40u);
   const std::vector<station_commands> all = all_station_commands(state.detail, state.tables);
   for (int i = 0; i < 3000; ++i) {
     EXPECT_EQ(all[static_cast<std::size_t>(i)].count(command_kind::file_server), 1 + i % 4) << i;

@@ -174,6 +174,7 @@ TEST(CommandTotals, AddUpTheStations) {
   tables.user_list[2].yapp_downloads = 5;
   week_detail detail;
   detail.stations.resize(1);  // the other records did nothing the tables do not count
+  detail.station_rows = {1};
   detail.stations[0].commands.counts[static_cast<std::size_t>(command_kind::download)] = 2;
   // The second record's lines are still on the channel it connected on.
   detail.channels[5].station = 1;
