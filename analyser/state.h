@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "detail/detail_tables.h"
+
 namespace morvek {
 
 inline constexpr const char program_ident[] = "Morvek v3.9i";
@@ -211,6 +213,7 @@ struct run_state {
   scan_state scan;
   message_details message;
   statistics_tables tables;
+  week_detail detail;  // the week in depth, counted by the same scan
   output_state output;
 };
 

@@ -16,15 +16,25 @@
 // - the tables keep their shape: callsigns of 6, file keys of 12, program
 //   keys of 8 characters, no key twice, indexes in step with the lists,
 //   connected minutes within 0 to 99999, over_limit_calls filled from the
-//   first slot and each callsign once.
+//   first slot and each callsign once;
+// and after the whole text, that the week in depth agrees with the tables
+// (its diary holds no more connections or forwarded messages in an hour
+// than the totals, no count or session time is negative) and, for one
+// input in sixteen, that the period's numbers as data are JSON that follows
+// their schema.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "detail/json_check.h"
+#include "detail/week_data.h"
+#include "detail/week_detail.h"
 #include "fuzz_check.h"
 #include "scan/log_line.h"
 #include "state.h"
@@ -222,6 +232,67 @@ std::string two_digits(int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d", value);
   return text;
+}
+
+void check_week_detail(const run_state& state, std::size_t text_size) {
+  const activity_totals& totals = state.totals;
+  std::array<int64_t, diary_hours> connections{}, sent{}, received{};
+  for (const diary_day* day : diary_days(state.detail)) {
+    FUZZ_CHECK(day->month >= 1 && day->month <= 12 && day->day >= 1 && day->day <= 31,
+               "a diary day %d/%d", day->day, day->month);
+    for (std::size_t hour = 0; hour < connections.size(); ++hour) {
+      connections[hour] += day->connections[hour];
+      sent[hour] += day->forward_sent[hour];
+      received[hour] += day->forward_received[hour];
+    }
+  }
+  int64_t all_sent = 0, all_received = 0;
+  for (std::size_t hour = 0; hour < connections.size(); ++hour) {
+    int64_t counted = 0;
+    for (int32_t count : totals.hourly_connections[hour]) counted += count;
+    FUZZ_CHECK(connections[hour] <= counted, "hour %zu: %lld connections in the diary, %lld counted",
+               hour, static_cast<long long>(connections[hour]), static_cast<long long>(counted));
+    all_sent += sent[hour];
+    all_received += received[hour];
+  }
+  FUZZ_CHECK(all_sent <= int64_t{totals.kind_count('>')} + totals.kind_count('F'),
+             "%lld forwarded messages sent in the diary", static_cast<long long>(all_sent));
+  FUZZ_CHECK(all_received <= int64_t{totals.kind_count('<')} + totals.kind_count('W') +
+                                 totals.kind_count('X'),
+             "%lld forwarded messages received in the diary", static_cast<long long>(all_received));
+  const std::vector<station_commands> commands = all_station_commands(state.detail, state.tables);
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    for (int32_t count : commands[i].counts) FUZZ_CHECK(count >= 0, "record %zu: a count below 0", i);
+    const forward_sessions sessions = sessions_of(state.detail, i);
+    FUZZ_CHECK(sessions.sessions >= 0 && sessions.seconds >= 0 && sessions.bytes >= 0,
+               "record %zu: sessions %d, %lld s, %lld bytes", i, sessions.sessions,
+               static_cast<long long>(sessions.seconds), static_cast<long long>(sessions.bytes));
+  }
+  FUZZ_CHECK(state.detail.stations.size() <= state.tables.user_list.size(),
+             "rows for %zu records of %zu", state.detail.stations.size(),
+             state.tables.user_list.size());
+
+  static const json_check::value schema = [] {
+    json_check::value value;
+    std::string error;
+    std::ifstream file(MORVEK_SCHEMA, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    FUZZ_CHECK(!text.empty(), "cannot read %s", MORVEK_SCHEMA);
+    FUZZ_CHECK(json_check::parse(text, value, error), "the schema: %s", error.c_str());
+    return value;
+  }();
+  // The document of one input in sixteen, with and without the marked lines
+  // in turn: it costs more than the scan of a short input.
+  if (text_size % 16 != 0) return;
+  {
+    const bool show_marked = text_size % 32 == 0;
+    const std::string document = week_data_json(state, {show_marked, nullptr});
+    json_check::value value;
+    std::string error;
+    FUZZ_CHECK(json_check::parse(document, value, error), "no JSON: %s", error.c_str());
+    const std::vector<std::string> errors = json_check::checker(schema).check(value);
+    FUZZ_CHECK(errors.empty(), "against the schema: %s", errors.front().c_str());
+  }
 }
 
 void check_tables(const run_state& state) {
@@ -483,6 +554,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check_line(*state, before, line, hidden);
   }
   check_tables(*state);
+  check_week_detail(*state, in.rest().size());
   if (!options.hide_progress)
     FUZZ_CHECK(screen.last_ == state->totals.lines_counted, "line counter shows %lld of %lld",
                static_cast<long long>(screen.last_),

@@ -19,10 +19,6 @@ using edge::equal_ignoring_case;
 
 namespace {
 
-// The port of a connection or disconnection code's second character:
-// '@' is port 0 (the keyboard), 'A' to 'I' ports 1 to 9; -1 for any other.
-int port_of(char c) { return c >= '@' && c <= 'I' ? c - '@' : -1; }
-
 // "%02d" of a value that "%2d" read (-9 to 99).
 void append_two_digits(std::string& out, int32_t value) {
   if (value < 0) {
@@ -65,6 +61,7 @@ bool decode_common_line(std::string_view line, log_fields& fields) {
   fields.day = digit_at(text, 2) * 10 + digit_at(text, 3);
   fields.hour = digit_at(text, 4) * 10 + digit_at(text, 5);
   fields.minute = digit_at(text, 6) * 10 + digit_at(text, 7);
+  fields.second = digit_at(text, 8) * 10 + digit_at(text, 9);
   fields.channel = digit_at(text, 10) * 10 + digit_at(text, 11);
   std::size_t end = digits + 1;
   while (end < line.size() && !is_scan_space(text[end])) ++end;
@@ -83,6 +80,9 @@ bool decode_line_without_nul(std::string_view line, log_fields& fields) {
       !scan.integer(fields.hour, 2) || !scan.integer(fields.minute, 2) ||
       !scan.word(skipped, 2) || !scan.integer(fields.channel, 2) || !scan.word(fields.code))
     return false;
+  fields.second = -1;
+  if (std::all_of(skipped.begin(), skipped.end(), is_digit))
+    fields.second = static_cast<int32_t>(digits_value(skipped));
   fields.rest = scan.remaining();  // "%[^\n]": the line holds no line end
   return true;
 }
@@ -115,6 +115,8 @@ int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute) {
   return static_cast<int32_t>(stamp);
 }
 
+bool is_hidden_port_name(std::string_view name) { return equal_ignoring_case(name, "IDDEN"); }
+
 void table_events::update_user_stats(std::string_view entry, char kind, int32_t size) {
   morvek::update_user_stats(state_.tables, state_.config, state_.message,
                             state_.scan.current_minute, entry, kind, size, user_entries_);
@@ -130,9 +132,10 @@ void table_events::record_pg_use(std::string_view rest) {
 
 log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
                                    scan_events& events)
-    : state_(state), screen_(screen), clock_(clock), events_(events) {
+    : state_(state), screen_(screen), clock_(clock), events_(events),
+      detail_(events.week_detail_counter()) {
   for (int port = 0; port < port_count; ++port)
-    hidden_ports_[port] = equal_ignoring_case(state.config.port_names[port], "IDDEN");
+    hidden_ports_[port] = is_hidden_port_name(state.config.port_names[port]);
 }
 
 bool log_line_handler::port_hidden(int port) const { return hidden_ports_[port]; }
@@ -220,6 +223,8 @@ void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul)
     dispatch_short_code(fields, entry);
   } else if (fields.code.size() > 3 && fields.code[0] == 'D') {
     dispatch_long_code(fields, entry);
+  } else if (detail_ != nullptr) {
+    detail_->other_line(fields);
   }
 }
 
@@ -228,8 +233,12 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
   char x = fields.code[1];
   switch (fields.code[0]) {
     case 'C': {  // connection
-      int port = port_of(x);
-      if (port < 0 || port_hidden(port)) return;
+      int port = code_port(x);
+      if (port < 0) return;
+      if (port_hidden(port)) {
+        if (detail_ != nullptr) detail_->connection(fields, false);
+        return;
+      }
       text_scanner scan(fields.rest);
       scan.skip_space();
       std::string_view call;
@@ -244,10 +253,16 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
         entry = channel_entry;
       }
       events_.update_user_stats(entry, 'c', 0);
+      if (detail_ != nullptr) detail_->connection(fields, true);
       return;
     }
     case 'D':
-      if (x == 'X' && fields.rest.substr(0, 4) == " PG\\") events_.record_pg_use(fields.rest);
+      if (x == 'X' && fields.rest.substr(0, 4) == " PG\\") {
+        events_.record_pg_use(fields.rest);
+        if (detail_ != nullptr) detail_->pg_line(fields);
+      } else if (detail_ != nullptr) {
+        detail_->other_line(fields);
+      }
       return;
     case 'M': {  // message
       message_details& message = state_.message;
@@ -266,13 +281,15 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       if (x >= activity_totals::first_kind && x <= activity_totals::last_kind)
         ++totals.kind_counts[x - activity_totals::first_kind];
       events_.update_user_stats(entry, x, message.message_size);
+      if (detail_ != nullptr) detail_->message(fields);
       return;
     }
     case 'S':  // BBS start
       if (x == 'I') ++totals.resets;
       return;
     case 'X': {  // disconnection; none on the keyboard
-      int port = port_of(x);
+      if (detail_ != nullptr) detail_->disconnection(fields);
+      int port = code_port(x);
       if (port == 0 || (port > 0 && port_hidden(port))) return;
       events_.update_user_stats(entry, 'b', 0);
       return;
@@ -285,6 +302,8 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       } else if (x == 'U') {
         ++totals.uploads_yapp;
         events_.update_user_stats(entry, 'U', state_.message.message_size);
+      } else if (detail_ != nullptr) {
+        detail_->other_line(fields);
       }
       return;
     default:
@@ -294,39 +313,18 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
 
 void log_line_handler::dispatch_long_code(const log_fields& fields, std::string_view entry) {
   activity_totals& totals = state_.totals;
-  char second = fields.code[1];
-  char third = fields.code[2];
-  // The counter of the code, and whether it is a download of a file.
-  int32_t* counter = nullptr;
-  bool download = false;
-  auto counts = [&](int32_t& which, bool is_download) {
-    counter = &which;
-    download = is_download;
-  };
-  switch (second) {
-    case 'B':
-      if (third == 'G') counts(totals.downloads_bin, true);
-      if (third == 'P') counts(totals.uploads_bin, false);
-      break;
-    case 'G':
-      counts(totals.downloads_txt, true);
-      break;
-    case 'P':
-      counts(totals.uploads_txt, false);
-      break;
-    case 'X':
-      if (third == '1' || third == 'G') counts(totals.downloads_modem, true);
-      if (third == 'P') counts(totals.uploads_modem, false);
-      break;
-    case 'Z':
-      counts(totals.downloads_modem, true);
-      break;
-    default:
-      break;
+  const file_transfer transfer = long_code_transfer(fields.code);
+  if (detail_ != nullptr) detail_->long_file_code(fields, transfer);
+  switch (transfer) {
+    case file_transfer::none: return;
+    case file_transfer::download_bin: ++totals.downloads_bin; break;
+    case file_transfer::upload_bin: ++totals.uploads_bin; break;
+    case file_transfer::download_txt: ++totals.downloads_txt; break;
+    case file_transfer::upload_txt: ++totals.uploads_txt; break;
+    case file_transfer::download_modem: ++totals.downloads_modem; break;
+    case file_transfer::upload_modem: ++totals.uploads_modem; break;
   }
-  if (counter == nullptr) return;
-  ++*counter;
-  if (download) events_.record_download(fields.rest, entry);
+  if (is_download(transfer)) events_.record_download(fields.rest, entry);
 }
 
 }  // namespace morvek

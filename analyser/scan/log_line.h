@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "detail/week_detail.h"
 #include "edge/clock.h"
 #include "scan/bbs_weeks.h"
+#include "scan/log_fields.h"
 #include "state.h"
 #include "tables/downloads.h"
 #include "tables/pg_usage.h"
@@ -16,17 +18,12 @@
 
 namespace morvek {
 
-// The fields of a log line, "%2d%2d%2d%2d%*2s%2d%s%[^\n]".
-struct log_fields {
-  int32_t month = 0, day = 0, hour = 0, minute = 0;
-  int32_t channel = 0;
-  std::string_view code;
-  std::string_view rest;  // after the code, the blank that ends it included
-};
-
 // False when the line does not give every field up to the code; `rest` is
 // empty when the line ends after the code.
 bool decode_log_line(std::string_view line, log_fields& fields);
+
+// Whether a port of this name takes no part in the counting of connections.
+bool is_hidden_port_name(std::string_view name);
 
 // "%-6s %d" of a callsign and a port: a channel_table entry.
 void format_channel_entry(std::string& out, std::string_view callsign, int port);
@@ -42,21 +39,27 @@ class scan_events {
   virtual void update_user_stats(std::string_view entry, char kind, int32_t size) = 0;
   virtual void record_download(std::string_view rest, std::string_view entry) = 0;
   virtual void record_pg_use(std::string_view rest) = 0;
+  // The counter of the week in depth, which the line handler gives the
+  // counted lines it has to see, after the events above; none when null.
+  virtual detail_counter* week_detail_counter() { return nullptr; }
 };
 
 // The events into the statistics tables of `state`.
 class table_events final : public scan_events {
  public:
-  explicit table_events(run_state& state) : state_(state) {}
+  explicit table_events(run_state& state)
+      : state_(state), detail_(state.detail, state, user_entries_) {}
   void update_user_stats(std::string_view entry, char kind, int32_t size) override;
   void record_download(std::string_view rest, std::string_view entry) override;
   void record_pg_use(std::string_view rest) override;
+  detail_counter* week_detail_counter() override { return &detail_; }
 
  private:
   run_state& state_;
   user_entry_cache user_entries_;
   download_cache downloads_;
   pg_use_cache programs_;
+  detail_counter detail_;
 };
 
 // Which lines of the file being read belong to the report's period.
@@ -105,6 +108,7 @@ class log_line_handler {
   line_period period_;
   std::string period_yy_;        // "%02d" of period_.year
   bool line_in_period_ = false;  // by date: the day of line_mmdd counts
+  detail_counter* detail_;  // null: nothing counted in depth
 };
 
 }  // namespace morvek

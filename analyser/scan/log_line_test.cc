@@ -95,19 +95,25 @@ TEST(LogLineDecoding, FieldsOfALine) {
   EXPECT_EQ(f.day, 22);
   EXPECT_EQ(f.hour, 10);
   EXPECT_EQ(f.minute, 33);
+  EXPECT_EQ(f.second, 49);
   EXPECT_EQ(f.channel, 3);
   EXPECT_EQ(f.code, "MS");
   EXPECT_EQ(f.rest, " 101P F:QA1ABC T:QA2XY@ [50] S:Hello Bob");
 
   ASSERT_TRUE(decode_log_line(" 6 5 1 2 7 3XB", f));  // blanks before each number
   EXPECT_EQ(f.month, 6);
+  EXPECT_EQ(f.second, 7);
   EXPECT_EQ(f.channel, 3);
   EXPECT_EQ(f.code, "XB");
   EXPECT_EQ(f.rest, "");
 
   ASSERT_TRUE(decode_log_line("0625120000-1CA\tQZ9ZZZ", f));
+  EXPECT_EQ(f.second, 0);
   EXPECT_EQ(f.channel, -1);
   EXPECT_EQ(f.rest, "\tQZ9ZZZ");  // the character that ends the code stays
+  ASSERT_TRUE(decode_log_line("06251200x103CA QZ9ZZZ", f));  // the seconds are damaged
+  EXPECT_EQ(f.second, -1);
+  EXPECT_EQ(f.channel, 3);
 
   // Lines that stop before the code are no log lines.
   for (const char* line : {"", "   ", "0625120000", "062512000003", "0625120000 3 ", "x6251200"})
@@ -247,6 +253,44 @@ TEST(LogLine, ChannelTableKeepsTheLastConnectionOfEachChannel) {
   EXPECT_EQ(bench.state.scan.connect_call, "LOST");
   // The hidden port 3 did not change channel 3 (its line counts, no more).
   EXPECT_EQ(bench.state.totals.port_connections[3], 0);
+}
+
+TEST(LogLine, CountedLinesGoOnToTheWeekInDepth) {
+  run_state state;
+  state.options.yesterday_mmdd = "0625";
+  state.options.yesterday_yy = "98";
+  state.config.port_names[3] = "idden";
+  test_console screen;
+  fixed_clock clock{1000};
+  table_events events(state);
+  log_line_handler handler(state, screen, clock, events);
+  for (const char* line : {"062512000003CA QZ9ZZZ", "062412000003CA QZ9ZZZ", "062512000052CA QZ9ZZZ",
+                           "062512010003DDIR", "062513020003CC QB3Q", "garbage"})
+    handler.handle_log_line(line);
+  // Not the other day's line, nor that of channel 52, nor the one on the
+  // hidden port 3; the DDIR after the connection is the station's.
+  ASSERT_EQ(state.detail.diary.size(), 1u);
+  EXPECT_EQ(state.detail.diary[0].connections[12], 1);
+  EXPECT_EQ(state.detail.diary[0].connections[13], 0);
+  ASSERT_EQ(state.tables.user_list.size(), 1u);
+  EXPECT_EQ(station_commands_of(state.detail, state.tables, 0).count(command_kind::file_server), 1);
+}
+
+TEST(LongCodes, WhatEachCounts) {
+  const std::pair<const char*, file_transfer> cases[] = {
+      {"DBGET", file_transfer::download_bin},   {"DBPUT", file_transfer::upload_bin},
+      {"DBXX", file_transfer::none},            {"DGET", file_transfer::download_txt},
+      {"DG12", file_transfer::download_txt},    {"DPUT", file_transfer::upload_txt},
+      {"DX1K", file_transfer::download_modem},  {"DXGET", file_transfer::download_modem},
+      {"DXPUT", file_transfer::upload_modem},   {"DXYZ", file_transfer::none},
+      {"DZGET", file_transfer::download_modem}, {"DDIR", file_transfer::none},
+      {"DTYPE", file_transfer::none},           {"DXG", file_transfer::none},
+      {"DCD", file_transfer::none},             {"MGET", file_transfer::none},
+  };
+  for (const auto& [code, transfer] : cases) EXPECT_EQ(long_code_transfer(code), transfer) << code;
+  EXPECT_TRUE(is_download(file_transfer::download_modem));
+  EXPECT_FALSE(is_download(file_transfer::upload_bin));
+  EXPECT_FALSE(is_download(file_transfer::none));
 }
 
 TEST(LogLine, MinuteStampOnlyFromTwoCharacterCodes) {

@@ -1,0 +1,108 @@
+#include "detail/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace morvek {
+namespace {
+
+TEST(JsonText, EscapesAndCodePage437) {
+  const struct {
+    std::string bytes;
+    const char* json;
+  } cases[] = {
+      {"QA1ABC", "\"QA1ABC\""},
+      {"", "\"\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"C:\\FBB", "\"C:\\\\FBB\""},
+      {"/ stays", "\"/ stays\""},
+      {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+      {std::string("\0\x01\x1b\x1f", 4), "\"\\u0000\\u0001\\u001b\\u001f\""},
+      {"\x7f", "\"\\u007f\""},
+      {"\x80\x82\x8e", "\"\xc3\x87\xc3\xa9\xc3\x84\""},         // Ç é Ä
+      {"\xb3\xc4\xda\xdb", "\"\xe2\x94\x82\xe2\x94\x80\xe2\x94\x8c\xe2\x96\x88\""},  // │─┌█
+      {"\xe1\xff", "\"\xc3\x9f\xc2\xa0\""},                      // ß, no-break space
+      {"<&>'", "\"<&>'\""},                                    // nothing for HTML here
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_json_string(out, c.bytes);
+    EXPECT_EQ(out, c.json) << c.bytes;
+  }
+}
+
+TEST(JsonText, NamesWithoutTheirPadding) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"QB3Q  ", "\"QB3Q\""}, {"  ECHO    ", "\"ECHO\""}, {"A B ", "\"A B\""},
+      {"      ", "\"\""},     {"", "\"\""},               {"\x82  ", "\"\xc3\xa9\""}};
+  for (const auto& [bytes, json] : cases) {
+    std::string out;
+    append_json_name(out, bytes);
+    EXPECT_EQ(out, json) << bytes;
+  }
+}
+
+TEST(JsonWriter, IndentsAndKeepsInlineContainersOnOneLine) {
+  std::string out;
+  json_writer json(out);
+  json.open_object();
+  json.member("a", 1);
+  json.name("empty");
+  json.open_array();
+  json.close_array();
+  json.name("list");
+  json.open_array();
+  json.open_object(true);
+  json.member("x", -2);
+  json.name("hours");
+  json.open_array();  // inside a one-line object: one line too
+  json.number(0);
+  json.number(3);
+  json.close_array();
+  json.name("none");
+  json.null();
+  json.close_object();
+  json.string("b");
+  json.boolean(false);
+  json.close_array();
+  json.name("o");
+  json.open_object();
+  json.name("t");
+  json.trimmed("QA1  ");
+  json.name("r");
+  json.hundredths(925);
+  json.close_object();
+  json.close_object();
+  EXPECT_EQ(out,
+            "{\n"
+            "  \"a\": 1,\n"
+            "  \"empty\": [],\n"
+            "  \"list\": [\n"
+            "    {\"x\": -2, \"hours\": [0, 3], \"none\": null},\n"
+            "    \"b\",\n"
+            "    false\n"
+            "  ],\n"
+            "  \"o\": {\n"
+            "    \"t\": \"QA1\",\n"
+            "    \"r\": 9.25\n"
+            "  }\n"
+            "}\n");
+}
+
+TEST(JsonWriter, Hundredths) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0.00"}, {5, "0.05"}, {100, "1.00"}, {925, "9.25"}, {123456789, "1234567.89"},
+      {-5, "-0.05"}, {-1234, "-12.34"}};
+  for (const auto& [value, text] : cases) {
+    std::string out;
+    json_writer json(out);
+    json.open_array(true);
+    json.hundredths(value);
+    json.close_array();
+    EXPECT_EQ(out, std::string("[") + text + "]\n") << value;
+  }
+}
+
+}  // namespace
+}  // namespace morvek

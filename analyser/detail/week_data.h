@@ -1,0 +1,30 @@
+// The numbers of the period as data: one JSON document for monitoring
+// systems and the sysop's own scripts. Its schema is doc/settimana.schema.json
+// (and the manual page); `week_data_version` grows whenever a member changes
+// its meaning or goes away, not when one is added.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "detail/week_measures.h"
+#include "state.h"
+
+namespace morvek {
+
+inline constexpr int week_data_version = 1;
+inline constexpr const char week_data_format[] = "morvek-settimana";
+
+struct week_data_options {
+  // Without it, what the report marks with the byte 0xFF (when the settings
+  // mark it) stays out, as from the bulletin copy: the Rej. and Hold
+  // totals and the forward statistics of the stations and partners.
+  bool show_marked = true;
+  // The rows of the history of the weeks, newest first; none when null.
+  const std::vector<history_row>* history = nullptr;
+};
+
+// The document, from the tables of a complete scan.
+std::string week_data_json(const run_state& state, const week_data_options& options = {});
+
+}  // namespace morvek
