@@ -4,11 +4,18 @@
 // process on a generated BBS directory, with its peak memory as the system
 // counts it for that child. Beside each, in the same run and measured the
 // same way, stands the floor: a child that only reads the same file and
-// splits it into lines (for the log analyser), or reads the same file and
-// writes an output of the same size (for the extractor). Each case runs
-// several times; the median counts.
+// splits it into lines and writes files of the sizes of those the run wrote,
+// each once (for the log analyser), or reads the same file and writes an
+// output of the same size (for the extractor). Each case runs several times;
+// the median counts.
 //
-//   fbb_bench --morvek PATH --zentravo PATH [--data DIR] [--repeat N]
+// With a second pair of programs (the code of an earlier day, built apart),
+// every case runs both, the two alternating, and each row shows the ratio of
+// the two, the median of the ratios of the pairs: a drift of the machine's
+// speed during the run weighs on both alike.
+//
+//   fbb_bench --morvek PATH --zentravo PATH [--baseline-morvek PATH
+//             --baseline-zentravo PATH] [--data DIR] [--repeat N]
 //
 // The inputs are generated into DIR (default bench-data) the first time and
 // reused afterwards; the generator is deterministic.
@@ -59,6 +66,34 @@ int floor_lines(const char* path) {
   ::close(fd);
   std::printf("%lld\n", lines);
   return got < 0 ? 2 : 0;
+}
+
+// Writes `bytes` bytes of blanks to a new file at `path`.
+bool write_blanks(const char* path, long long bytes) {
+  int out = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (out < 0) return false;
+  static const std::vector<char> text(read_chunk, ' ');
+  while (bytes > 0) {
+    ssize_t put = ::write(out, text.data(), static_cast<std::size_t>(std::min<long long>(bytes, read_chunk)));
+    if (put <= 0) {
+      ::close(out);
+      return false;
+    }
+    bytes -= put;
+  }
+  return ::close(out) == 0;
+}
+
+// Floor of the analyser: read the log into lines, then write each file of
+// the run once, of its size, into `directory`: "name size" pairs follow.
+int floor_week(int argc, char** argv) {
+  if (argc < 4 || floor_lines(argv[2]) != 0) return 2;
+  const fs::path directory = argv[3];
+  std::error_code error;
+  fs::create_directories(directory, error);
+  for (int i = 4; i + 1 < argc; i += 2)
+    if (!write_blanks((directory / argv[i]).c_str(), std::atoll(argv[i + 1]))) return 2;
+  return 0;
 }
 
 // Floor of the extractor: read the file and write `bytes` bytes.
@@ -181,12 +216,14 @@ run_result measure(const std::vector<std::string>& argv, const fs::path& directo
 // Everything a run of morvek leaves beside its configuration goes, so
 // every run starts from the same directory (per-station logs and the
 // import file are appended to).
+bool kept_in_bbs(const std::string& name) {
+  return name == "MORVEK.CFG" || name == "morvek" || name == "morvek-baseline" || name == "log" ||
+         name == "STATIS.DAT" || name == ".generated";
+}
+
 void clean_bbs(const fs::path& directory) {
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name == "MORVEK.CFG" || name == "morvek" || name == "log" || name == "STATIS.DAT" ||
-        name == ".generated")
-      continue;
+    if (kept_in_bbs(entry.path().filename().string())) continue;
     fs::remove_all(entry.path());
   }
 }
@@ -352,31 +389,143 @@ int printed_pages(const std::string& browser, const fs::path& work, const fs::pa
   return most;
 }
 
+// A case measured with the programs of the run and, when there are, those
+// of the baseline: the median of each, and the median of the ratios of the
+// pairs (program over baseline), 0 without a baseline.
+struct paired_result {
+  run_result program, baseline;
+  double ratio = 0;
+};
+
+// The median of the ratios of runs made in pairs.
+double pair_ratio(const std::vector<run_result>& programs, const std::vector<run_result>& baselines) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < programs.size() && i < baselines.size(); ++i)
+    if (baselines[i].seconds > 0) ratios.push_back(programs[i].seconds / baselines[i].seconds);
+  if (ratios.empty()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
 class bench_run {
  public:
-  bench_run(std::string self, std::string morvek, std::string zentravo, fs::path data, int repeat)
+  bench_run(std::string self, std::string morvek, std::string zentravo, std::string base_morvek,
+            std::string base_zentravo, fs::path data, int repeat)
       : self_(std::move(self)),
         morvek_(std::move(morvek)),
         zentravo_(std::move(zentravo)),
+        base_morvek_(std::move(base_morvek)),
+        base_zentravo_(std::move(base_zentravo)),
         data_(std::move(data)),
         repeat_(repeat) {}
+
+  bool paired() const { return !base_morvek_.empty(); }
 
   bool prepare_bbs(const fs::path& directory, const std::string& description,
                    const std::function<bool()>& generate) {
     fs::create_directories(directory);
     if (!ensure_generated(directory / ".generated", description, generate)) return false;
-    // The program reads MORVEK.CFG beside itself: a copy of it goes there.
+    // The program reads MORVEK.CFG beside itself: a copy of it goes there,
+    // and one of the baseline's under another name.
     fs::copy_file(morvek_, directory / "morvek", fs::copy_options::overwrite_existing);
+    if (paired())
+      fs::copy_file(base_morvek_, directory / "morvek-baseline",
+                    fs::copy_options::overwrite_existing);
     clean_bbs(directory);
     return true;
   }
 
-  // morvek /T over the log of `directory`; the report must come out.
-  run_result analyser(const fs::path& directory, output_to output, int repeat) {
-    std::vector<std::string> argv = {(directory / "morvek").string(), "/T", "/F", "51"};
-    run_result result = measure(argv, directory, output, repeat, [&] { clean_bbs(directory); });
-    if (result.exit_code == 0 && !fs::exists(directory / "REPORT.TXT")) result.exit_code = -2;
+  static std::vector<std::string> analyser_argv(const fs::path& program) {
+    return {program.string(), "/T", "/F", "51"};
+  }
+
+  // `argv` and, when there is a baseline, `base_argv`, `repeat` times each,
+  // the two alternating, after `prepare` before each run; `check` may mark
+  // a run that left the wrong files as failed.
+  paired_result measure_pair(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& base_argv, const fs::path& directory,
+                             output_to output, int repeat, const std::function<void()>& prepare,
+                             const std::function<void(run_result&)>& check = nullptr) {
+    std::vector<run_result> programs, baselines;
+    auto one = [&](const std::vector<std::string>& args, std::vector<run_result>& runs) {
+      if (prepare) prepare();
+      runs.push_back(run_child(args, directory, output));
+      if (check) check(runs.back());
+      return runs.back().exit_code == 0;
+    };
+    for (int i = 0; i < repeat; ++i) {
+      if (base_argv.empty()) {
+        if (!one(argv, programs)) break;
+        continue;
+      }
+      // Which of the two goes first changes from pair to pair, so that
+      // neither always finds the machine as the other left it.
+      bool ran = i % 2 == 0 ? one(argv, programs) && one(base_argv, baselines)
+                            : one(base_argv, baselines) && one(argv, programs);
+      if (!ran) break;
+    }
+    paired_result result;
+    result.program = median_of(programs);
+    if (!baselines.empty()) {
+      result.baseline = median_of(baselines);
+      result.ratio = pair_ratio(programs, baselines);
+    }
     return result;
+  }
+
+  // morvek /T over the log of `directory`, and the baseline's; the report
+  // must come out. The program's run comes last, so its files are those
+  // left in the directory.
+  paired_result analyser(const fs::path& directory, output_to output, int repeat) {
+    auto check = [&](run_result& r) {
+      if (r.exit_code == 0 && !fs::exists(directory / "REPORT.TXT")) r.exit_code = -2;
+    };
+    paired_result result = measure_pair(
+        analyser_argv(directory / "morvek"),
+        paired() ? analyser_argv(directory / "morvek-baseline") : std::vector<std::string>{},
+        directory, output, repeat, [&] { clean_bbs(directory); }, check);
+    if (paired()) {
+      clean_bbs(directory);
+      run_result last = run_child(analyser_argv(directory / "morvek"), directory, output);
+      check(last);
+      if (last.exit_code != 0) result.program.exit_code = last.exit_code;
+    }
+    return result;
+  }
+
+  // The files that the last run left in `directory`, with their sizes.
+  static std::vector<std::pair<std::string, long long>> run_outputs(const fs::path& directory) {
+    std::vector<std::pair<std::string, long long>> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+      const std::string name = entry.path().filename().string();
+      if (kept_in_bbs(name) || !entry.is_regular_file()) continue;
+      files.emplace_back(name, static_cast<long long>(entry.file_size()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  // The floor of a morvek run just made in `directory`: its log read into
+  // lines, and each file it wrote written once, of the same size.
+  run_result week_floor(const fs::path& directory, int repeat, long long* bytes, int* files) {
+    const auto outputs = run_outputs(directory);
+    std::vector<std::string> argv = {self_, "--floor-week",
+                                     (directory / "log" / "MORVEK.51").string(),
+                                     (directory / "floor-out").string()};
+    *bytes = 0;
+    *files = static_cast<int>(outputs.size());
+    for (const auto& [name, size] : outputs) {
+      argv.push_back(name);
+      argv.push_back(std::to_string(size));
+      *bytes += size;
+    }
+    run_result floor = measure(argv, directory, output_to::null, repeat, [&] {
+      std::error_code error;
+      fs::remove_all(directory / "floor-out", error);
+    });
+    std::error_code error;
+    fs::remove_all(directory / "floor-out", error);
+    return floor;
   }
 
   // The floor of the zentravo run just made in `directory`: its STATIS.DAT
@@ -390,22 +539,45 @@ class bench_run {
                    directory, output_to::null, repeat_, nullptr);
   }
 
-  run_result lines_floor(const fs::path& directory, int repeat) {
-    return measure({self_, "--floor-lines", (directory / "log" / "MORVEK.51").string()}, directory,
-                   output_to::null, repeat, nullptr);
+  // zentravo with `args` in `directory`, and the baseline's.
+  paired_result extractor(const std::vector<std::string>& args, const fs::path& directory) {
+    std::vector<std::string> argv = {zentravo_}, base_argv;
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (paired()) {
+      base_argv = {base_zentravo_};
+      base_argv.insert(base_argv.end(), args.begin(), args.end());
+    }
+    paired_result result = measure_pair(argv, base_argv, directory, output_to::file, repeat_,
+                                        [&] { clean_bbs(directory); });
+    if (paired()) {  // the program's listing left for its floor
+      clean_bbs(directory);
+      run_child(argv, directory, output_to::file);
+    }
+    return result;
   }
 
-  static void row(const char* name, long long count, const char* unit, const run_result& program,
-                  const run_result* floor) {
-    std::printf("  %-26s %12s %-7s %8.3f s", name, thousands(count).c_str(), unit, program.seconds);
+  // One row: the program's time, its floor when it has one, the rate, the
+  // peak memory, and against the baseline its time and the paired ratio.
+  void row(const char* name, long long count, const char* unit, const paired_result& pair,
+           const run_result* floor) const {
+    const run_result& program = pair.program;
+    std::printf("  %-28s %11s %-7s %7.3f s", name, thousands(count).c_str(), unit,
+                program.seconds);
     if (floor != nullptr)
-      std::printf("  floor %7.3f s  ratio %5.1f", floor->seconds, program.seconds / floor->seconds);
+      std::printf("  floor %6.3f s  ratio %5.1f", floor->seconds, program.seconds / floor->seconds);
     else
-      std::printf("  %28s", "");
-    std::printf("  %6.2f M %s/s  peak %6.1f MiB%s\n", count / program.seconds / 1e6, unit,
-                program.peak_kib / 1024.0,
-                program.exit_code == 0 ? "" : "  (FAILED, exit code shown below)");
+      std::printf("  %26s", "");
+    std::printf("  %6.2f M %s/s  peak %6.1f MiB", count / program.seconds / 1e6, unit,
+                program.peak_kib / 1024.0);
+    if (pair.ratio > 0)
+      std::printf("  | base %7.3f s %6.1f MiB  %+6.1f %%", pair.baseline.seconds,
+                  pair.baseline.peak_kib / 1024.0, (pair.ratio - 1) * 100);
+    std::printf("%s\n", program.exit_code == 0 && (pair.ratio == 0 || pair.baseline.exit_code == 0)
+                            ? ""
+                            : "  (FAILED, exit code shown below)");
     if (program.exit_code != 0) std::printf("    exit code %d\n", program.exit_code);
+    if (pair.ratio > 0 && pair.baseline.exit_code != 0)
+      std::printf("    exit code of the baseline %d\n", pair.baseline.exit_code);
   }
 
   int run_all() {
@@ -413,13 +585,19 @@ class bench_run {
                 cpu_model().c_str());
     std::printf(
         "Median of %d runs each (on a terminal and into a file: %d each, the two\n"
-        "alternating)\n\n",
-        repeat_, 2 * repeat_ + 1);
+        "alternating)%s\n\n",
+        repeat_, 2 * repeat_ + 1,
+        paired() ? "; each beside the baseline's, the two alternating, and its time\n"
+                   "against the baseline's as the median of the pairs' ratios"
+                 : "");
 
     struct week {
       const char* name;
       int64_t lines;
-      run_result program, floor;
+      paired_result program;
+      run_result floor;
+      long long written = 0;
+      int files = 0;
     } weeks[] = {{"week log, 100k lines", 100000, {}, {}},
                  {"week log, 1M lines", 1000000, {}, {}},
                  {"week log, 10M lines", 10000000, {}, {}}};
@@ -432,12 +610,15 @@ class bench_run {
       if (!prepare_bbs(directory, description,
                        [&] { return bench::write_week_bbs(directory.string(), shape); }))
         return fail(directory);
-      w.floor = lines_floor(directory, repeat_);
       w.program = analyser(directory, output_to::file, repeat_);
+      w.floor = week_floor(directory, repeat_, &w.written, &w.files);
     }
 
     const int crowded_counts[] = {50000, 500000};
-    run_result crowded[2];
+    paired_result crowded[2];
+    run_result crowded_floor[2];
+    long long crowded_written[2] = {};
+    int crowded_files[2] = {};
     for (int i = 0; i < 2; ++i) {
       fs::path directory = data_ / ("port-" + std::to_string(crowded_counts[i]));
       bench::crowded_port_shape shape;
@@ -447,20 +628,33 @@ class bench_run {
                        [&] { return bench::write_crowded_port_bbs(directory.string(), shape); }))
         return fail(directory);
       crowded[i] = analyser(directory, output_to::file, repeat_);
+      crowded_floor[i] = week_floor(directory, repeat_, &crowded_written[i], &crowded_files[i]);
     }
 
     // The terminal: the same 1M-line run with its console on a
     // pseudo-terminal, line counter and all, against its console in a
     // file. The two alternate, so that whatever else the machine does
-    // weighs on both alike.
+    // weighs on both alike; so do the baseline's.
     fs::path week_1m = data_ / "week-1000000";
-    std::vector<run_result> on_terminal, into_file;
+    std::vector<run_result> on_terminal, into_file, base_terminal, base_file;
     for (int i = 0; i < 2 * repeat_ + 1; ++i) {
-      on_terminal.push_back(analyser(week_1m, output_to::pty, 1));
-      into_file.push_back(analyser(week_1m, output_to::file, 1));
+      on_terminal.push_back(analyser(week_1m, output_to::pty, 1).program);
+      into_file.push_back(analyser(week_1m, output_to::file, 1).program);
+      if (!paired()) continue;
+      for (auto [output, runs] : {std::pair{output_to::pty, &base_terminal},
+                                  std::pair{output_to::file, &base_file}}) {
+        clean_bbs(week_1m);
+        runs->push_back(run_child(analyser_argv(week_1m / "morvek-baseline"), week_1m, output));
+      }
     }
-    run_result terminal = median_of(on_terminal);
-    run_result plain = median_of(into_file);
+    paired_result terminal{median_of(on_terminal), {}, 0};
+    paired_result plain{median_of(into_file), {}, 0};
+    if (paired()) {
+      terminal.baseline = median_of(base_terminal);
+      terminal.ratio = pair_ratio(on_terminal, base_terminal);
+      plain.baseline = median_of(base_file);
+      plain.ratio = pair_ratio(into_file, base_file);
+    }
 
     fs::path statis_directory = data_ / "statis-1000000";
     fs::create_directories(statis_directory);
@@ -470,8 +664,7 @@ class bench_run {
             }))
       return fail(statis_directory);
     clean_bbs(statis_directory);
-    run_result extractor = measure({zentravo_, "/T"}, statis_directory, output_to::file, repeat_,
-                                   [&] { clean_bbs(statis_directory); });
+    paired_result extractor_run = extractor({"/T"}, statis_directory);
     run_result extractor_floor = listing_floor(statis_directory);
 
     // The same connections as a 32-bit FBB 7 writes them, in order of
@@ -495,20 +688,29 @@ class bench_run {
                           "the FBB 7 STATIS.DAT with a seventh callsign character first (v1)",
                           [&] { return write_twin(fbb7_directory, twin_directory); }))
       return fail(twin_directory);
-    std::vector<run_result> on_fbb7, on_twin;
+    std::vector<run_result> on_fbb7, on_twin, base_fbb7, base_twin;
     for (int i = 0; i < 2 * repeat_ + 1; ++i) {
       clean_bbs(fbb7_directory);
       on_fbb7.push_back(run_child({zentravo_, "/T"}, fbb7_directory, output_to::file));
       clean_bbs(twin_directory);
       on_twin.push_back(run_child({zentravo_, "/T"}, twin_directory, output_to::file));
+      if (!paired()) continue;
+      clean_bbs(fbb7_directory);
+      base_fbb7.push_back(run_child({base_zentravo_, "/T"}, fbb7_directory, output_to::file));
+      clean_bbs(twin_directory);
+      base_twin.push_back(run_child({base_zentravo_, "/T"}, twin_directory, output_to::file));
     }
-    run_result fbb7_total = median_of(on_fbb7);
-    run_result twin_total = median_of(on_twin);
+    paired_result fbb7_total{median_of(on_fbb7), {}, 0};
+    paired_result twin_total{median_of(on_twin), {}, 0};
+    if (paired()) {
+      fbb7_total.baseline = median_of(base_fbb7);
+      fbb7_total.ratio = pair_ratio(on_fbb7, base_fbb7);
+      twin_total.baseline = median_of(base_twin);
+      twin_total.ratio = pair_ratio(on_twin, base_twin);
+    }
     // A month in the middle of the file: every record is read, those of the
     // month are listed.
-    const std::vector<std::string> month_run = {zentravo_, "/M6", "/Y2013"};
-    run_result fbb7_month = measure(month_run, fbb7_directory, output_to::file, repeat_,
-                                    [&] { clean_bbs(fbb7_directory); });
+    paired_result fbb7_month = extractor({"/M6", "/Y2013"}, fbb7_directory);
     run_result month_floor = listing_floor(fbb7_directory);
     clean_bbs(fbb7_directory);
 
@@ -523,7 +725,7 @@ class bench_run {
                                                                forwarding);
                      }))
       return fail(forwarding_directory);
-    run_result forwarding_run = analyser(forwarding_directory, output_to::file, repeat_);
+    paired_result forwarding_run = analyser(forwarding_directory, output_to::file, repeat_);
     fs::path thousand_directory = data_ / "week-1000000-1000";
     bench::week_log_shape thousand;
     thousand.stations = 1000;
@@ -532,8 +734,8 @@ class bench_run {
                      "programs (v3)",
                      [&] { return bench::write_week_bbs(thousand_directory.string(), thousand); }))
       return fail(thousand_directory);
-    const run_result thousand_run = analyser(thousand_directory, output_to::file, 1);
-    const run_result week_page_run = analyser(week_1m, output_to::file, 1);
+    const run_result thousand_run = analyser(thousand_directory, output_to::file, 1).program;
+    const run_result week_page_run = analyser(week_1m, output_to::file, 1).program;
     const std::string browser = find_program("chromium");
     page_cost sample_page, week_page, forwarding_page;
     int thousand_pages = -1;
@@ -549,73 +751,125 @@ class bench_run {
     std::printf(
         "morvek /T, everything written (report, per-station logs, directives, web pages):\n");
     for (const week& w : weeks) row(w.name, w.lines, "lines", w.program, &w.floor);
+    long long crowded_lines[2];
     for (int i = 0; i < 2; ++i) {
-      long long lines =
+      crowded_lines[i] =
           count_lines(data_ / ("port-" + std::to_string(crowded_counts[i])) / "log" / "MORVEK.51");
       std::string name = "one port, " + thousands(crowded_counts[i]) + " stations";
-      row(name.c_str(), lines, "lines", crowded[i], nullptr);
+      row(name.c_str(), crowded_lines[i], "lines", crowded[i], &crowded_floor[i]);
     }
-    row("5,000 stations forwarding",
-        count_lines(forwarding_directory / "log" / "MORVEK.51"), "lines", forwarding_run,
-        nullptr);
+    row("5,000 stations forwarding", count_lines(forwarding_directory / "log" / "MORVEK.51"),
+        "lines", forwarding_run, nullptr);
     row("1M lines, on a terminal", weeks[1].lines, "lines", terminal, nullptr);
     row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
     std::printf("zentravo /T:\n");
-    row("STATIS.DAT, 1M records", 1000000, "records", extractor, &extractor_floor);
+    row("STATIS.DAT, 1M records", 1000000, "records", extractor_run, &extractor_floor);
     row("FBB 7, 1M records", 1000000, "records", fbb7_total, nullptr);
     row("the same, DOS at once", 1000000, "records", twin_total, nullptr);
     std::printf("zentravo /M6 /Y2013:\n");
     row("FBB 7, 1M records", 1000000, "records", fbb7_month, &month_floor);
+    std::printf(
+        "\nThe floor of a morvek row reads its log into lines and writes each file the run\n"
+        "wrote once, of the same size:\n");
+    for (const week& w : weeks)
+      std::printf("  %-28s %3d files %12s bytes\n", w.name, w.files,
+                  thousands(w.written).c_str());
+    for (int i = 0; i < 2; ++i) {
+      std::string name = "one port, " + thousands(crowded_counts[i]) + " stations";
+      std::printf("  %-28s %3d files %12s bytes\n", name.c_str(), crowded_files[i],
+                  thousands(crowded_written[i]).c_str());
+    }
 
     std::vector<verdict> verdicts;
     auto add = [&](std::string target, std::string figure, bool met, const run_result& r) {
       verdicts.push_back({std::move(target), std::move(figure), met && r.exit_code == 0});
     };
     char figure[160];
-    double ratio_1m = weeks[1].program.seconds / weeks[1].floor.seconds;
-    std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", ratio_1m,
-                  weeks[1].program.seconds, weeks[1].floor.seconds);
-    add("morvek 1M lines: at most 10 x the floor", figure, ratio_1m <= 10, weeks[1].program);
-    std::snprintf(figure, sizeof figure, "%.1f MiB", weeks[1].program.peak_kib / 1024.0);
-    add("morvek 1M lines: peak memory under 64 MiB", figure, weeks[1].program.peak_kib < 64 * 1024,
-        weeks[1].program);
-    double growth = weeks[2].program.seconds / weeks[1].program.seconds;
+    for (int i = 1; i <= 2; ++i) {
+      const week& w = weeks[i];
+      const double ratio = w.program.program.seconds / w.floor.seconds;
+      std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", ratio,
+                    w.program.program.seconds, w.floor.seconds);
+      add(std::string("morvek ") + (i == 1 ? "1M" : "10M") + " lines: at most 5 x the floor",
+          figure, ratio <= 5, w.program.program);
+    }
+    std::snprintf(figure, sizeof figure, "%.1f MiB", weeks[1].program.program.peak_kib / 1024.0);
+    add("morvek 1M lines: peak memory under 64 MiB", figure,
+        weeks[1].program.program.peak_kib < 64 * 1024, weeks[1].program.program);
+    double growth = weeks[2].program.program.seconds / weeks[1].program.program.seconds;
     std::snprintf(figure, sizeof figure, "%.2f x (%.3f s against %.3f s)", growth,
-                  weeks[2].program.seconds, weeks[1].program.seconds);
-    add("morvek 10M lines: at most 11 x the time of 1M", figure, growth <= 11, weeks[2].program);
-    std::snprintf(figure, sizeof figure, "%.3f s", crowded[0].seconds);
-    add("one port, 50,000 stations: under 1 s", figure, crowded[0].seconds < 1, crowded[0]);
-    double crowd_growth = crowded[1].seconds / crowded[0].seconds;
+                  weeks[2].program.program.seconds, weeks[1].program.program.seconds);
+    add("morvek 10M lines: at most 11 x the time of 1M", figure, growth <= 11,
+        weeks[2].program.program);
+    std::snprintf(figure, sizeof figure, "%.3f s", crowded[0].program.seconds);
+    add("one port, 50,000 stations: under 1 s", figure, crowded[0].program.seconds < 1,
+        crowded[0].program);
+    double crowd_growth = crowded[1].program.seconds / crowded[0].program.seconds;
     std::snprintf(figure, sizeof figure, "%.2f x (%.3f s against %.3f s)", crowd_growth,
-                  crowded[1].seconds, crowded[0].seconds);
+                  crowded[1].program.seconds, crowded[0].program.seconds);
     add("one port, 10 x the stations: at most 15 x the time", figure, crowd_growth <= 15,
-        crowded[1]);
-    double extractor_ratio = extractor.seconds / extractor_floor.seconds;
+        crowded[1].program);
+    const double crowd_rate = crowded_lines[1] / crowded[1].program.seconds / 1e6;
+    std::snprintf(figure, sizeof figure, "%.2f M lines/s (%.3f s)", crowd_rate,
+                  crowded[1].program.seconds);
+    add("one port, 500,000 stations: at least 2 M lines/s", figure, crowd_rate >= 2,
+        crowded[1].program);
+    std::snprintf(figure, sizeof figure, "%.1f MiB", crowded[1].program.peak_kib / 1024.0);
+    add("one port, 500,000 stations: at most 100 MiB", figure,
+        crowded[1].program.peak_kib <= 100 * 1024, crowded[1].program);
+    double extractor_ratio = extractor_run.program.seconds / extractor_floor.seconds;
     std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", extractor_ratio,
-                  extractor.seconds, extractor_floor.seconds);
-    add("zentravo 1M records: at most 10 x the floor", figure, extractor_ratio <= 10, extractor);
+                  extractor_run.program.seconds, extractor_floor.seconds);
+    add("zentravo 1M records: at most 10 x the floor", figure, extractor_ratio <= 10,
+        extractor_run.program);
     // Pair by pair, so that a drift of the machine's speed between pairs
     // does not count.
-    std::vector<double> pair_ratios;
-    for (std::size_t i = 0; i < on_fbb7.size() && i < on_twin.size(); ++i)
-      pair_ratios.push_back(on_fbb7[i].seconds / on_twin[i].seconds);
-    std::sort(pair_ratios.begin(), pair_ratios.end());
-    double choice_cost = pair_ratios.empty() ? 0 : pair_ratios[pair_ratios.size() / 2] - 1;
+    double choice_cost = pair_ratio(on_fbb7, on_twin);
+    choice_cost = choice_cost > 0 ? choice_cost - 1 : 0;
     std::snprintf(figure, sizeof figure, "%+.1f %% (%.3f s against %.3f s)", choice_cost * 100,
-                  fbb7_total.seconds, twin_total.seconds);
-    add("layout from byte 6 of every record: within 5 %", figure, choice_cost <= 0.05, fbb7_total);
-    double month_ratio = fbb7_month.seconds / month_floor.seconds;
+                  fbb7_total.program.seconds, twin_total.program.seconds);
+    add("layout from byte 6 of every record: within 5 %", figure, choice_cost <= 0.05,
+        fbb7_total.program);
+    double month_ratio = fbb7_month.program.seconds / month_floor.seconds;
     std::snprintf(figure, sizeof figure, "%.1f x (%.3f s, floor %.3f s)", month_ratio,
-                  fbb7_month.seconds, month_floor.seconds);
+                  fbb7_month.program.seconds, month_floor.seconds);
     add("zentravo, a month of 1M records: at most 10 x the floor", figure, month_ratio <= 10,
-        fbb7_month);
+        fbb7_month.program);
     // A terminal may cost its own writes, but no more than the noise of
     // a run: within 5 % of the same run into a file.
-    double terminal_cost = terminal.seconds / plain.seconds - 1;
+    double terminal_cost = terminal.program.seconds / plain.program.seconds - 1;
     std::snprintf(figure, sizeof figure, "%+.1f %% (%.3f s against %.3f s)", terminal_cost * 100,
-                  terminal.seconds, plain.seconds);
+                  terminal.program.seconds, plain.program.seconds);
     add("console on a terminal: nothing measurable (within 5 %)", figure, terminal_cost <= 0.05,
-        terminal);
+        terminal.program);
+    if (paired()) {
+      // The rows without a target of their own: none slower than the
+      // baseline by more than the noise of a run.
+      const std::pair<const char*, const paired_result*> others[] = {
+          {"week log, 100k lines", &weeks[0].program},
+          {"one port, 50,000 stations", &crowded[0]},
+          {"5,000 stations forwarding", &forwarding_run},
+          {"1M lines, on a terminal", &terminal},
+          {"1M lines, console to a file", &plain},
+          {"zentravo STATIS.DAT, 1M records", &extractor_run},
+          {"zentravo FBB 7, 1M records", &fbb7_total},
+          {"zentravo the same, DOS at once", &twin_total},
+          {"zentravo /M6 /Y2013", &fbb7_month}};
+      const char* worst = others[0].first;
+      double worst_ratio = 0;
+      bool all_ran = true;
+      for (const auto& [name, pair] : others) {
+        all_ran = all_ran && pair->program.exit_code == 0 && pair->baseline.exit_code == 0;
+        if (pair->ratio > worst_ratio) {
+          worst_ratio = pair->ratio;
+          worst = name;
+        }
+      }
+      std::snprintf(figure, sizeof figure, "%+.1f %% at most (%s)", (worst_ratio - 1) * 100,
+                    worst);
+      add("every other row: within 5 % of the baseline", figure,
+          all_ran && worst_ratio > 0 && worst_ratio <= 1.05, weeks[0].program.program);
+    }
 
     if (browser.empty()) {
       std::printf("web pages: chromium not found, the pages were not measured\n");
@@ -647,14 +901,14 @@ class bench_run {
           week_page_run);
       std::snprintf(figure, sizeof figure, "%s bytes", thousands(forwarding_page.bytes).c_str());
       add("5,000 forwarding stations' page: at most 3,000,000 bytes", figure,
-          forwarding_page.bytes > 0 && forwarding_page.bytes <= 3000000, forwarding_run);
+          forwarding_page.bytes > 0 && forwarding_page.bytes <= 3000000, forwarding_run.program);
       double forwarding_ratio = forwarding_page.laid_out_ms / sample_page.laid_out_ms;
       std::snprintf(figure, sizeof figure, "%.1f x (%.1f ms against %.1f ms)", forwarding_ratio,
                     forwarding_page.laid_out_ms, sample_page.laid_out_ms);
       add("its drawing: at most 20 x the sample week's", figure,
           forwarding_page.laid_out_ms > 0 && sample_page.laid_out_ms > 0 &&
               forwarding_ratio <= 20,
-          forwarding_run);
+          forwarding_run.program);
       std::snprintf(figure, sizeof figure, "%d pages", thousand_pages);
       add("1,000 stations on 9 ports: printed on at most 60 A4 pages", figure,
           thousand_pages > 0 && thousand_pages <= 60, thousand_run);
@@ -692,7 +946,7 @@ class bench_run {
     return 2;
   }
 
-  std::string self_, morvek_, zentravo_;
+  std::string self_, morvek_, zentravo_, base_morvek_, base_zentravo_;
   fs::path data_;
   int repeat_;
 };
@@ -705,7 +959,8 @@ std::string own_path(const char* argv0) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: fbb_bench --morvek PATH --zentravo PATH [--data DIR] [--repeat N]\n");
+               "usage: fbb_bench --morvek PATH --zentravo PATH [--baseline-morvek PATH\n"
+               "                 --baseline-zentravo PATH] [--data DIR] [--repeat N]\n");
   return 2;
 }
 
@@ -713,10 +968,11 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--floor-lines") == 0) return floor_lines(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "--floor-week") == 0) return floor_week(argc, argv);
   if (argc >= 5 && std::strcmp(argv[1], "--floor-copy") == 0)
     return floor_copy(argv[2], argv[3], std::atoll(argv[4]));
 
-  std::string morvek, zentravo, data = "bench-data";
+  std::string morvek, zentravo, base_morvek, base_zentravo, data = "bench-data";
   int repeat = 5;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -725,6 +981,10 @@ int main(int argc, char** argv) {
       morvek = argv[++i];
     else if (arg == "--zentravo")
       zentravo = argv[++i];
+    else if (arg == "--baseline-morvek")
+      base_morvek = argv[++i];
+    else if (arg == "--baseline-zentravo")
+      base_zentravo = argv[++i];
     else if (arg == "--data")
       data = argv[++i];
     else if (arg == "--repeat")
@@ -733,9 +993,14 @@ int main(int argc, char** argv) {
       return usage();
   }
   if (morvek.empty() || zentravo.empty()) return usage();
+  // Both programs of the baseline, or neither.
+  if (base_morvek.empty() != base_zentravo.empty()) return usage();
   std::error_code error;
   fs::path data_path = fs::absolute(data, error);
-  bench_run run(own_path(argv[0]), fs::absolute(morvek).string(), fs::absolute(zentravo).string(),
-                data_path, repeat);
+  auto absolute = [](const std::string& path) {
+    return path.empty() ? path : fs::absolute(path).string();
+  };
+  bench_run run(own_path(argv[0]), absolute(morvek), absolute(zentravo), absolute(base_morvek),
+                absolute(base_zentravo), data_path, repeat);
   return run.run_all();
 }
