@@ -35,7 +35,30 @@ void append_two_digits(std::string& out, int32_t value) {
 
 namespace {
 
-inline int digit_at(const char* text, std::size_t i) { return text[i] - '0'; }
+// The 8 bytes at `text` as a number, the first byte lowest, on any byte
+// order.
+inline uint64_t load_bytes(const char* text) {
+  uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// The four two-digit numbers of a word of 8 decimal digits, first pair in
+// the lowest 16 bits: each pair's tens times 10 plus its units, all four
+// at once. (What "%2d" reads of each pair.)
+inline uint64_t digit_pairs(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  constexpr uint64_t low_bytes = 0x00FF00FF00FF00FFull;
+  const uint64_t digits = word - '0' * ones;
+  return (digits & low_bytes) * 10 + (digits >> 8 & low_bytes);
+}
+
+inline int32_t pair_at(uint64_t pairs, int pair) {
+  return static_cast<int32_t>(pairs >> (16 * pair) & 0xFFFF);
+}
 
 // Whether the 8 bytes of `word` are all decimal digits: a byte below '0'
 // sets its high bit when '0' is taken away, one above '9' when 0x46 is
@@ -53,20 +76,22 @@ bool decode_common_line(std::string_view line, log_fields& fields) {
   constexpr std::size_t digits = 12;
   if (line.size() <= digits || is_scan_space(line[digits])) return false;
   const char* text = line.data();
-  uint64_t head = 0, tail = 0;
-  std::memcpy(&head, text, 8);
-  std::memcpy(&tail, text + 4, 8);  // digits 4 to 11
+  const uint64_t head = load_bytes(text);
+  const uint64_t tail = load_bytes(text + 4);  // digits 4 to 11
   if (!all_digits(head) || !all_digits(tail)) return false;
-  fields.month = digit_at(text, 0) * 10 + digit_at(text, 1);
-  fields.day = digit_at(text, 2) * 10 + digit_at(text, 3);
-  fields.hour = digit_at(text, 4) * 10 + digit_at(text, 5);
-  fields.minute = digit_at(text, 6) * 10 + digit_at(text, 7);
-  fields.second = digit_at(text, 8) * 10 + digit_at(text, 9);
-  fields.channel = digit_at(text, 10) * 10 + digit_at(text, 11);
-  std::size_t end = digits + 1;
-  while (end < line.size() && !is_scan_space(text[end])) ++end;
-  fields.code = line.substr(digits, end - digits);
-  fields.rest = line.substr(end);
+  const uint64_t first = digit_pairs(head), last = digit_pairs(tail);
+  fields.month = pair_at(first, 0);
+  fields.day = pair_at(first, 1);
+  fields.hour = pair_at(first, 2);
+  fields.minute = pair_at(first, 3);
+  fields.second = pair_at(last, 2);
+  fields.channel = pair_at(last, 3);
+  const char* code = text + digits;
+  const char* stop = text + line.size();
+  const char* end = code + 1;
+  while (end < stop && !is_scan_space(*end)) ++end;
+  fields.code = std::string_view(code, static_cast<std::size_t>(end - code));
+  fields.rest = std::string_view(end, static_cast<std::size_t>(stop - end));
   return true;
 }
 
@@ -117,14 +142,18 @@ int32_t minute_stamp(int32_t month, int32_t day, int32_t hour, int32_t minute) {
 
 bool is_hidden_port_name(std::string_view name) { return equal_ignoring_case(name, "IDDEN"); }
 
-void table_events::update_user_stats(std::string_view entry, char kind, int32_t size) {
-  morvek::update_user_stats(state_.tables, state_.config, state_.message,
-                            state_.scan.current_minute, entry, kind, size, user_entries_);
+namespace {
+
+// The message kinds whose size and class count somewhere: received ('<',
+// 'W', 'X'), sent ('>', 'F') and written ('S') messages.
+bool moves_a_message(char kind) {
+  switch (kind) {
+    case '<': case 'W': case 'X': case '>': case 'F': case 'S': return true;
+    default: return false;
+  }
 }
 
-void table_events::record_download(std::string_view rest, std::string_view entry) {
-  downloads_.record_download(state_.tables, rest, entry);
-}
+}  // namespace
 
 void table_events::record_pg_use(std::string_view rest) {
   programs_.record_pg_use(state_.tables, state_.config, rest);
@@ -133,7 +162,7 @@ void table_events::record_pg_use(std::string_view rest) {
 log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
                                    scan_events& events)
     : state_(state), screen_(screen), clock_(clock), events_(events),
-      detail_(events.week_detail_counter()) {
+      tables_(dynamic_cast<table_events*>(&events)), detail_(events.week_detail_counter()) {
   for (int port = 0; port < port_count; ++port)
     hidden_ports_[port] = is_hidden_port_name(state.config.port_names[port]);
 }
@@ -148,6 +177,7 @@ void log_line_handler::set_line_mmdd(const log_fields& fields) {
   mmdd.clear();
   append_two_digits(mmdd, fields.month);
   append_two_digits(mmdd, fields.day);
+  mmdd_is_yesterday_ = mmdd == state_.options.yesterday_mmdd;
   if (period_.by_date) {
     std::optional<calendar_date> date = line_date(period_.year, fields.month, fields.day);
     line_in_period_ = date && period_.days.contains(*date);
@@ -161,13 +191,16 @@ void log_line_handler::set_period(const line_period& period) {
   // The day of the next line is looked at again, and the last line counted
   // is shown again with the year of this period.
   mmdd_month_ = mmdd_day_ = -100;
-  std::fill(end_stamp_, end_stamp_ + 4, -100);
+  end_stamp_ = no_stamp;
 }
 
 void log_line_handler::set_scan_end(const log_fields& fields) {
-  int32_t stamp[4] = {fields.day, fields.month, fields.hour, fields.minute};
-  if (std::equal(stamp, stamp + 4, end_stamp_)) return;
-  std::copy(stamp, stamp + 4, end_stamp_);
+  // The fields come from "%2d": -9 to 99, a byte each.
+  auto byte = [](int32_t value) { return static_cast<uint32_t>(value) & 0xFF; };
+  const uint32_t stamp = byte(fields.day) | byte(fields.month) << 8 | byte(fields.hour) << 16 |
+                         byte(fields.minute) << 24;
+  if (stamp == end_stamp_) return;
+  end_stamp_ = stamp;
   // "%02d/%02d/%s ore: %02d.%02d"
   std::string& end = state_.scan.scan_end;
   end.clear();
@@ -195,8 +228,7 @@ void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul)
   if (fields.channel > 51) return;
   if (period_.by_date) {
     if (!line_in_period_) return;
-  } else if (!state_.options.weekly_mode &&
-             state_.scan.line_mmdd != state_.options.yesterday_mmdd) {
+  } else if (!state_.options.weekly_mode && !mmdd_is_yesterday_) {
     return;
   }
 
@@ -252,7 +284,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
         format_channel_entry(channel_entry, state_.scan.connect_call, port);
         entry = channel_entry;
       }
-      events_.update_user_stats(entry, 'c', 0);
+      user_event(entry, 'c', 0);
       if (detail_ != nullptr) detail_->connection(fields, true);
       return;
     }
@@ -266,8 +298,13 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       return;
     case 'M': {  // message
       message_details& message = state_.message;
-      // The rest is cut at the line's first NUL already.
-      parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
+      // The rest is cut at the line's first NUL already. The statistics
+      // tables and the week in depth read the size and class of the kinds
+      // that move a message only; for theirs the others need no reading.
+      if (tables_ == nullptr || moves_a_message(x))
+        parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
+      else
+        message = message_details{};
       switch (x) {
         case '<': totals.pms_in_bytes += message.message_size; break;
         case '>': totals.pms_out_bytes += message.message_size; break;
@@ -280,7 +317,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       // Kinds outside '<' to 'Y' have no counter.
       if (x >= activity_totals::first_kind && x <= activity_totals::last_kind)
         ++totals.kind_counts[x - activity_totals::first_kind];
-      events_.update_user_stats(entry, x, message.message_size);
+      user_event(entry, x, message.message_size);
       if (detail_ != nullptr) detail_->message(fields);
       return;
     }
@@ -291,17 +328,17 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       if (detail_ != nullptr) detail_->disconnection(fields);
       int port = code_port(x);
       if (port == 0 || (port > 0 && port_hidden(port))) return;
-      events_.update_user_stats(entry, 'b', 0);
+      user_event(entry, 'b', 0);
       return;
     }
     case 'Y':  // YAPP
       if (x == 'D') {
-        events_.record_download(fields.rest, entry);
+        download_event(fields.rest, entry);
         ++totals.downloads_yapp;
-        events_.update_user_stats(entry, 'D', state_.message.message_size);
+        user_event(entry, 'D', state_.message.message_size);
       } else if (x == 'U') {
         ++totals.uploads_yapp;
-        events_.update_user_stats(entry, 'U', state_.message.message_size);
+        user_event(entry, 'U', state_.message.message_size);
       } else if (detail_ != nullptr) {
         detail_->other_line(fields);
       }
@@ -324,7 +361,7 @@ void log_line_handler::dispatch_long_code(const log_fields& fields, std::string_
     case file_transfer::download_modem: ++totals.downloads_modem; break;
     case file_transfer::upload_modem: ++totals.uploads_modem; break;
   }
-  if (is_download(transfer)) events_.record_download(fields.rest, entry);
+  if (is_download(transfer)) download_event(fields.rest, entry);
 }
 
 }  // namespace morvek

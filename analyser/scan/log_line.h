@@ -49,8 +49,13 @@ class table_events final : public scan_events {
  public:
   explicit table_events(run_state& state)
       : state_(state), detail_(state.detail, state, user_entries_) {}
-  void update_user_stats(std::string_view entry, char kind, int32_t size) override;
-  void record_download(std::string_view rest, std::string_view entry) override;
+  void update_user_stats(std::string_view entry, char kind, int32_t size) override {
+    morvek::update_user_stats(state_.tables, state_.config, state_.message,
+                              state_.scan.current_minute, entry, kind, size, user_entries_);
+  }
+  void record_download(std::string_view rest, std::string_view entry) override {
+    downloads_.record_download(state_.tables, rest, entry);
+  }
   void record_pg_use(std::string_view rest) override;
   detail_counter* week_detail_counter() override { return &detail_; }
 
@@ -95,15 +100,32 @@ class log_line_handler {
   void dispatch_short_code(const log_fields& fields, std::string_view entry);
   void dispatch_long_code(const log_fields& fields, std::string_view entry);
   bool port_hidden(int port) const;
+  // The events of a line: the statistics tables' own are called directly
+  // (no virtual call for every line), any others through scan_events.
+  void user_event(std::string_view entry, char kind, int32_t size) {
+    if (tables_ != nullptr)
+      tables_->update_user_stats(entry, kind, size);
+    else
+      events_.update_user_stats(entry, kind, size);
+  }
+  void download_event(std::string_view rest, std::string_view entry) {
+    if (tables_ != nullptr)
+      tables_->record_download(rest, entry);
+    else
+      events_.record_download(rest, entry);
+  }
 
   run_state& state_;
   console& screen_;
   const edge::clock_source& clock_;
   scan_events& events_;
+  table_events* tables_;  // events_ when they are the statistics tables, else null
   // The date and time that line_mmdd and scan_end were last made from: most
   // lines repeat them, and they are formatted only when they change.
   int32_t mmdd_month_ = -100, mmdd_day_ = -100;
-  int32_t end_stamp_[4] = {-100, -100, -100, -100};
+  bool mmdd_is_yesterday_ = false;  // line_mmdd is yesterday_mmdd
+  uint32_t end_stamp_ = no_stamp;   // day, month, hour and minute, a byte each
+  static constexpr uint32_t no_stamp = 0x9C9C9C9C;  // -100 in every byte: no line's
   bool hidden_ports_[port_count] = {};
   line_period period_;
   std::string period_yy_;        // "%02d" of period_.year

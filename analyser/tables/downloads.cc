@@ -99,13 +99,7 @@ void record_download(statistics_tables& tables, std::string_view path_text,
 namespace {
 
 constexpr std::size_t path_slots = 4096;
-constexpr std::size_t entry_slots = 1024;
-
-uint64_t text_hash(std::string_view text) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return hash;
-}
+constexpr std::size_t entry_slots = 4096;
 
 uint64_t mixed(uint64_t value) {
   value ^= value >> 33;
@@ -113,15 +107,73 @@ uint64_t mixed(uint64_t value) {
   return value ^ (value >> 33);
 }
 
+// A hash of a download path, taken 8 bytes at a time.
+uint64_t text_hash(std::string_view text) {
+  uint64_t hash = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  }
+  if (i < text.size()) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, text.size() - i);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+  }
+  return mixed(hash);
+}
+
+// The folded callsign as a number, when it has 1 to 8 bytes and no NUL:
+// then no two callsigns give the same number, and none gives 0.
+bool packed_call(std::string_view callsign, uint64_t& call) {
+  if (callsign.empty() || callsign.size() > sizeof call) return false;
+  call = 0;
+  for (char c : callsign) {
+    if (c == '\0') return false;
+    call = call << 8 | static_cast<unsigned char>(edge::fold_ascii(c));
+  }
+  return true;
+}
+
 }  // namespace
 
-download_cache::download_cache() : paths_(path_slots), entries_(entry_slots), records_(1024) {}
+download_cache::download_cache()
+    : paths_(path_slots), entries_(entry_slots), stations_(1024), records_(1024) {}
+
+std::size_t download_cache::station_number(std::string_view callsign) {
+  uint64_t call;
+  if (!packed_call(callsign, call)) {
+    auto added = long_stations_.try_emplace(folded(callsign), next_number_);
+    if (added.second) ++next_number_;
+    return added.first->second;
+  }
+  if ((station_count_ + 1) * 2 > stations_.size()) {
+    std::vector<station_slot> old(stations_.size() * 2);
+    old.swap(stations_);
+    const std::size_t mask = stations_.size() - 1;
+    for (const station_slot& slot : old) {
+      if (slot.call == 0) continue;
+      std::size_t i = mixed(slot.call) & mask;
+      while (stations_[i].call != 0) i = (i + 1) & mask;
+      stations_[i] = slot;
+    }
+  }
+  const std::size_t mask = stations_.size() - 1;
+  std::size_t i = mixed(call) & mask;
+  for (; stations_[i].call != 0; i = (i + 1) & mask)
+    if (stations_[i].call == call) return stations_[i].number;
+  stations_[i] = station_slot{call, static_cast<uint32_t>(next_number_)};
+  ++station_count_;
+  return next_number_++;
+}
 
 // The file of `path_text`, its record counted or made; its file_position
 // is no_file when the name is too short to count.
 const download_cache::path_slot& download_cache::file_of(statistics_tables& tables,
                                                          std::string_view path_text) {
-  path_slot& slot = paths_[text_hash(path_text) % path_slots];
+  path_slot& slot = paths_[text_hash(path_text) & (path_slots - 1)];
   if (slot.used && slot.path == path_text) {
     if (slot.file_position != no_file) ++tables.file_list[slot.file_position].downloads;
     return slot;
@@ -155,7 +207,7 @@ bool download_cache::station_of(std::string_view entry, std::size_t& station) {
   entry_slot* slot = nullptr;
   if (packable) {
     std::memcpy(&text, entry.data(), entry.size());
-    slot = &entries_[mixed(text + entry.size()) % entry_slots];
+    slot = &entries_[mixed(text + entry.size()) & (entry_slots - 1)];
     if (slot->size == entry.size() && slot->text == text) {
       station = slot->station;
       return true;
@@ -163,11 +215,11 @@ bool download_cache::station_of(std::string_view entry, std::size_t& station) {
   }
   station_entry scanned;
   if (!scan_station_entry(entry, scanned)) return false;
-  station = stations_.try_emplace(folded(scanned.callsign), stations_.size()).first->second;
+  station = station_number(scanned.callsign);
   if (slot != nullptr) {
     slot->text = text;
     slot->size = static_cast<uint32_t>(entry.size());
-    slot->station = station;
+    slot->station = static_cast<uint32_t>(station);
   }
   return true;
 }
@@ -202,8 +254,7 @@ void download_cache::record_download(statistics_tables& tables, std::string_view
   // Records that the plain record_download made since are learnt first.
   for (std::size_t i = record_count_; i < tables.download_list.size(); ++i) {
     const download_record& record = tables.download_list[i];
-    std::size_t station =
-        stations_.try_emplace(folded(record.callsign), stations_.size()).first->second;
+    const std::size_t station = station_number(record.callsign);
     add_record(record_slot{static_cast<uint32_t>(station + 1),
                            static_cast<uint32_t>(file_position_of(tables, record)),
                            static_cast<uint32_t>(i)});

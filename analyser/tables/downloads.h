@@ -49,7 +49,14 @@ class download_cache {
   struct entry_slot {
     uint64_t text = 0;
     uint32_t size = 0;  // 0: a free slot
-    std::size_t station = 0;
+    uint32_t station = 0;
+  };
+  // A station's number by its folded callsign packed into a number (the
+  // callsigns of channel entries have at most 6 characters); open
+  // addressing, no allocation per station.
+  struct station_slot {
+    uint64_t call = 0;  // 0: a free slot
+    uint32_t number = 0;
   };
   // 32 bits are enough for every count: a record of any of the three
   // lists takes more than 16 bytes, so four billion of them do not fit in
@@ -62,12 +69,18 @@ class download_cache {
 
   const path_slot& file_of(statistics_tables& tables, std::string_view path_text);
   bool station_of(std::string_view entry, std::size_t& station);
+  std::size_t station_number(std::string_view callsign);
   uint32_t* find_record(std::size_t station, std::size_t file_position);
   void add_record(const record_slot& record);
 
-  std::vector<path_slot> paths_;                           // by a hash of the path text
-  std::vector<entry_slot> entries_;                        // by the entry's bytes
-  std::unordered_map<std::string, std::size_t> stations_;  // folded callsign
+  std::vector<path_slot> paths_;     // by a hash of the path text
+  std::vector<entry_slot> entries_;  // by the entry's bytes
+  std::vector<station_slot> stations_;
+  std::size_t station_count_ = 0;  // in stations_
+  std::size_t next_number_ = 0;    // of the next station, packed or long
+  // Callsigns that do not pack (longer than 8 bytes, or holding a NUL: none
+  // that the scan reads), by their folded text.
+  std::unordered_map<std::string, std::size_t> long_stations_;
   // (station, file position) -> position in download_list, open addressing;
   // it knows the first record_count_ records of the list. download_index
   // is left behind, and brought in step by the plain record_download if it

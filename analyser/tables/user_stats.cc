@@ -103,32 +103,35 @@ inline void count_event(statistics_tables& tables, const settings& config,
                         const message_details& message, int32_t current_minute,
                         std::size_t position, char kind, int32_t size, user_entry_cache* cache) {
   user_record& record = tables.user_list[position];
-  if (kind == 'b') {
-    account_connection_time(record, current_minute);
-    return;
+  switch (kind) {
+    case 'b':
+      account_connection_time(record, current_minute);
+      return;
+    case 'c':
+      ++record.connections;
+      if (record.last_connect < current_minute) record.last_connect = current_minute;
+      break;
+    default:
+      add_event(record, message, kind, size);
   }
-  if (kind == 'c') {
-    ++record.connections;
-    if (record.last_connect < current_minute) record.last_connect = current_minute;
-  }
-  add_event(record, message, kind, size);
-  // The check changes nothing any more once the callsign is entered: the
-  // busiest stations pass the limit early, and every event of theirs would
-  // look it up again.
+  // Below the limit the check changes nothing, and so it does once the
+  // callsign is entered: the busiest stations pass the limit early, and
+  // every event of theirs would look it up again.
+  if (record.yapp_downloads <= config.attempt_limit) return;
   if (cache != nullptr && cache->entered(position)) return;
   if (check_attempt_limit(tables, config, record) && cache != nullptr) cache->set_entered(position);
 }
 
+// An event whose entry the cache does not know yet (or without a cache):
+// the record is found or made from the entry's station.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
 void update_user_stats_at(statistics_tables& tables, const settings& config,
                           const message_details& message, int32_t current_minute,
                           std::string_view entry, char kind, int32_t size,
                           user_entry_cache* cache) {
-  if (!is_counted_kind(kind)) return;
   std::size_t position;
-  if (cache != nullptr && cache->find(entry, position)) {
-    count_event(tables, config, message, current_minute, position, kind, size, cache);
-    return;
-  }
   station_entry station;
   if (!scan_station_entry(entry, station)) return;
 
@@ -172,12 +175,20 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
 void update_user_stats(statistics_tables& tables, const settings& config,
                        const message_details& message, int32_t current_minute,
                        std::string_view entry, char kind, int32_t size) {
+  if (!is_counted_kind(kind)) return;
   update_user_stats_at(tables, config, message, current_minute, entry, kind, size, nullptr);
 }
 
 void update_user_stats(statistics_tables& tables, const settings& config,
                        const message_details& message, int32_t current_minute,
                        std::string_view entry, char kind, int32_t size, user_entry_cache& cache) {
+  if (!is_counted_kind(kind)) return;
+  // Nearly every event: a station whose entry the cache knows.
+  std::size_t position;
+  if (cache.find(entry, position)) {
+    count_event(tables, config, message, current_minute, position, kind, size, &cache);
+    return;
+  }
   update_user_stats_at(tables, config, message, current_minute, entry, kind, size, &cache);
 }
 
