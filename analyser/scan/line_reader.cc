@@ -74,6 +74,29 @@ void line_reader::give(std::size_t length, std::size_t next_begin, std::string_v
   if (first_nul_ < begin_) find_nul(begin_);
 }
 
+bool line_reader::next_block(std::string_view& block) {
+  std::size_t scanned = begin_;
+  for (;;) {
+    // The last line end among the bytes not given yet.
+    std::size_t stop = end_;
+    while (stop > scanned && buffer_[stop - 1] != '\n') --stop;
+    if (stop > scanned) {
+      block = std::string_view(buffer_.data() + begin_, stop - begin_);
+      begin_ = stop;
+      return true;
+    }
+    std::size_t pending = end_ - begin_;
+    if (!fill()) {
+      if (failed_ || pending == 0) return false;
+      // The last line, without its line end.
+      block = std::string_view(buffer_.data() + begin_, end_ - begin_);
+      begin_ = end_;
+      return true;
+    }
+    scanned = begin_ + pending;
+  }
+}
+
 bool line_reader::next(std::string_view& line) {
   std::size_t scanned = begin_;
   for (;;) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,35 @@ class line_reader {
   // do, and a reader that knows it spares every line the search for one.
   bool line_may_hold_nul() const { return line_has_nul_; }
 
+  // The lines next() gives, one by one to `handle(line, may_hold_nul)`,
+  // taken from a buffer's worth of whole lines at a time: the block's
+  // bytes are searched once for a NUL and no bookkeeping is done per line.
+  // `may_hold_nul` is false only when the line holds no NUL byte. Stops at
+  // the end of the file or on a read error (see failed()). Not to be mixed
+  // with next() on one reader.
+  template <typename Handle>
+  void for_each_line(Handle&& handle) {
+    std::string_view block;
+    while (next_block(block)) {
+      const char* at = block.data();
+      const char* const end = at + block.size();
+      const bool nul = std::memchr(at, '\0', block.size()) != nullptr;
+      while (at < end) {
+        const char* newline =
+            static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const char* stop = newline != nullptr ? newline : end;
+        std::size_t length = static_cast<std::size_t>(stop - at);
+        if (newline != nullptr && length > 0 && stop[-1] == '\r') --length;
+        handle(std::string_view(at, length), nul);
+        at = newline != nullptr ? newline + 1 : end;
+      }
+    }
+  }
+
  private:
+  // Whole lines, each with its LF, up to the last LF read; at the end of the
+  // file the last line without it.
+  bool next_block(std::string_view& block);
   bool fill();
   void find_nul(std::size_t from);
   void give(std::size_t length, std::size_t next_begin, std::string_view& line);

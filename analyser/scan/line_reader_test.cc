@@ -12,6 +12,8 @@
 namespace morvek {
 namespace {
 
+// The lines of `bytes` as next() gives them; for_each_line must give the
+// same.
 std::vector<std::string> read_all(const std::string& bytes) {
   std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("line_reader_test_" + std::to_string(::getpid()));
@@ -20,11 +22,25 @@ std::vector<std::string> read_all(const std::string& bytes) {
     out << bytes;
   }
   std::vector<std::string> lines;
-  line_reader reader(path.string());
-  EXPECT_TRUE(reader.is_open());
-  std::string_view line;
-  while (reader.next(line)) lines.emplace_back(line);
-  EXPECT_FALSE(reader.failed());
+  {
+    line_reader reader(path.string());
+    EXPECT_TRUE(reader.is_open());
+    std::string_view line;
+    while (reader.next(line)) lines.emplace_back(line);
+    EXPECT_FALSE(reader.failed());
+  }
+  std::vector<std::string> in_blocks;
+  {
+    line_reader reader(path.string());
+    reader.for_each_line([&](std::string_view line, bool may_hold_nul) {
+      in_blocks.emplace_back(line);
+      if (line.find('\0') != std::string_view::npos) {
+        EXPECT_TRUE(may_hold_nul) << "line " << in_blocks.size();
+      }
+    });
+    EXPECT_FALSE(reader.failed());
+  }
+  EXPECT_EQ(in_blocks, lines);
   std::filesystem::remove(path);
   return lines;
 }
@@ -90,6 +106,20 @@ TEST(LineReader, KnowsWhichLinesHoldNul) {
         << "line " << count;
     ++count;
   }
+  EXPECT_EQ(count, written.size());
+
+  // In blocks: the same lines, and a line with a NUL is never said to hold
+  // none.
+  line_reader blocks(path.string());
+  count = 0;
+  blocks.for_each_line([&](std::string_view in_block, bool may_hold_nul) {
+    ASSERT_LT(count, written.size());
+    ASSERT_EQ(std::string(in_block), written[count]) << "line " << count;
+    if (in_block.find('\0') != std::string_view::npos) {
+      EXPECT_TRUE(may_hold_nul);
+    }
+    ++count;
+  });
   EXPECT_EQ(count, written.size());
   std::filesystem::remove(path);
 }

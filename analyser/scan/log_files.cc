@@ -190,8 +190,9 @@ void scan_week(run_state& state, console& screen, log_line_handler& handler) {
                         no_log_detail(log_dir, name, path, reader.error()));
     read.add(name, path, identity_of(path));
     handler.set_period(week_period(options, name));
-    std::string_view line;
-    while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
+    reader.for_each_line([&handler](std::string_view line, bool may_hold_nul) {
+      handler.handle_log_line(line, may_hold_nul);
+    });
     if (reader.failed())
       throw fatal_error(strprintf("\nErrore nella lettura del file %s\n\x07\n", path.c_str()),
                         "reading " + path + ": " + std::strerror(reader.error()));
@@ -280,9 +281,10 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
     read.add(name, path, identity_of(path));
     const line_period period = daily_period(options, name);
     handler.set_period(period);
-    std::string_view line;
     if (!holds_no_line_of(period)) {
-      while (reader.next(line)) handler.handle_log_line(line, reader.line_may_hold_nul());
+      reader.for_each_line([&handler](std::string_view line, bool may_hold_nul) {
+        handler.handle_log_line(line, may_hold_nul);
+      });
     }
     // A file that could not be read to its end would give a report that
     // looks complete and is not.
