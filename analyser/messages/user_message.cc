@@ -9,6 +9,7 @@
 #include "edge/text_format.h"
 #include "errors.h"
 #include "report/port_section.h"
+#include "tables/sort_keys.h"
 
 namespace morvek {
 
@@ -122,7 +123,7 @@ void index_list(const std::vector<Record>& list, std::vector<std::pair<uint64_t,
     else
       (long_calls[folded(list[i].callsign)].*member).push_back(&list[i]);
   }
-  std::sort(out.begin(), out.end());  // by callsign, then list order
+  sort_by_number(out);  // by callsign, then list order
 }
 
 template <typename Record>

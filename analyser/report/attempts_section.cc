@@ -21,18 +21,44 @@ std::vector<std::vector<std::size_t>> downloads_of_calls(
   for (std::size_t i = 0; i < callsigns.size(); ++i)
     if (!callsigns[i].empty()) wanted.emplace(folded(callsigns[i]), &downloads[i]);
   if (wanted.empty()) return downloads;
+  // The wanted callsigns of up to 7 bytes also by their folded bytes and
+  // their length packed into a number, which a record's callsign is
+  // compared as without making a string of it.
+  std::unordered_map<uint64_t, std::vector<std::size_t>*> wanted_packed;
+  auto pack = [](std::string_view call, uint64_t& key) {
+    if (call.size() >= sizeof key) return false;
+    key = 0;
+    for (char c : call) key = key << 8 | static_cast<unsigned char>(fold_ascii(c));
+    key = key << 8 | call.size();
+    return true;
+  };
+  for (const auto& [call, records] : wanted)
+    if (uint64_t key; pack(call, key)) wanted_packed.emplace(key, records);
   const std::vector<download_record>& list = tables.download_list;
   // One record's callsign is usually the same as the one before it, or
   // about as often another's: the last answer is kept.
   std::string key, last_key;
+  uint64_t number = 0, last_number = 0;
+  bool last_packed = false;
   std::vector<std::size_t>* last = nullptr;
   for (std::size_t position = 0; position < list.size(); ++position) {
-    key.assign(c_text(list[position].callsign));
-    for (char& c : key) c = fold_ascii(c);
-    if (position == 0 || key != last_key) {
-      auto found = wanted.find(key);
-      last = found == wanted.end() ? nullptr : found->second;
-      last_key = key;
+    const std::string_view call = c_text(list[position].callsign);
+    if (pack(call, number)) {
+      if (position == 0 || !last_packed || number != last_number) {
+        auto found = wanted_packed.find(number);
+        last = found == wanted_packed.end() ? nullptr : found->second;
+        last_number = number;
+        last_packed = true;
+      }
+    } else {
+      key.assign(call);
+      for (char& c : key) c = fold_ascii(c);
+      if (position == 0 || last_packed || key != last_key) {
+        auto found = wanted.find(key);
+        last = found == wanted.end() ? nullptr : found->second;
+        last_key = key;
+        last_packed = false;
+      }
     }
     if (last != nullptr) last->push_back(position);
   }

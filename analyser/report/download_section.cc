@@ -16,16 +16,12 @@ namespace {
 template <typename Record, typename Name, typename Count>
 counted_walk walk_counted(const std::vector<Record>& list, int width, Name name_of,
                           Count count_of) {
-  std::vector<std::string> keys;
   std::vector<std::string_view> names;
-  keys.reserve(list.size());
   names.reserve(list.size());
-  for (const Record& record : list) {
-    keys.push_back(section_key(name_of(record), width));
-    names.push_back(c_text(name_of(record)));
-  }
+  for (const Record& record : list) names.push_back(c_text(name_of(record)));
   counted_walk walk;
-  walk.order = key_order(std::move(keys)).walk(names, key_match::ignore_case);
+  // The key of each record is its name padded to the width.
+  walk.order = key_order(names, width).walk(names, key_match::ignore_case);
   // Ties stay with the name that sorts first.
   for (std::size_t index : walk.order) {
     const Record& record = list[index];

@@ -67,15 +67,15 @@ void write_port_section(std::string& out, const settings& config,
 port_summary summarize_port(const settings& config, const statistics_tables& tables,
                             const std::vector<std::size_t>& records_of_port) {
   const std::vector<user_record>& users = tables.user_list;
-  // Every station of the port has a key, excluded ones too; the list leaves
-  // the excluded out, the forward statistics only with partial_user_log.
-  std::vector<std::string> keys;
-  std::vector<std::string_view> listed_names, forward_names;
+  // Every station of the port has a key (its callsign padded to 6),
+  // excluded ones too; the list leaves the excluded out, the forward
+  // statistics only with partial_user_log.
+  std::vector<std::string_view> names, listed_names, forward_names;
   std::vector<std::size_t> listed_records, forward_records;
-  keys.reserve(records_of_port.size());
+  names.reserve(records_of_port.size());
   for (std::size_t i : records_of_port) {
     const user_record& user = users[i];
-    keys.push_back(section_key(user.callsign, 6));
+    names.push_back(c_text(user.callsign));
     bool excluded = is_excluded_call(config, c_text(user.callsign));
     if (!excluded) {
       listed_names.push_back(c_text(user.callsign));
@@ -87,7 +87,7 @@ port_summary summarize_port(const settings& config, const statistics_tables& tab
       forward_records.push_back(i);
     }
   }
-  const key_order order(std::move(keys));
+  const key_order order(names, 6);
 
   port_summary summary;
   summary.listed = in_walk_order(listed_records, order.walk(listed_names, key_match::exact));

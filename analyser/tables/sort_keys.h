@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "edge/ascii_case.h"
@@ -38,9 +40,13 @@ class key_order {
  public:
   // Sorts the keys of the section with compare_keys.
   explicit key_order(std::vector<std::string> keys);
+  // The same with the keys of `names`, section_key of each with `width`:
+  // keys of up to 8 bytes (every callsign) are made and sorted as numbers,
+  // not as strings one by one.
+  key_order(const std::vector<std::string_view>& names, int width);
 
-  std::size_t size() const { return keys_.size(); }
-  bool empty() const { return keys_.empty(); }
+  std::size_t size() const { return packed_ ? packed_keys_.size() : keys_.size(); }
+  bool empty() const { return size() == 0; }
 
   // For each key in ascending order, the positions in `names` of every name
   // that matches the key, each run of positions in ascending order. `names`
@@ -49,7 +55,20 @@ class key_order {
                                 key_match match) const;
 
  private:
+  void sort_strings();
+  std::vector<std::size_t> walk_packed(const std::vector<std::string_view>& names,
+                                       key_match match) const;
+
+  // Every key fits 8 bytes: they are held as numbers, whose order is that
+  // of compare_keys; else as strings.
+  bool packed_ = false;
+  std::vector<uint64_t> packed_keys_;
   std::vector<std::string> keys_;
 };
+
+// Sorts (number, position) pairs by the number, pairs of the same number
+// kept in their order: what std::stable_sort of them by the first member
+// gives, in a few passes over them (a radix sort of the bytes that differ).
+void sort_by_number(std::vector<std::pair<uint64_t, std::size_t>>& entries);
 
 }  // namespace morvek

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,6 +120,51 @@ TEST(KeyOrder, TakesWhatAWalkPerKeyTakesAtEveryLength) {
       EXPECT_EQ(key_order(keys).walk(views, match), walk_per_key(keys, names, match))
           << "round " << round;
     }
+  }
+}
+
+// Keys made from the names and a width walk as the keys section_key makes,
+// at every width and length, packed or not.
+TEST(KeyOrder, KeysOfNamesAndAWidthAreTheirSectionKeys) {
+  std::mt19937 random(2323);
+  const char letters[] = "aAzZ09 .~\x80\xff";
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t longest = round % 3 == 0 ? 6 : round % 3 == 1 ? 10 : 8;
+    const int width = static_cast<int>(random() % 13) - 2;
+    std::vector<std::string> names;
+    int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      std::string name(random() % (longest + 1), ' ');
+      for (char& c : name) c = letters[random() % (sizeof letters - 1)];
+      names.push_back(name);
+    }
+    std::vector<std::string> keys;
+    for (const std::string& name : names) keys.push_back(section_key(name, width));
+    std::vector<std::string_view> views(names.begin(), names.end());
+    for (key_match match : {key_match::exact, key_match::ignore_case}) {
+      EXPECT_EQ(key_order(views, width).walk(views, match), key_order(keys).walk(views, match))
+          << "round " << round << ", width " << width;
+      EXPECT_EQ(key_order(views, width).walk(views, match), walk_per_key(keys, names, match))
+          << "round " << round << ", width " << width;
+    }
+  }
+}
+
+TEST(SortByNumber, AsAStableSortByTheNumber) {
+  std::mt19937_64 random(99);
+  for (int round = 0; round < 100; ++round) {
+    std::vector<std::pair<uint64_t, std::size_t>> entries;
+    const std::size_t count = round < 50 ? random() % 100 : random() % 5000;
+    // Numbers that differ in a few bytes only, or in all, with repeats.
+    const uint64_t mask = round % 4 == 0 ? ~uint64_t{0} : round % 4 == 1 ? 0xFF00FF : 0x3;
+    const uint64_t base = random();
+    for (std::size_t i = 0; i < count; ++i)
+      entries.emplace_back((base & ~mask) | (random() & mask), random() % 1000);
+    std::vector<std::pair<uint64_t, std::size_t>> expected = entries;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_by_number(entries);
+    EXPECT_EQ(entries, expected) << "round " << round;
   }
 }
 
