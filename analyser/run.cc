@@ -137,9 +137,13 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   options.message_period = message_period(options.yesterday, options.weekly_mode,
                                           options.forced_week, options.week_first);
 
-  table_events events(state);
-  log_line_handler handler(state, screen, environment.clock, events);
-  scan_logs(state, screen, handler);
+  {
+    // What the scan keeps to find records fast goes with it: the writers
+    // after it read the tables only.
+    table_events events(state);
+    log_line_handler handler(state, screen, environment.clock, events);
+    scan_logs(state, screen, handler);
+  }
 
   if (options.single_call_mode) {
     write_single_call(state);

@@ -166,6 +166,11 @@ write_status replace_file(const std::string& path, std::string_view text, std::s
 
 write_status append_file(const std::string& path, std::string_view text, new_empty_file if_empty,
                          std::string* failure, appended_file* appended) {
+  return append_file(path, whole_text(text), if_empty, failure, appended);
+}
+
+write_status append_file(const std::string& path, const text_source& source,
+                         new_empty_file if_empty, std::string* failure, appended_file* appended) {
   if (appended != nullptr) appended->release();
   if (path.empty()) {
     tell(failure, "no file name given");
@@ -186,9 +191,34 @@ write_status append_file(const std::string& path, std::string_view text, new_emp
   }
   const int64_t old_length = file_calls::length_of(file);
   // No sync here: a run may append to thousands of per-user files, and a
-  // full disk is reported by the write itself.
-  bool ok = file_calls::write_all(file, text.data(), text.size());
-  if (!ok) tell(failure, "appending to " + target + ": " + system_reason());
+  // full disk is reported by the write itself. Small pieces are gathered,
+  // a large one goes as it is.
+  constexpr std::size_t gathered = 256 * 1024;
+  std::string buffer;
+  bool written = true;
+  std::string why;
+  auto write_out = [&](std::string_view piece) {
+    written = file_calls::write_all(file, piece.data(), piece.size());
+    if (!written) why = "appending to " + target + ": " + system_reason();
+    return written;
+  };
+  bool ok = source.write_to(
+      [&](std::string_view piece) {
+        if (!written) return false;
+        if (buffer.size() + piece.size() <= gathered) {
+          buffer.append(piece);
+          return true;
+        }
+        if (!buffer.empty() && !write_out(buffer)) return false;
+        buffer.clear();
+        if (piece.size() >= gathered) return write_out(piece);
+        buffer.append(piece);
+        return true;
+      },
+      why);
+  if (ok && written && !buffer.empty()) write_out(buffer);
+  ok = ok && written;
+  if (!ok) tell(failure, why);
   // Cut back to what was there, so no half message is left behind.
   if (!ok && old_length >= 0) file_calls::cut_back(file, old_length);
   // Held beyond the close, which reports its own failures.
@@ -198,7 +228,8 @@ write_status append_file(const std::string& path, std::string_view text, new_emp
     tell(failure, "closing " + target + ": " + system_reason());
     ok = false;
   }
-  const bool removed = created && (!ok || (text.empty() && if_empty == new_empty_file::remove));
+  const bool removed =
+      created && (!ok || (source.empty() && if_empty == new_empty_file::remove));
   if (removed) file_calls::remove(target);
   if (kept != file_calls::no_file) {
     if (ok && !removed) {

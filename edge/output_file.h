@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,32 @@ write_status replace_file(const std::string& path, std::string_view text,
 // What becomes of a file that an append created and left empty.
 enum class new_empty_file { remove, keep };
 
+// A text made piece by piece as it is written, for one too big to be held
+// whole. write_to gives its pieces in order, from the first, to `put`, and
+// stops once `put` is false; it is false itself when the text cannot be
+// made, `failure` then saying why. It may be asked again for the same text.
+class text_source {
+ public:
+  virtual ~text_source() = default;
+  virtual bool write_to(const std::function<bool(std::string_view)>& put,
+                        std::string& failure) const = 0;
+  virtual bool empty() const = 0;
+};
+
+// A text held whole, as its one piece.
+class whole_text final : public text_source {
+ public:
+  explicit whole_text(std::string_view text) : text_(text) {}
+  bool write_to(const std::function<bool(std::string_view)>& put, std::string&) const override {
+    put(text_);
+    return true;
+  }
+  bool empty() const override { return text_.empty(); }
+
+ private:
+  std::string_view text_;
+};
+
 class appended_file;
 
 // Appends `text` to the file at `path`, creating it when missing. A file
@@ -105,6 +132,13 @@ class appended_file;
 // given, says what was tried and why it failed. After an append that kept
 // its file, `appended`, when given, holds that file.
 write_status append_file(const std::string& path, std::string_view text,
+                         new_empty_file if_empty = new_empty_file::remove,
+                         std::string* failure = nullptr, appended_file* appended = nullptr);
+
+// The same with the text of `source`, written through a buffer as it is
+// made. A source that cannot make its text fails the append as a write that
+// fails does (write_failed, the file cut back), `failure` saying why.
+write_status append_file(const std::string& path, const text_source& source,
                          new_empty_file if_empty = new_empty_file::remove,
                          std::string* failure = nullptr, appended_file* appended = nullptr);
 
@@ -124,7 +158,7 @@ class appended_file {
   bool still_named() const;
 
  private:
-  friend write_status append_file(const std::string&, std::string_view, new_empty_file,
+  friend write_status append_file(const std::string&, const text_source&, new_empty_file,
                                   std::string*, appended_file*);
   void release();
 

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "config_file.h"
 #include "edge/ascii_case.h"
+#include "edge/file_lookup.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "errors.h"
@@ -97,6 +99,120 @@ void append_report_lines(std::string& out, std::string_view report, bool show_ma
     if (ended) out += '\n';
   }
 }
+
+// Reads `path` from its start in pieces of up to 64 KiB, `length` bytes at
+// most (all when negative), each piece to `take`. False when the file
+// cannot be opened or read to that length; `failure` then says why, as
+// read_whole_file would.
+template <typename Take>
+bool read_in_pieces(const std::string& path, int64_t length, std::string& failure, Take take) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) {
+    failure = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<char> buffer(65536);
+  int64_t left = length;
+  errno = 0;
+  while (length < 0 || left > 0) {
+    const std::size_t wanted =
+        length < 0 || left > static_cast<int64_t>(buffer.size()) ? buffer.size()
+                                                                 : static_cast<std::size_t>(left);
+    const std::size_t got = std::fread(buffer.data(), 1, wanted, file.get());
+    if (got == 0) break;
+    take(std::string_view(buffer.data(), got));
+    left -= static_cast<int64_t>(got);
+  }
+  if (std::ferror(file.get()) != 0) {
+    failure = "reading " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  if (length >= 0 && left > 0) {
+    failure = "reading " + path + ": the file is shorter than when its copy was asked for";
+    return false;
+  }
+  return true;
+}
+
+// The messages of a run, made as they are posted: the texts made at the
+// turn of their directive line, and between them the copies of the report
+// that COMPLETO lines ask for, read from the report file in pieces while
+// they are written, of the length the file had at the line's turn. So a
+// report of hundreds of thousands of stations is never held in memory once
+// or twice over; a line whose copy cannot wait (a later line writes the
+// report file, or the import file is the report file) puts its copy among
+// the texts.
+class run_messages final : public edge::text_source {
+ public:
+  explicit run_messages(std::string report_file) : report_file_(std::move(report_file)) {}
+
+  void add_text(std::string_view text) {
+    if (pieces_.empty() || pieces_.back().copy_length >= 0) pieces_.emplace_back();
+    pieces_.back().text.append(text);
+  }
+  void add_report_copy(int64_t length, bool show_marked) {
+    pieces_.emplace_back();
+    pieces_.back().copy_length = length;
+    pieces_.back().show_marked = show_marked;
+  }
+
+  bool empty() const override {
+    for (const piece& p : pieces_)
+      if (!p.text.empty() || p.copy_length > 0) return false;
+    return true;
+  }
+
+  bool write_to(const std::function<bool(std::string_view)>& put,
+                std::string& failure) const override {
+    report_failed_ = false;
+    for (const piece& p : pieces_) {
+      if (p.copy_length < 0) {
+        if (!put(p.text)) return true;
+        continue;
+      }
+      // The lines whole: a line may end in a later piece of the file than
+      // it begins in.
+      std::string pending, lines;
+      bool stopped = false;
+      const bool read = read_in_pieces(report_file_, p.copy_length, failure, [&](std::string_view bytes) {
+        if (stopped) return;
+        pending.append(bytes);
+        const std::string::size_type last = pending.rfind('\n');
+        if (last == std::string::npos) return;
+        append_report_lines(lines, std::string_view(pending).substr(0, last + 1), p.show_marked);
+        pending.erase(0, last + 1);
+        if (lines.size() >= 65536) {
+          stopped = !put(lines);
+          lines.clear();
+        }
+      });
+      if (!read) {
+        report_failed_ = true;
+        return false;
+      }
+      if (stopped) return true;
+      append_report_lines(lines, pending, p.show_marked);
+      if (!put(lines)) return true;
+    }
+    return true;
+  }
+
+  // Whether the last write_to failed on the report file rather than on the
+  // file written.
+  bool report_failed() const { return report_failed_; }
+  const std::string& report_file() const { return report_file_; }
+
+ private:
+  struct piece {
+    std::string text;
+    int64_t copy_length = -1;  // a copy of the report when 0 or more
+    bool show_marked = false;
+  };
+  std::string report_file_;
+  std::vector<piece> pieces_;
+  mutable bool report_failed_ = false;
+};
 
 // What a directive line does.
 enum class directive_kind {
@@ -302,25 +418,56 @@ std::string message_id_of(const run_state& state, const directive& d) {
 
 // The bulletin of a COMPLETO line: its head with its id, the report as it
 // stands now, less its marked lines unless the line shows them, its end.
-std::string bulletin_text(directive_run& run, const directive& d) {
+// The report is read now, to its end, so that a file that cannot be read
+// fails the line at its turn; its copy is read again as the messages are
+// posted, unless `copy_now` asks for it among the texts.
+void add_bulletin(directive_run& run, const directive& d, run_messages& messages, bool copy_now) {
   const settings& config = run.state.config;
-  std::string report;
-  std::string failure;
-  if (!read_whole_file(config.report_file, report, failure))
-    cannot_open(config.report_file, failure);
-  std::string bulletin;
-  appendf(bulletin, "\n#\nS  %s < %s $%s\n%s\n", d.callsign.c_str(), config.bbs_callsign.c_str(),
+  std::string head;
+  appendf(head, "\n#\nS  %s < %s $%s\n%s\n", d.callsign.c_str(), config.bbs_callsign.c_str(),
           message_id_of(run.state, d).c_str(),
           expand_title(run.state, d.title, false, run.clock).c_str());
-  append_report_lines(bulletin, report, d.show_flag != 0);
-  bulletin += "\n/EX\n#\n";
-  return bulletin;
+  std::string failure;
+  if (copy_now) {
+    std::string report;
+    if (!read_whole_file(config.report_file, report, failure))
+      cannot_open(config.report_file, failure);
+    append_report_lines(head, report, d.show_flag != 0);
+    head += "\n/EX\n#\n";
+    messages.add_text(head);
+    return;
+  }
+  int64_t length = 0;
+  if (!read_in_pieces(config.report_file, -1, failure,
+                      [&length](std::string_view bytes) { length += static_cast<int64_t>(bytes.size()); }))
+    cannot_open(config.report_file, failure);
+  messages.add_text(head);
+  messages.add_report_copy(length, d.show_flag != 0);
+  messages.add_text("\n/EX\n#\n");
+}
+
+// Whether the report file is read again in the same form when the
+// messages are posted: a regular file that is not the import file, and
+// that no directive line from `from` on writes.
+bool report_waits(const settings& config, const std::vector<directive>& lines, std::size_t from) {
+  const std::optional<edge::file_info> report = edge::stat_file(config.report_file);
+  if (!report || !report->regular || edge::same_file(config.import_file, config.report_file))
+    return false;
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    const directive& d = lines[i];
+    if (d.type == nullptr) continue;
+    std::string written;
+    if (d.type->kind == directive_kind::station_log) written = call_file_name(d.callsign) + ".LOG";
+    if (d.type->kind == directive_kind::file_at_path) written = d.title;
+    if (!written.empty() && edge::same_file(written, config.report_file)) return false;
+  }
+  return true;
 }
 
 // The messages of the run into the import file in one append, under one
 // lock. The first message's directive decides the message of a file that
 // cannot be opened, as when each was appended on its own.
-void post_messages(const settings& config, const std::string& messages, directive_kind first,
+void post_messages(const settings& config, const run_messages& messages, directive_kind first,
                    const import_lock_context& import_lock) {
   std::string failure;
   switch (append_import_file(config.import_file, messages, new_empty_file::keep, import_lock,
@@ -331,6 +478,9 @@ void post_messages(const settings& config, const std::string& messages, directiv
       if (first == directive_kind::bulletin) cannot_open(config.import_file, failure);
       throw fatal_error(write_error_message(config.import_file), failure);
     case write_status::write_failed:
+      // The report changed under the run since its COMPLETO line: as when
+      // it could not be read then.
+      if (messages.report_failed()) cannot_open(messages.report_file(), failure);
       throw fatal_error(write_error_message(config.import_file), failure);
   }
 }
@@ -382,19 +532,20 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
   // that a run that fails posts nothing and the run that follows the repair
   // posts each message once.
   directive_run run{state, clock, index};
-  std::string messages;
+  run_messages messages(config.report_file);
   const directive* first_message = nullptr;
-  for (const directive& d : lines) {
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    const directive& d = lines[line];
     if (d.type == nullptr) continue;
     switch (d.type->kind) {
       case directive_kind::bulletin:
-        messages += bulletin_text(run, d);
+        add_bulletin(run, d, messages, !report_waits(config, lines, line + 1));
         break;
       case directive_kind::personal: {
         int32_t blocks = state.output.port_blocks_written;
-        messages += format_user_message(state, run.station(d.callsign), d.callsign,
-                                        expand_title(state, d.title, true, clock), false, blocks,
-                                        message_id_of(state, d));
+        messages.add_text(format_user_message(state, run.station(d.callsign), d.callsign,
+                                              expand_title(state, d.title, true, clock), false,
+                                              blocks, message_id_of(state, d)));
         state.output.port_blocks_written = blocks;
         break;
       }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -137,6 +138,78 @@ TEST_F(Directives, CompletoIntoTheReportItselfCopiesItOnce) {
   directives("1 ALL    COMPLETO t\n");
   EXPECT_EQ(contents("REPORT.TXT"),
             "line 1\nline 2\n\n#\nS  ALL    < QZ9ZZZ $9806200N1NOL\nt\nline 1\nline 2\n\n/EX\n#\n");
+}
+
+// A report of many pieces of the file, its lines of any length ending
+// anywhere in a piece, marked or not, with DOS and Unix line ends: the copy
+// made as the messages are posted is the report's lines as they are, less
+// the marked ones unless shown.
+TEST_F(Directives, CompletoCopiesAReportOfManyPiecesLineByLine) {
+  std::mt19937 random(1225);
+  std::string report, shown, unmarked;
+  while (report.size() < 600000) {
+    std::string line(random() % 5 == 0 ? random() % 90000 : random() % 80, 'x');
+    for (char& c : line) c = static_cast<char>('a' + random() % 26);
+    const bool marked = random() % 3 == 0;
+    if (marked && !line.empty()) line[0] = '\xff';
+    const std::string end = random() % 2 ? "\r\n" : "\n";
+    report += line + end;
+    shown += line + "\n";
+    if (!(marked && !line.empty())) unmarked += line + "\n";
+  }
+  report += "last line\r";  // no line end: copied as it is
+  shown += "last line\r";
+  unmarked += "last line\r";
+  put("REPORT.TXT", report);
+  directives(
+      "1 ALL    COMPLETO t\n"
+      "0 ALL    COMPLETO u\n");
+  // Each bulletin: its head line with its id, its title, the copy, its end.
+  const std::string posted = contents("MAIL.IN");
+  const std::string end = "\n/EX\n#\n";
+  const std::string::size_type first_end = posted.find(end);
+  ASSERT_NE(first_end, std::string::npos);
+  const std::string first = posted.substr(0, first_end + end.size());
+  const std::string second = posted.substr(first_end + end.size());
+  auto body = [](const std::string& bulletin, const std::string& title) {
+    const std::string head = "\n#\nS  ALL    < QZ9ZZZ $";
+    if (bulletin.compare(0, head.size(), head) != 0) return std::string("(no head)");
+    const std::string::size_type titled = bulletin.find("\n" + title + "\n");
+    if (titled == std::string::npos) return std::string("(no title)");
+    return bulletin.substr(titled + title.size() + 2);
+  };
+  // Compared without printing half a megabyte when they differ.
+  EXPECT_TRUE(body(first, "t") == shown + end);
+  EXPECT_TRUE(body(second, "u") == unmarked + end);
+}
+
+// A line after the COMPLETO writes the report file: the bulletin holds the
+// report as it was at the COMPLETO's turn.
+TEST_F(Directives, CompletoCopiesTheReportAsItWasAtItsTurn) {
+  state_.tables.user_list.push_back(station("AB1CD ", 1));
+  state_.config.report_file = "AB1CD.LOG";
+  put("AB1CD.LOG", "report\n");
+  directives(
+      "1 ALL    COMPLETO t\n"
+      "1 AB1CD  VERIFICA\n");
+  EXPECT_EQ(contents("AB1CD.LOG"), "report\n" + std::string(report_head) +
+                                       quiet_block("AB1CD ", "VHF", ' '));
+  EXPECT_EQ(contents("MAIL.IN"), "\n#\nS  ALL    < QZ9ZZZ $9806200N1NOL\nt\nreport\n\n/EX\n#\n");
+}
+
+// The report cut short by someone else between the COMPLETO's turn and the
+// posting: the run fails as when the report cannot be read, and posts
+// nothing.
+TEST_F(Directives, AReportCutShortBeforeThePostingPostsNothing) {
+  put("REPORT.TXT", "line 1\nline 2\n");
+  put("MAIL.IN", "earlier\n");
+  put("MAIL.lck", "");  // the BBS's: the run waits a second for it, once
+  lock_wait_ = {1, [] { write_file("REPORT.TXT", "line 1\n"); }};
+  fatal_error e = caught("1 ALL    COMPLETO t\n");
+  EXPECT_EQ(std::string(e.what()), "\nErrore non riesco ad aprire REPORT.TXT");
+  EXPECT_EQ(e.detail(),
+            "reading REPORT.TXT: the file is shorter than when its copy was asked for");
+  EXPECT_EQ(contents("MAIL.IN"), "earlier\n");
 }
 
 TEST_F(Directives, BadLinesStopTheRunNamingTheirFileLine) {

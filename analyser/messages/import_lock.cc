@@ -67,6 +67,12 @@ import_lock::~import_lock() {
 write_status append_import_file(const std::string& import_file, std::string_view text,
                                 new_empty_file if_empty, const import_lock_context& context,
                                 std::string* failure) {
+  return append_import_file(import_file, edge::whole_text(text), if_empty, context, failure);
+}
+
+write_status append_import_file(const std::string& import_file, const edge::text_source& text,
+                                new_empty_file if_empty, const import_lock_context& context,
+                                std::string* failure) {
   import_lock lock(import_file, context.wait, context.screen);
   if (lock.cannot_create()) {
     if (failure != nullptr) *failure = lock.failure();

@@ -83,6 +83,13 @@ edge::write_status append_import_file(const std::string& import_file, std::strin
                                       edge::new_empty_file if_empty,
                                       const import_lock_context& context,
                                       std::string* failure = nullptr);
+// The same with a text made in pieces as it is written (each append of it
+// asks `text` for it again).
+edge::write_status append_import_file(const std::string& import_file,
+                                      const edge::text_source& text,
+                                      edge::new_empty_file if_empty,
+                                      const import_lock_context& context,
+                                      std::string* failure = nullptr);
 
 // The system's side.
 enum class lock_creation { created, exists, failed };
