@@ -119,7 +119,11 @@ std::vector<std::vector<std::size_t>> records_by_port(const statistics_tables& t
 
 void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
                         int port, int32_t connections,
-                        const std::vector<std::size_t>& records_of_port) {
+                        const std::vector<std::size_t>& records_of_port,
+                        const std::function<void(std::string&)>& drain) {
+  auto drain_some = [&out, &drain] {
+    if (drain && out.size() >= report_drain_size) drain(out);
+  };
   if (connections < 1) return;
   const std::vector<user_record>& users = tables.user_list;
   const std::string prefix(1, config.line_prefix);
@@ -143,6 +147,7 @@ void write_port_section(std::string& out, const settings& config, const statisti
     }
     appendf(out, "  %-6s %3d  %2d %2d %5ld ", user.callsign.c_str(), user.connections,
             user.yapp_downloads, user.yapp_uploads, static_cast<long>(user.connect_minutes));
+    if (row == 3) drain_some();
   }
 
   out += '\n';
@@ -184,6 +189,7 @@ void write_port_section(std::string& out, const settings& config, const statisti
             static_cast<long>(
                 bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes)),
             prefix.c_str(), prefix.c_str());
+    drain_some();
   }
 
   appendf(out, "%s\n%s\n%s", prefix.c_str(), prefix.c_str(), prefix.c_str());

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,8 +70,14 @@ void write_port_section(std::string& out, const settings& config,
 
 // The same, with the positions in user_list of the port's records (in list
 // order) found beforehand, so that the nine sections walk the table once.
+// `drain`, when given, is handed `out` whenever report_drain_size bytes or
+// more have gathered, to take them away.
 void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
                         int port, int32_t connections,
-                        const std::vector<std::size_t>& records_of_port);
+                        const std::vector<std::size_t>& records_of_port,
+                        const std::function<void(std::string&)>& drain = {});
+
+// How much of a report's text gathers before it is handed on.
+inline constexpr std::size_t report_drain_size = 256 * 1024;
 
 }  // namespace morvek

@@ -15,9 +15,7 @@
 namespace morvek {
 
 using edge::appendf;
-using edge::replace_file;
 using edge::strprintf;
-using edge::write_status;
 
 namespace {
 
@@ -93,39 +91,57 @@ int64_t total_connections(const activity_totals& totals) {
 
 std::string activity_report_text(run_state& state) {
   std::string out;
+  write_report_text(state, out);
+  return out;
+}
+
+void write_report_text(run_state& state, std::string& out,
+                       const std::function<void(std::string&)>& drain) {
   write_totals(out, state);
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   // Port 0, the keyboard, has no section.
   // The records of each port, found in one walk of the table; and room for
-  // the sections' text, about a line per station.
+  // the sections' text, about a line per station, unless it is taken away
+  // as it is written.
   const std::vector<std::vector<std::size_t>> records_of_port = records_by_port(tables);
-  out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
+  if (!drain) out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
   for (int port = 1; port < port_count; ++port)
     write_port_section(out, config, tables, port,
                        state.totals.port_connections[static_cast<std::size_t>(port)],
-                       records_of_port[static_cast<std::size_t>(port)]);
+                       records_of_port[static_cast<std::size_t>(port)], drain);
   // Only YAPP downloads bring the file section in.
   if (state.totals.downloads_yapp > 0) write_download_stats(out, tables);
   if (tables.pg_count > 0) write_pg_stats(out, tables);
   std::vector<std::string_view> over_limit;
   for (const std::string& slot : tables.over_limit_calls) over_limit.push_back(c_text(slot));
   const std::vector<std::vector<std::size_t>> downloads = downloads_of_calls(tables, over_limit);
-  for (std::size_t slot = 0; slot < over_limit.size(); ++slot)
+  for (std::size_t slot = 0; slot < over_limit.size(); ++slot) {
     write_attempts(out, config, tables, state.output, over_limit[slot], downloads[slot]);
-  return out;
+    if (drain && out.size() >= report_drain_size) drain(out);
+  }
 }
 
 void write_activity_report(run_state& state) {
   const std::string& path = state.config.report_file;
-  std::string text = activity_report_text(state);
   // An empty path names no file that could be opened.
-  std::string failure = "the configuration names no report file (its fifth line)";
-  write_status status =
-      path.empty() ? write_status::open_failed : replace_file(path, text, &failure);
-  if (status == write_status::open_failed)
-    throw fatal_error(strprintf("\nNon riesco ad aprire %s\n\a", path.c_str()), failure);
-  if (status == write_status::write_failed) throw fatal_error(write_error_message(path), failure);
+  if (path.empty())
+    throw fatal_error(strprintf("\nNon riesco ad aprire %s\n\a", path.c_str()),
+                      "the configuration names no report file (its fifth line)");
+  // As replace_file writes a text: into a file beside the report, put in
+  // its place once complete; here in pieces as they are written.
+  edge::output_file file(0);
+  if (!file.create(path)) {
+    if (file.refused()) throw fatal_error(write_error_message(path), file.failure());
+    throw fatal_error(strprintf("\nNon riesco ad aprire %s\n\a", path.c_str()), file.failure());
+  }
+  std::string text;
+  write_report_text(state, text, [&file](std::string& gathered) {
+    file.write(gathered.data(), gathered.size());
+    gathered.clear();
+  });
+  file.write(text.data(), text.size());
+  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
 }
 
 }  // namespace morvek

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "state.h"
@@ -18,5 +19,12 @@ void write_activity_report(run_state& state);
 // The whole text of the report. Marks the heading of the attempts list as
 // written when it is.
 std::string activity_report_text(run_state& state);
+
+// The same text appended to `out`, which `drain`, when given, is handed
+// whenever a few hundred kilobytes of it have gathered, to take them away
+// (and empty it): the report of a port of hundreds of thousands of stations
+// is then never held whole.
+void write_report_text(run_state& state, std::string& out,
+                       const std::function<void(std::string&)>& drain = {});
 
 }  // namespace morvek
