@@ -35,17 +35,6 @@ void append_two_digits(std::string& out, int32_t value) {
 
 namespace {
 
-// The 8 bytes at `text` as a number, the first byte lowest, on any byte
-// order.
-inline uint64_t load_bytes(const char* text) {
-  uint64_t word;
-  std::memcpy(&word, text, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
 // The four two-digit numbers of a word of 8 decimal digits, first pair in
 // the lowest 16 bits: each pair's tens times 10 plus its units, all four
 // at once. (What "%2d" reads of each pair.)

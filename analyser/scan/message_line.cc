@@ -20,7 +20,7 @@ class word_walk {
   std::string_view next() {
     while (at_ < end_ && is_scan_space(*at_)) ++at_;
     const char* begin = at_;
-    while (at_ < end_ && !is_scan_space(*at_)) ++at_;
+    at_ = word_end(at_, end_);
     return std::string_view(begin, static_cast<std::size_t>(at_ - begin));
   }
 

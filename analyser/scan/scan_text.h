@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace morvek {
@@ -22,6 +23,47 @@ inline bool is_scan_space(char c) {
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_alnum(char c) {
   return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The 8 bytes at `text` as a number, the first byte lowest, on any byte
+// order.
+inline uint64_t load_bytes(const char* text) {
+  uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// The first white space at or after `at`, or `end`: the end of a word as
+// "%s" reads it. Eight bytes are looked at a time, for the words of a
+// message line: a byte below 0x21 sets its high bit in the mask below (a
+// byte of 0x80 and over never does), and the lowest such byte is found
+// exactly, as a borrow runs only towards the higher bytes; when it is a
+// control byte but no white space, the search goes on after it.
+inline const char* word_end(const char* at, const char* end) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  while (end - at >= 8) {
+    const uint64_t word = load_bytes(at);
+    uint64_t low = (word - 0x21 * ones) & ~word & (0x80 * ones);
+    if (low == 0) {
+      at += 8;
+      continue;
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    at += __builtin_ctzll(low) / 8;
+#else
+    while ((low & 0x80) == 0) {
+      low >>= 8;
+      ++at;
+    }
+#endif
+    if (is_scan_space(*at)) return at;
+    ++at;
+  }
+  while (at < end && !is_scan_space(*at)) ++at;
+  return at;
 }
 
 class text_scanner {

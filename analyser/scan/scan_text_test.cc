@@ -213,5 +213,27 @@ TEST(LogLineDecoding, EqualsSscanfOnManyBbsLines) {
   }
 }
 
+// The end of a word found eight bytes at a time is where "%s" ends it: the
+// first white space, over texts of every length with blanks, tabs, other
+// control bytes, NUL and bytes of 0x80 and over anywhere.
+TEST(WordEnd, WhereTheFirstWhiteSpaceIs) {
+  std::mt19937 random(8);
+  const char bytes[] = {'a', 'Z', '9', ':', '[', ' ', '\t', '\n', '\v', '\f', '\r', '\x01',
+                        '\x1f', '\x20', '\x21', '\x7f', '\x80', '\x9f', '\xa0', '\xff', '\0'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 40, 'x');
+    // Mostly letters, as words are; now and then anything.
+    for (char& c : text)
+      c = random() % 4 == 0 ? bytes[random() % sizeof bytes] : static_cast<char>('a' + random() % 26);
+    const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+    const char* begin = text.data() + from;
+    const char* end = text.data() + text.size();
+    const char* expected = begin;
+    while (expected < end && !is_scan_space(*expected)) ++expected;
+    ASSERT_EQ(word_end(begin, end) - text.data(), expected - text.data())
+        << "'" << text << "' from " << from;
+  }
+}
+
 }  // namespace
 }  // namespace morvek
