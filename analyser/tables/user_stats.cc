@@ -98,7 +98,11 @@ inline bool check_attempt_limit(statistics_tables& tables, const settings& confi
 
 namespace {
 
-// Counts an event on an existing record.
+// Counts an event on an existing record: inline in the cached path, which
+// nearly every event takes.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
 inline void count_event(statistics_tables& tables, const settings& config,
                         const message_details& message, int32_t current_minute,
                         std::size_t position, char kind, int32_t size, user_entry_cache* cache) {
