@@ -20,48 +20,62 @@ uint64_t mix_key(uint64_t call, int32_t port) {
 
 constexpr int64_t max_connect_minutes = 99999;
 
-inline bool is_counted_kind(char kind) {
-  switch (kind) {
-    case 'c': case 'b':
-    case '<': case 'W': case 'X':
-    case '>': case 'F':
-    case 'S': case 'R': case 'A': case 'K':
-    case 'N': case 'J': case 'H': case 'U': case 'D':
-      return true;
-    default:
-      return false;
+// What one event of a kind counts in a record: a counter, a byte total
+// that takes the event's size, whether the line's class counts too. 'c' and
+// 'b' count none of them here (connections and connected time have their
+// own rules) but are counted events all the same.
+struct kind_effect {
+  bool counted = false;
+  int32_t user_record::*count = nullptr;
+  int64_t user_record::*bytes = nullptr;
+  bool by_class = false;
+};
+
+struct kind_effects {
+  kind_effect of[256];
+
+  constexpr kind_effects() : of() {
+    auto set = [this](char kind, int32_t user_record::*count, int64_t user_record::*bytes,
+                      bool by_class) {
+      of[static_cast<unsigned char>(kind)] = kind_effect{true, count, bytes, by_class};
+    };
+    set('c', nullptr, nullptr, false);
+    set('b', nullptr, nullptr, false);
+    for (char received : {'<', 'W', 'X'})
+      set(received, &user_record::received_count, &user_record::received_bytes, true);
+    for (char sent : {'>', 'F'}) set(sent, &user_record::sent_count, &user_record::sent_bytes, false);
+    set('S', &user_record::written_count, &user_record::written_bytes, false);
+    set('R', &user_record::read_count, nullptr, false);
+    set('A', &user_record::killed_count, nullptr, false);
+    set('K', &user_record::killed_count, nullptr, false);
+    set('N', &user_record::duplicates, nullptr, false);
+    set('J', &user_record::rejected, nullptr, false);
+    set('H', &user_record::held, nullptr, false);
+    set('U', &user_record::yapp_uploads, nullptr, false);
+    set('D', &user_record::yapp_downloads, nullptr, false);
   }
+};
+
+constexpr kind_effects effects;
+
+inline const kind_effect& effect_of(char kind) {
+  return effects.of[static_cast<unsigned char>(kind)];
 }
 
-// The counters that one event of `kind` adds to; 'c' and 'b' add to none
-// here (connections and connected time have their own rules).
+inline bool is_counted_kind(char kind) { return effect_of(kind).counted; }
+
+// The counters that one event of `kind` adds to, as the table above says:
+// no branch on the kind for each event.
 inline void add_event(user_record& record, const message_details& message, char kind,
                       int32_t size) {
-  switch (kind) {
-    case '<': case 'W': case 'X':
-      ++record.received_count;
-      record.received_bytes += size;
-      // The line's class; the message parser sets at most one flag.
-      if (message.ack_flag) ++record.acks;
-      else if (message.bulletin_flag) ++record.bulletins;
-      else if (message.private_flag) ++record.privates;
-      break;
-    case '>': case 'F':
-      ++record.sent_count;
-      record.sent_bytes += size;
-      break;
-    case 'S':
-      ++record.written_count;
-      record.written_bytes += size;
-      break;
-    case 'R': ++record.read_count; break;
-    case 'A': case 'K': ++record.killed_count; break;
-    case 'N': ++record.duplicates; break;
-    case 'J': ++record.rejected; break;
-    case 'H': ++record.held; break;
-    case 'U': ++record.yapp_uploads; break;
-    case 'D': ++record.yapp_downloads; break;
-    default: break;
+  const kind_effect& effect = effect_of(kind);
+  if (effect.count != nullptr) ++(record.*effect.count);
+  if (effect.bytes != nullptr) record.*effect.bytes += size;
+  // The line's class; the message parser sets at most one flag.
+  if (effect.by_class) {
+    if (message.ack_flag) ++record.acks;
+    else if (message.bulletin_flag) ++record.bulletins;
+    else if (message.private_flag) ++record.privates;
   }
 }
 
