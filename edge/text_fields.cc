@@ -6,45 +6,6 @@ namespace edge {
 
 namespace {
 
-// Pads `length` characters out to the magnitude of `width`, blanks on the
-// side printf puts them, around `write` of the characters themselves.
-template <typename Write>
-void padded(std::string& out, std::size_t length, int width, Write write) {
-  // The magnitude in 64 bits: a width of INT_MIN has none in an int.
-  const int64_t wide = width < 0 ? -int64_t{width} : int64_t{width};
-  const std::size_t field = static_cast<std::size_t>(wide);
-  const std::size_t blanks = field > length ? field - length : 0;
-  if (blanks == 0) {
-    write();
-    return;
-  }
-  if (width > 0) out.append(blanks, ' ');
-  write();
-  if (width < 0) out.append(blanks, ' ');
-}
-
-// The characters of a field, its padding included, in one append when
-// the field is narrow (as those of the texts are).
-void append_field(std::string& out, const char* first, std::size_t length, int width) {
-  constexpr int narrow = 32;
-  if (width > -narrow && width < narrow) {
-    const std::size_t field = static_cast<std::size_t>(width < 0 ? -width : width);
-    if (field <= length) {
-      out.append(first, length);
-      return;
-    }
-    char text[narrow];
-    const std::size_t blanks = field - length;
-    char* at = text;
-    if (width > 0) at = static_cast<char*>(std::memset(at, ' ', blanks)) + blanks;
-    at = static_cast<char*>(std::memcpy(at, first, length)) + length;
-    if (width < 0) std::memset(at, ' ', blanks);
-    out.append(text, field);
-    return;
-  }
-  padded(out, length, width, [&] { out.append(first, length); });
-}
-
 // The decimal digits of `magnitude`, written backwards from `end`, two at
 // a time; the first of them.
 char* digits_before(char* end, uint64_t magnitude) {
@@ -74,42 +35,109 @@ uint64_t magnitude_of(int64_t value) {
   return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
+// The magnitude of a width in 64 bits: a width of INT_MIN has none in an int.
+std::size_t field_of(int width) {
+  return static_cast<std::size_t>(width < 0 ? -int64_t{width} : int64_t{width});
+}
+
 }  // namespace
 
-void append_integer(std::string& out, int64_t value, int width) {
+void field_writer::flush() {
+  if (used_ == 0) return;
+  out_.append(buffer_, used_);
+  used_ = 0;
+}
+
+void field_writer::put(const char* data, std::size_t size) {
+  if (size > sizeof buffer_ - used_) {
+    flush();
+    if (size > sizeof buffer_) {
+      out_.append(data, size);
+      return;
+    }
+  }
+  // Most pieces are a few bytes: copied here, not by a call.
+  char* at = buffer_ + used_;
+  if (size <= 16) {
+    for (std::size_t i = 0; i < size; ++i) at[i] = data[i];
+  } else {
+    std::memcpy(at, data, size);
+  }
+  used_ += size;
+}
+
+void field_writer::padded(const char* data, std::size_t size, int width, char pad) {
+  const std::size_t field = field_of(width);
+  const std::size_t fill = field > size ? field - size : 0;
+  if (fill + size > sizeof buffer_ - used_) {
+    // A wide field: through the string itself.
+    flush();
+    if (width > 0) out_.append(fill, pad);
+    out_.append(data, size);
+    if (width < 0) out_.append(fill, pad);
+    return;
+  }
+  char* at = buffer_ + used_;
+  if (width > 0)
+    for (std::size_t i = 0; i < fill; ++i) *at++ = pad;
+  for (std::size_t i = 0; i < size; ++i) *at++ = data[i];
+  if (width < 0)
+    for (std::size_t i = 0; i < fill; ++i) *at++ = pad;
+  used_ += fill + size;
+}
+
+void field_writer::integer(int64_t value, int width) {
   char digits[24];
   char* const end = digits + sizeof digits;
   char* first = digits_before(end, magnitude_of(value));
   if (value < 0) *--first = '-';
-  append_field(out, first, static_cast<std::size_t>(end - first), width);
+  padded(first, static_cast<std::size_t>(end - first), width);
 }
 
-void append_zero_padded(std::string& out, int64_t value, int width) {
+void field_writer::zero_padded(int64_t value, int width) {
   char digits[24];
   char* const end = digits + sizeof digits;
   const char* first = digits_before(end, magnitude_of(value));
-  const std::size_t length = static_cast<std::size_t>(end - first) + (value < 0 ? 1 : 0);
-  if (value < 0) out += '-';
-  if (width > 0 && static_cast<std::size_t>(width) > length)
-    out.append(static_cast<std::size_t>(width) - length, '0');
-  out.append(first, static_cast<std::size_t>(end - first));
+  const std::size_t length = static_cast<std::size_t>(end - first);
+  if (value < 0) put("-", 1);
+  // The sign takes a place of the width.
+  const int rest = width > 0 ? width - (value < 0 ? 1 : 0) : 0;
+  padded(first, length, rest > 0 ? rest : 0, '0');
 }
 
-void append_unsigned(std::string& out, uint64_t value, int width) {
+void field_writer::unsigned_integer(uint64_t value, int width) {
   char digits[24];
   char* const end = digits + sizeof digits;
   const char* first = digits_before(end, value);
-  append_field(out, first, static_cast<std::size_t>(end - first), width);
+  padded(first, static_cast<std::size_t>(end - first), width);
 }
 
-void append_text(std::string& out, std::string_view text, int width, int precision) {
+void field_writer::string(std::string_view text, int width, int precision) {
   const void* nul = std::memchr(text.data(), '\0', text.size());
   std::size_t length =
       nul == nullptr ? text.size()
                      : static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
   if (precision >= 0 && length > static_cast<std::size_t>(precision))
     length = static_cast<std::size_t>(precision);
-  append_field(out, text.data(), length, width);
+  padded(text.data(), length, width);
+}
+
+void field_writer::character(char c, int width) { padded(&c, 1, width); }
+
+void append_integer(std::string& out, int64_t value, int width) {
+  field_writer(out).integer(value, width);
+}
+
+void append_zero_padded(std::string& out, int64_t value, int width) {
+  field_writer(out).zero_padded(value, width);
+}
+
+void append_unsigned(std::string& out, uint64_t value, int width) {
+  field_writer(out).unsigned_integer(value, width);
+}
+
+void append_text(std::string& out, std::string_view text, int width, int precision) {
+  field_writer(out).string(text, width, precision);
 }
 
 }  // namespace edge

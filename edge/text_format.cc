@@ -20,18 +20,16 @@ namespace {
 // width beyond any text's) is not done here: the caller falls back on
 // vsnprintf for the whole format. text_format_test holds the two equal over
 // the formats of both programs and random ones.
-bool append_by_hand(std::string& out, const char* format, va_list args) {
+bool append_by_hand(field_writer& out, const char* format, va_list args) {
   constexpr int widest = 1 << 20;  // a wider field is left to the C library
   for (const char* at = format; *at != '\0';) {
-    const char* percent = std::strchr(at, '%');
-    if (percent == nullptr) {
-      out.append(at);
-      break;
-    }
-    out.append(at, static_cast<std::size_t>(percent - at));
+    const char* percent = at;
+    while (*percent != '%' && *percent != '\0') ++percent;
+    out.text(at, static_cast<std::size_t>(percent - at));
+    if (*percent == '\0') break;
     at = percent + 1;
     if (*at == '%') {
-      out += '%';
+      out.text("%", 1);
       ++at;
       continue;
     }
@@ -98,9 +96,9 @@ bool append_by_hand(std::string& out, const char* format, va_list args) {
                               : longs == 1 ? int64_t{va_arg(args, long)}
                                            : int64_t{va_arg(args, int)};
         if (zeros && !left)
-          append_zero_padded(out, value, width);
+          out.zero_padded(value, width);
         else
-          append_integer(out, value, field);
+          out.integer(value, field);
         break;
       }
       case 'u': {
@@ -109,7 +107,7 @@ bool append_by_hand(std::string& out, const char* format, va_list args) {
                                : longs == 2 ? uint64_t{va_arg(args, unsigned long long)}
                                : longs == 1 ? uint64_t{va_arg(args, unsigned long)}
                                             : uint64_t{va_arg(args, unsigned)};
-        append_unsigned(out, value, field);
+        out.unsigned_integer(value, field);
         break;
       }
       case 's': {
@@ -125,15 +123,12 @@ bool append_by_hand(std::string& out, const char* format, va_list args) {
           length = nul == nullptr ? static_cast<std::size_t>(precision)
                                   : static_cast<std::size_t>(static_cast<const char*>(nul) - text);
         }
-        append_text(out, std::string_view(text, length), field);
+        out.string(std::string_view(text, length), field);
         break;
       }
       case 'c': {
         if (zeros || precision >= 0 || longs != 0 || size) return false;
-        const char c = static_cast<char>(static_cast<unsigned char>(va_arg(args, int)));
-        if (!left && width > 1) out.append(static_cast<std::size_t>(width - 1), ' ');
-        out += c;
-        if (left && width > 1) out.append(static_cast<std::size_t>(width - 1), ' ');
+        out.character(static_cast<char>(static_cast<unsigned char>(va_arg(args, int))), field);
         break;
       }
       default:
@@ -148,13 +143,15 @@ bool append_by_hand(std::string& out, const char* format, va_list args) {
 void vappendf(std::string& out, const char* format, va_list args) {
   const std::size_t old_size = out.size();
   {
+    field_writer writer(out);
     va_list copy;
     va_copy(copy, args);
-    const bool done = append_by_hand(out, format, copy);
+    const bool done = append_by_hand(writer, format, copy);
     va_end(copy);
-    if (done) return;
-    out.resize(old_size);
+    if (done) return;  // the writer appends what it holds
+    writer.discard();
   }
+  out.resize(old_size);
   char small[256];
   va_list copy;
   va_copy(copy, args);

@@ -1,7 +1,10 @@
 #include "report/port_section.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "edge/ascii_case.h"
 #include "edge/text_format.h"
 #include "report/report_boxes.h"
 #include "tables/sort_keys.h"
@@ -64,8 +67,104 @@ void write_port_section(std::string& out, const settings& config,
   write_port_section(out, config, tables, port, connections, records_of_port);
 }
 
-port_summary summarize_port(const settings& config, const statistics_tables& tables,
-                            const std::vector<std::size_t>& records_of_port) {
+namespace {
+
+// The sums and greatest counts of the listed stations.
+void add_up(port_summary& summary, const std::vector<user_record>& users) {
+  for (std::size_t k = 0; k < summary.listed.size(); ++k) {
+    prefetch_ahead(users, summary.listed, k);
+    const user_record& user = users[summary.listed[k]];
+    summary.minutes_sum += user.connect_minutes;
+    summary.most_downloads.offer(user.yapp_downloads, user.callsign);
+    summary.most_uploads.offer(user.yapp_uploads, user.callsign);
+    summary.most_connections.offer(user.connections, user.callsign);
+    summary.upload_sum += user.yapp_uploads;
+    summary.download_sum += user.yapp_downloads;
+    summary.byte_sum += user.sent_bytes + user.received_bytes;
+  }
+  summary.bps = bps_estimate(summary.byte_sum, summary.minutes_sum);
+}
+
+// A text of 1 to 8 bytes without NUL as a number whose order is that of
+// compare_keys (its bytes from the highest down, zeros after it); no two
+// such texts give the same number.
+bool packed_name(std::string_view text, uint64_t& value) {
+  if (text.size() > 8) return false;
+  value = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    if (i < text.size() && c == 0) return false;
+    value = value << 8 | c;
+  }
+  return true;
+}
+
+uint64_t folded_name(uint64_t value) {
+  uint64_t out = 0;
+  for (int shift = 56; shift >= 0; shift -= 8)
+    out = out << 8 | static_cast<unsigned char>(edge::fold_ascii(static_cast<char>(value >> shift)));
+  return out;
+}
+
+// The walks of summarize_port_by_keys with every name and key a number,
+// one sort of the port's keys serving both: false when a name does not
+// pack, and the walk by key_order is taken. A key is a callsign padded
+// with blanks to 6; a name of 6 characters or more equals only the keys
+// made from it, and a shorter one none, so the names that a run of equal
+// keys takes are the listed names of 6 or more among the run's own
+// records, once for each key of the run.
+bool walk_port_packed(const settings& config, const std::vector<user_record>& users,
+                      const std::vector<std::size_t>& records_of_port, port_summary& summary) {
+  // The excluded calls folded, compared as numbers; one that does not pack
+  // equals no name that does.
+  std::vector<uint64_t> excluded_calls;
+  for (const std::string& excluded : config.excluded_calls) {
+    uint64_t value;
+    if (!excluded.empty() && packed_name(excluded, value)) excluded_calls.push_back(folded_name(value));
+  }
+  const std::size_t count = records_of_port.size();
+  std::vector<std::pair<uint64_t, std::size_t>> keys, forward_names;
+  keys.reserve(count);
+  std::vector<uint8_t> listed_at_six(count);  // listed, and a name of 6 or more
+  for (std::size_t j = 0; j < count; ++j) {
+    const user_record& user = users[records_of_port[j]];
+    const std::string_view name = c_text(user.callsign);
+    uint64_t value;
+    if (name.empty() || !packed_name(name, value)) return false;
+    uint64_t key = value;
+    for (std::size_t i = name.size(); i < 6; ++i) key |= uint64_t{' '} << (8 * (7 - i));
+    keys.emplace_back(key, j);
+    const uint64_t folded = folded_name(value);
+    bool excluded = false;
+    for (uint64_t call : excluded_calls) excluded = excluded || call == folded;
+    listed_at_six[j] = !excluded && name.size() >= 6;
+    if ((!excluded || !config.partial_user_log) && (user.received_count > 0 || user.sent_count > 0))
+      forward_names.emplace_back(folded, j);
+  }
+  sort_by_number(keys);
+  sort_by_number(forward_names);
+  for (std::size_t run = 0; run < keys.size();) {
+    std::size_t end = run + 1;
+    while (end < keys.size() && keys[end].first == keys[run].first) ++end;
+    for (std::size_t times = run; times < end; ++times)
+      for (std::size_t k = run; k < end; ++k)
+        if (listed_at_six[keys[k].second]) summary.listed.push_back(records_of_port[keys[k].second]);
+    // The forward names that the folded key takes, for each key of the run.
+    const uint64_t wanted = folded_name(keys[run].first);
+    auto first = std::lower_bound(forward_names.begin(), forward_names.end(),
+                                  std::pair<uint64_t, std::size_t>(wanted, 0));
+    for (std::size_t times = run; times < end; ++times)
+      for (auto it = first; it != forward_names.end() && it->first == wanted; ++it)
+        summary.forward.push_back(records_of_port[it->second]);
+    run = end;
+  }
+  return true;
+}
+
+}  // namespace
+
+port_summary summarize_port_by_keys(const settings& config, const statistics_tables& tables,
+                                    const std::vector<std::size_t>& records_of_port) {
   const std::vector<user_record>& users = tables.user_list;
   // Every station of the port has a key (its callsign padded to 6),
   // excluded ones too; the list leaves the excluded out, the forward
@@ -93,18 +192,16 @@ port_summary summarize_port(const settings& config, const statistics_tables& tab
   summary.listed = in_walk_order(listed_records, order.walk(listed_names, key_match::exact));
   summary.forward =
       in_walk_order(forward_records, order.walk(forward_names, key_match::ignore_case));
-  for (std::size_t k = 0; k < summary.listed.size(); ++k) {
-    prefetch_ahead(users, summary.listed, k);
-    const user_record& user = users[summary.listed[k]];
-    summary.minutes_sum += user.connect_minutes;
-    summary.most_downloads.offer(user.yapp_downloads, user.callsign);
-    summary.most_uploads.offer(user.yapp_uploads, user.callsign);
-    summary.most_connections.offer(user.connections, user.callsign);
-    summary.upload_sum += user.yapp_uploads;
-    summary.download_sum += user.yapp_downloads;
-    summary.byte_sum += user.sent_bytes + user.received_bytes;
-  }
-  summary.bps = bps_estimate(summary.byte_sum, summary.minutes_sum);
+  add_up(summary, users);
+  return summary;
+}
+
+port_summary summarize_port(const settings& config, const statistics_tables& tables,
+                            const std::vector<std::size_t>& records_of_port) {
+  port_summary summary;
+  if (!walk_port_packed(config, tables.user_list, records_of_port, summary))
+    return summarize_port_by_keys(config, tables, records_of_port);
+  add_up(summary, tables.user_list);
   return summary;
 }
 

@@ -57,6 +57,13 @@ struct port_summary {
 port_summary summarize_port(const settings& config, const statistics_tables& tables,
                             const std::vector<std::size_t>& records_of_port);
 
+// The same, its two walks taken along a key_order of the port's keys as the
+// report describes them; summarize_port takes them with one sort of the
+// keys as numbers when every callsign has 8 bytes or fewer (every callsign
+// the scan makes), and gives the same (port_section_test).
+port_summary summarize_port_by_keys(const settings& config, const statistics_tables& tables,
+                                    const std::vector<std::size_t>& records_of_port);
+
 // For each port, the positions in user_list of its records, in list order:
 // the nine sections found in one walk of the table.
 std::vector<std::vector<std::size_t>> records_by_port(const statistics_tables& tables);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 
+#include "edge/ascii_case.h"
 #include "edge/text_format.h"
 #include "test_support.h"
 
@@ -214,6 +217,56 @@ TEST_F(PortSection, ManyStationsAreListedInOrder) {
   EXPECT_NE(out.find("   Connessioni: " "1000" "  Upload: " "0  " " Download: " "0  "
                      "  Utenti: " "1000" "  Max cnx: " "Q00000" "\n"),
             std::string::npos);
+}
+
+// The walks with the keys as numbers give what the walks along key_order
+// give, over random ports: callsigns of 1 to 8 characters in both cases,
+// with blanks and padding, the same callsign twice or in another case,
+// excluded calls in any case, with and without partial_user_log.
+TEST(SummarizePort, AsTheWalksAlongTheKeysGive) {
+  std::mt19937 random(962);
+  const char letters[] = "aAbB1 ";
+  for (int round = 0; round < 400; ++round) {
+    settings config;
+    config.partial_user_log = round % 2 == 0;
+    statistics_tables tables;
+    std::vector<std::size_t> records;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      std::string call(1 + random() % 8, ' ');
+      for (char& c : call) c = letters[random() % 6];
+      if (random() % 3 == 0) call = call.substr(0, std::min<std::size_t>(call.size(), 6)) + std::string(6 - std::min<std::size_t>(call.size(), 6), ' ');
+      user_record user = station(call, 1, 1 + static_cast<int>(random() % 9));
+      user.received_count = static_cast<int32_t>(random() % 3);
+      user.sent_count = static_cast<int32_t>(random() % 2);
+      user.yapp_downloads = static_cast<int32_t>(random() % 4);
+      user.yapp_uploads = static_cast<int32_t>(random() % 4);
+      user.connect_minutes = static_cast<int32_t>(random() % 100);
+      tables.user_list.push_back(user);
+      records.push_back(tables.user_list.size() - 1);
+      if (random() % 5 == 0) {  // the same station once more
+        tables.user_list.push_back(user);
+        records.push_back(tables.user_list.size() - 1);
+      }
+    }
+    for (std::size_t slot = 0; slot < 3 && !tables.user_list.empty(); ++slot) {
+      std::string call = tables.user_list[random() % tables.user_list.size()].callsign;
+      if (random() % 2) call = edge::folded(call);
+      config.excluded_calls[slot] = call;
+    }
+    const port_summary fast = summarize_port(config, tables, records);
+    const port_summary walked = summarize_port_by_keys(config, tables, records);
+    ASSERT_EQ(fast.listed, walked.listed) << "round " << round;
+    ASSERT_EQ(fast.forward, walked.forward) << "round " << round;
+    EXPECT_EQ(fast.upload_sum, walked.upload_sum);
+    EXPECT_EQ(fast.download_sum, walked.download_sum);
+    EXPECT_EQ(fast.minutes_sum, walked.minutes_sum);
+    EXPECT_EQ(fast.byte_sum, walked.byte_sum);
+    EXPECT_EQ(fast.bps, walked.bps);
+    EXPECT_EQ(std::string(fast.most_connections.shown_holder()),
+              std::string(walked.most_connections.shown_holder()));
+    EXPECT_EQ(fast.most_downloads.value, walked.most_downloads.value);
+  }
 }
 
 }  // namespace
