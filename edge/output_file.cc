@@ -29,12 +29,13 @@ bool output_file::create(const std::string& path, int input_fd) {
     failure_ = "no file name given";
     return false;
   }
-  if (file_calls::refused_link planted = file_calls::planted_link(path); !planted.link.empty()) {
+  const file_calls::refused_link planted = file_calls::planted_link(path);
+  if (!planted.link.empty()) {
     failure_ = planted.reason;
     refused_ = true;
     return false;
   }
-  target_ = file_calls::resolved_target(path);
+  target_ = planted.any_link ? file_calls::resolved_target(path) : path;
   const target_kind kind = file_calls::kind_of(target_, input_fd);
   switch (kind) {
     case target_kind::input:
@@ -176,20 +177,22 @@ write_status append_file(const std::string& path, const text_source& source,
     tell(failure, "no file name given");
     return write_status::open_failed;
   }
-  if (file_calls::refused_link planted = file_calls::planted_link(path); !planted.link.empty()) {
+  const file_calls::refused_link planted = file_calls::planted_link(path);
+  if (!planted.link.empty()) {
     tell(failure, planted.reason);
     return write_status::write_failed;
   }
   // Through a link, also one whose file the BBS has just deleted: the file
   // is made where the link points, and the link stays.
-  const std::string target = file_calls::resolved_target(path);
+  const std::string target = planted.any_link ? file_calls::resolved_target(path) : path;
   bool created = false;
   const file_calls::handle file = file_calls::open_for_append(target, created);
   if (file == no_file) {
     tell(failure, "cannot open " + target + " to append to it: " + system_reason());
     return write_status::open_failed;
   }
-  const int64_t old_length = file_calls::length_of(file);
+  // A file made just now is empty.
+  const int64_t old_length = created ? 0 : file_calls::length_of(file);
   // No sync here: a run may append to thousands of per-user files, and a
   // full disk is reported by the write itself. Small pieces are gathered,
   // a large one goes as it is.

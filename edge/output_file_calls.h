@@ -27,6 +27,9 @@ std::string resolved_target(const std::string& path);
 struct refused_link {
   std::string link;    // empty: none on the way
   std::string reason;  // why, as a message says it
+  // False when the way met no link at all: then `path` is its own target,
+  // and resolved_target need not look at it again.
+  bool any_link = true;
 };
 refused_link planted_link(const std::string& path);
 

@@ -110,6 +110,8 @@ refused_link planted_link(const std::string& path) {
   std::deque<std::string> names = names_of(path);
   // Where the walk stands: a folder reached without any link.
   std::string folder = !path.empty() && path[0] == '/' ? "/" : ".";
+  refused_link none;
+  none.any_link = false;
   for (int links = 0; !names.empty();) {
     const std::string name = names.front();
     names.pop_front();
@@ -118,24 +120,25 @@ refused_link planted_link(const std::string& path) {
     struct stat info;
     // Nothing there: the rest of the way does not exist yet, and no link
     // is on it.
-    if (::lstat(next.c_str(), &info) != 0) return {};
+    if (::lstat(next.c_str(), &info) != 0) return none;
     if (!S_ISLNK(info.st_mode)) {
       folder = next;
       continue;
     }
+    none.any_link = true;
     if (std::string reason = refusal_of(next, info, folder); !reason.empty())
       return {next, reason};
     std::vector<char> text(PATH_MAX + 1);
     const ssize_t length = ::readlink(next.c_str(), text.data(), text.size());
     // A loop, or a link the system cannot read: the open fails on it.
     if (++links > most_links || length <= 0 || static_cast<std::size_t>(length) >= text.size())
-      return {};
+      return none;
     const std::string target(text.data(), static_cast<std::size_t>(length));
     if (target[0] == '/') folder = "/";
     std::deque<std::string> ahead = names_of(target);
     names.insert(names.begin(), ahead.begin(), ahead.end());
   }
-  return {};
+  return none;
 }
 
 std::string resolved_target(const std::string& path) {
