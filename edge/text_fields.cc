@@ -48,6 +48,27 @@ void field_writer::flush() {
   used_ = 0;
 }
 
+namespace {
+
+// Copies 1 to 16 bytes with a few moves of fixed size that may overlap,
+// every one within the source and the target (what memcpy does for a short
+// copy, without the call).
+inline void copy_short(char* to, const char* from, std::size_t size) {
+  if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
+}  // namespace
+
 void field_writer::put(const char* data, std::size_t size) {
   if (size > sizeof buffer_ - used_) {
     flush();
@@ -56,33 +77,49 @@ void field_writer::put(const char* data, std::size_t size) {
       return;
     }
   }
-  // Most pieces are a few bytes: copied here, not by a call.
-  char* at = buffer_ + used_;
-  if (size <= 16) {
-    for (std::size_t i = 0; i < size; ++i) at[i] = data[i];
-  } else {
-    std::memcpy(at, data, size);
-  }
+  if (size <= 16)
+    copy_short(buffer_ + used_, data, size);
+  else
+    std::memcpy(buffer_ + used_, data, size);
   used_ += size;
 }
 
 void field_writer::padded(const char* data, std::size_t size, int width, char pad) {
   const std::size_t field = field_of(width);
   const std::size_t fill = field > size ? field - size : 0;
-  if (fill + size > sizeof buffer_ - used_) {
-    // A wide field: through the string itself.
+  // The padding is written 16 bytes at a time, past the field where there
+  // is less: room for that too.
+  constexpr std::size_t pad_run = 16;
+  if (fill + size + pad_run > sizeof buffer_ - used_) {
     flush();
-    if (width > 0) out_.append(fill, pad);
-    out_.append(data, size);
-    if (width < 0) out_.append(fill, pad);
-    return;
+    if (fill + size + pad_run > sizeof buffer_) {
+      // A wide field: through the string itself.
+      if (width > 0) out_.append(fill, pad);
+      out_.append(data, size);
+      if (width < 0) out_.append(fill, pad);
+      return;
+    }
   }
   char* at = buffer_ + used_;
-  if (width > 0)
-    for (std::size_t i = 0; i < fill; ++i) *at++ = pad;
-  for (std::size_t i = 0; i < size; ++i) *at++ = data[i];
-  if (width < 0)
-    for (std::size_t i = 0; i < fill; ++i) *at++ = pad;
+  auto pad_out = [pad](char* to, std::size_t count) {
+    if (count <= pad_run) {
+      char pads[pad_run];
+      std::memset(pads, pad, pad_run);
+      std::memcpy(to, pads, pad_run);
+    } else {
+      std::memset(to, pad, count);
+    }
+  };
+  if (fill > 0 && width > 0) {
+    pad_out(at, fill);
+    at += fill;
+  }
+  if (size <= 16)
+    copy_short(at, data, size);
+  else
+    std::memcpy(at, data, size);
+  at += size;
+  if (fill > 0 && width < 0) pad_out(at, fill);
   used_ += fill + size;
 }
 

@@ -23,10 +23,12 @@ namespace {
 bool append_by_hand(field_writer& out, const char* format, va_list args) {
   constexpr int widest = 1 << 20;  // a wider field is left to the C library
   for (const char* at = format; *at != '\0';) {
-    const char* percent = at;
-    while (*percent != '%' && *percent != '\0') ++percent;
+    const char* percent = std::strchr(at, '%');
+    if (percent == nullptr) {
+      out.text(at, std::strlen(at));
+      break;
+    }
     out.text(at, static_cast<std::size_t>(percent - at));
-    if (*percent == '\0') break;
     at = percent + 1;
     if (*at == '%') {
       out.text("%", 1);
