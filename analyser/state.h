@@ -135,30 +135,37 @@ struct message_details {
   bool private_flag = false;
 };
 
-// One per (callsign, port), in order of first appearance.
-struct user_record {
-  std::string callsign;  // blank-padded to 6, case of the first event
-  int32_t port = 0;
+// One per (callsign, port), in order of first appearance. Two cache lines,
+// each on a line of its own: the first holds what nearly every event of the
+// scan counts (its connection and disconnection, the YAPP transfers that
+// every event checks against the limit, the messages read, written, killed,
+// sent and received with their bytes), so that a station's events reach one
+// line; the second its name and the rarer counts.
+struct alignas(64) user_record {
   int32_t connections = 0;
+  int32_t last_connect = 0;     // minute stamp
+  int32_t connect_minutes = 0;  // kept within 0..99999
+  int32_t yapp_downloads = 0;
+  int32_t yapp_uploads = 0;
+  int32_t read_count = 0;
+  int32_t killed_count = 0;
+  int32_t written_count = 0;
   int32_t sent_count = 0;
   int32_t received_count = 0;
-  int64_t received_bytes = 0;
+  int64_t written_bytes = 0;
   int64_t sent_bytes = 0;
+  int64_t received_bytes = 0;
+
+  std::string callsign;  // blank-padded to 6, case of the first event
+  int32_t port = 0;
   int32_t duplicates = 0;
   int32_t rejected = 0;
   int32_t held = 0;
-  int32_t written_count = 0;
-  int32_t read_count = 0;
-  int32_t killed_count = 0;
-  int64_t written_bytes = 0;
-  int32_t yapp_uploads = 0;
-  int32_t yapp_downloads = 0;
   int32_t acks = 0;
   int32_t bulletins = 0;
   int32_t privates = 0;
-  int32_t last_connect = 0;     // minute stamp
-  int32_t connect_minutes = 0;  // kept within 0..99999
 };
+static_assert(sizeof(user_record) == 128, "a station record in more than two cache lines");
 
 // One per (callsign, file), in order of first appearance.
 struct download_record {
