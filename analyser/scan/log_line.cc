@@ -184,12 +184,6 @@ void log_line_handler::set_period(const line_period& period) {
 }
 
 void log_line_handler::set_scan_end(const log_fields& fields) {
-  // The fields come from "%2d": -9 to 99, a byte each.
-  auto byte = [](int32_t value) { return static_cast<uint32_t>(value) & 0xFF; };
-  const uint32_t stamp = byte(fields.day) | byte(fields.month) << 8 | byte(fields.hour) << 16 |
-                         byte(fields.minute) << 24;
-  if (stamp == end_stamp_) return;
-  end_stamp_ = stamp;
   // "%02d/%02d/%s ore: %02d.%02d"
   std::string& end = state_.scan.scan_end;
   end.clear();
@@ -223,7 +217,15 @@ void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul)
 
   activity_totals& totals = state_.totals;
   ++totals.lines_counted;
-  set_scan_end(fields);
+  // Most lines repeat the minute of the line before: the text is made only
+  // when it changes. The fields come from "%2d": -9 to 99, a byte each.
+  auto byte = [](int32_t value) { return static_cast<uint32_t>(value) & 0xFF; };
+  const uint32_t stamp = byte(fields.day) | byte(fields.month) << 8 | byte(fields.hour) << 16 |
+                         byte(fields.minute) << 24;
+  if (stamp != end_stamp_) {
+    end_stamp_ = stamp;
+    set_scan_end(fields);
+  }
   if (totals.lines_counted == 1) {
     state_.scan.scan_start = state_.scan.scan_end;
     screen_.move_to(9, 1);
