@@ -6,6 +6,7 @@
 #include "edge/ascii_case.h"
 #include "edge/clock.h"
 #include "edge/output_file.h"
+#include "edge/text_fields.h"
 #include "edge/text_format.h"
 #include "errors.h"
 #include "report/port_section.h"
@@ -71,11 +72,21 @@ void append_downloads(std::string& out, const settings& config,
           downloads.front()->callsign.c_str(), box);
   int64_t entries = 0;
   int64_t attempts = 0;
-  for (const download_record* record : downloads) {
-    ++entries;
-    if (entries > 1 && entries % 4 == 1) appendf(out, "\n%c ", box);  // four to a row
-    appendf(out, " %-12s > %-3d", record->file_name.c_str(), record->downloads);
-    attempts += record->downloads;
+  {
+    // A field for each of a busy station's many files: appendf(out,
+    // " %-12s > %-3d", file_name, downloads) would write the same
+    // (edge/text_fields.h and its tests).
+    edge::field_writer line(out);
+    const char row_end[] = {'\n', box, ' '};
+    for (const download_record* record : downloads) {
+      ++entries;
+      if (entries > 1 && entries % 4 == 1) line.text(row_end, sizeof row_end);  // four to a row
+      line.text(" ", 1);
+      line.string(c_text(record->file_name), -12);
+      line.text(" > ", 3);
+      line.integer(record->downloads, -3);
+      attempts += record->downloads;
+    }
   }
   appendf(out, "%c\n", box);
   appendf(out, "%c    Numero file prelevati: %lld,    Tentativi download: %lld\n%c", box,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "edge/text_fields.h"
 #include "edge/text_format.h"
 #include "report/port_section.h"
 #include "tables/sort_keys.h"
@@ -95,7 +96,13 @@ void write_attempts(std::string& out, const settings& config, const statistics_t
       out += "\n  ";
       row = 1;
     }
-    appendf(out, " %-12s > %-3d", download.file_name.c_str(), download.downloads);
+    // appendf(out, " %-12s > %-3d", file_name, downloads), field by field
+    // (edge/text_fields.h and its tests).
+    edge::field_writer line(out);
+    line.text(" ", 1);
+    line.string(c_text(download.file_name), -12);
+    line.text(" > ", 3);
+    line.integer(download.downloads, -3);
     attempts += download.downloads;
   }
   if (files > 0)

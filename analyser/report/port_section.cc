@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "edge/ascii_case.h"
+#include "edge/text_fields.h"
 #include "edge/text_format.h"
 #include "report/report_boxes.h"
 #include "tables/sort_keys.h"
@@ -235,16 +236,35 @@ void write_port_section(std::string& out, const settings& config, const statisti
 
   int row = 0;
   const std::vector<std::size_t>& listed = summary.listed;
-  for (std::size_t k = 0; k < listed.size(); ++k) {
-    prefetch_ahead(users, listed, k);
-    const user_record& user = users[listed[k]];
-    if (++row > 3) {
-      out += '\n';
-      row = 1;
+  {
+    // A line for each station of hundreds of thousands, written field by
+    // field: appendf(out, "  %-6s %3d  %2d %2d %5ld ", callsign, connections,
+    // yapp_downloads, yapp_uploads, connect_minutes) would write the same
+    // (edge/text_fields.h and its tests).
+    edge::field_writer line(out);
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+      prefetch_ahead(users, listed, k);
+      const user_record& user = users[listed[k]];
+      if (++row > 3) {
+        line.text("\n", 1);
+        row = 1;
+      }
+      line.text("  ", 2);
+      line.string(c_text(user.callsign), -6);
+      line.text(" ", 1);
+      line.integer(user.connections, 3);
+      line.text("  ", 2);
+      line.integer(user.yapp_downloads, 2);
+      line.text(" ", 1);
+      line.integer(user.yapp_uploads, 2);
+      line.text(" ", 1);
+      line.integer(user.connect_minutes, 5);
+      line.text(" ", 1);
+      if (row == 3 && drain) {
+        line.flush();
+        drain_some();
+      }
     }
-    appendf(out, "  %-6s %3d  %2d %2d %5ld ", user.callsign.c_str(), user.connections,
-            user.yapp_downloads, user.yapp_uploads, static_cast<long>(user.connect_minutes));
-    if (row == 3) drain_some();
   }
 
   out += '\n';
