@@ -98,6 +98,7 @@ history_row week_history_row(const run_state& state) {
   const activity_totals& totals = state.totals;
   auto kind = [&totals](char k) -> int64_t { return totals.kind_count(k); };
   history_row row;
+  row.lines = totals.lines_counted;
   for (std::size_t port = 0; port < row.connections.size(); ++port)
     row.connections[port] = totals.port_connections[port];
   row.stations = static_cast<int64_t>(week_station_keys(state).size());
