@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "console/test_console.h"
+#include "scan/log_files.h"
+#include "scan/log_names.h"
 #include "test_support.h"
 
 namespace morvek {
@@ -183,6 +186,65 @@ TEST(WeekHistory, WeeksAtTheTurnsOfTheYearsWhicheverFilesHoldThem) {
   EXPECT_TRUE(empty->row.files.empty());
   EXPECT_EQ(empty->days.first, 20280604);
   EXPECT_EQ(empty->days.last, 20280610);
+}
+
+// The row of a week as a weekly run counts it: the week chosen by its files
+// and read from them, as /T reads last week.
+history_row row_of_a_weekly_run(const log_folder& folder, const day_range& week) {
+  time_zone utc("UTC");
+  run_state state;
+  state.config = three_ports(folder.log_dir());
+  state.options.weekly_mode = true;
+  state.options.hide_progress = true;
+  EXPECT_TRUE(choose_week(state.options, week, list_log_candidates(folder.log_dir())));
+  test_console screen;
+  fixed_clock clock(0);
+  table_events events(state);
+  log_line_handler handler(state, screen, clock, events);
+  scan_logs(state, screen, handler);
+  return week_history_row(state);
+}
+
+TEST(WeekHistory, EachRowIsWhatAWeeklyRunOfThatWeekCounts) {
+  // The weeks of the turn of the year above, each read by the run's own
+  // choice of the files of a week: the same numbers, whichever files hold
+  // the week, however the history read them.
+  log_folder folder;
+  folder.write("fbblog28.52",
+               joined({visit("0101", "1000", 1, 'A', "QA1AAA", "MR 1"),
+                       visit("1224", "1000", 1, 'A', "QA1AAA", "MS 2P QB2BBB @ [100] S:x"),
+                       visit("1230", "2359", 2, 'B', "QB2BBB", "M< 2B F:X T:ALL@ [10] S:y")}),
+               "2028-12-30");
+  folder.write("fbblog28.01",
+               joined({visit("0102", "0900", 1, 'A', "QA1AAA", "YD FILE.ZIP"),
+                       visit("0108", "2359", 3, 'C', "QA1SYS", "MR 1"),
+                       {line("1231", "2358", 2, "CB QC3CCC"), line("1231", "2359", 2, "MR 3")}}),
+               "2028-12-31");
+  folder.write("fbblog29.01",
+               joined({{line("0101", "0001", 2, "MK 3"), line("0101", "0002", 2, "XB")},
+                       visit("0106", "2200", 4, 'B', "QC3CCC", "MW 7B F:X T:ALL@WW [10] S:y"),
+                       visit("0107", "0800", 3, 'C', "QD4DDD", "YU UP.TXT"),
+                       visit("0108", "0800", 3, 'C', "QD4DDD", "DGET README.TXT")}),
+               "2029-01-08");
+  const week_history history = history_of(folder, 20290109);
+  for (const history_week& week : history.weeks) {
+    if (week.row.lines < 2) continue;
+    SCOPED_TRACE(week.row.week);
+    const history_row run = row_of_a_weekly_run(folder, week.days);
+    EXPECT_EQ(week.row.lines, run.lines);
+    EXPECT_EQ(week.row.connections, run.connections);
+    EXPECT_EQ(week.row.stations, run.stations);
+    EXPECT_EQ(week.row.messages_written, run.messages_written);
+    EXPECT_EQ(week.row.messages_read, run.messages_read);
+    EXPECT_EQ(week.row.messages_killed, run.messages_killed);
+    EXPECT_EQ(week.row.forwarded_in, run.forwarded_in);
+    EXPECT_EQ(week.row.forwarded_out, run.forwarded_out);
+    EXPECT_EQ(week.row.downloads, run.downloads);
+    EXPECT_EQ(week.row.uploads, run.uploads);
+  }
+  int64_t weeks_with_lines = 0;
+  for (const history_week& week : history.weeks) weeks_with_lines += week.row.lines > 0;
+  EXPECT_EQ(weeks_with_lines, 5);
 }
 
 TEST(WeekHistory, AWeekMissingFromTheFolder) {
