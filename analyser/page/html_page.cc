@@ -258,7 +258,8 @@ std::string activity_page(const run_state& state, bool show_marked) {
   return activity_page(state, show_marked, station_index(state.tables));
 }
 
-std::string activity_page(const run_state& state, bool show_marked, const station_index& stations) {
+std::string activity_page(const run_state& state, bool show_marked, const station_index& stations,
+                          const std::string& history_link) {
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   const bool show_forward = show_marked || config.line_prefix != '\xff';
@@ -289,6 +290,8 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   out.reserve(sections.html().size() + 65536);
   open_page(out, heading);
   page_header(out, heading, period_html(state, " al "));
+  if (!history_link.empty())
+    out += "<p class=\"links\"><a href=\"" + history_link + "\">Lo storico delle settimane</a></p>\n";
   out += sections.contents();
   out += "<main>\n";
   out += sections.html();

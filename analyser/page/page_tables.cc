@@ -92,6 +92,17 @@ void page_table::row(std::string_view name, std::initializer_list<int64_t> value
 
 void page_table::labelled_row(const std::string& name_html, std::initializer_list<int64_t> values,
                               const std::string& text_html) {
+  any_labelled_row(name_html, values, text_html);
+}
+
+void page_table::labelled_row(const std::string& name_html, const std::vector<int64_t>& values,
+                              const std::string& text_html) {
+  any_labelled_row(name_html, values, text_html);
+}
+
+template <typename Values>
+void page_table::any_labelled_row(const std::string& name_html, const Values& values,
+                                  const std::string& text_html) {
   if (long_ && written_ >= first_table_rows) {
     ++written_;
     compact_ += name_html;

@@ -49,12 +49,18 @@ class page_table {
   // may be text in HTML (a column of kind text).
   void labelled_row(const std::string& name_html, std::initializer_list<int64_t> values,
                     const std::string& text_html = {});
+  // The same, for a number of columns known only when the page is made.
+  void labelled_row(const std::string& name_html, const std::vector<int64_t>& values,
+                    const std::string& text_html = {});
   // Closes the table, with its compact rows when it has them.
   void end();
 
  private:
   void cell(int64_t value, column_kind kind);
   void compact_row(std::string_view name, std::initializer_list<int64_t> values);
+  template <typename Values>
+  void any_labelled_row(const std::string& name_html, const Values& values,
+                        const std::string& text_html);
 
   std::string& out_;
   std::string id_;
