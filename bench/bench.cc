@@ -705,7 +705,9 @@ std::string own_path(const char* argv0) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: fbb_bench --morvek PATH --zentravo PATH [--data DIR] [--repeat N]\n");
+               "usage: fbb_bench --morvek PATH --zentravo PATH [--data DIR] [--repeat N]\n"
+               "       fbb_bench --write-year DIR SUNDAY WEEKS LINES STATIONS PORTS FILES "
+               "PROGRAMS SEED\n");
   return 2;
 }
 
@@ -715,6 +717,26 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--floor-lines") == 0) return floor_lines(argv[2]);
   if (argc >= 5 && std::strcmp(argv[1], "--floor-copy") == 0)
     return floor_copy(argv[2], argv[3], std::atoll(argv[4]));
+  // A year of weekly logs of a given shape, for a fixture of the tests: the
+  // BBS directory, the first Sunday (YYYYMMDD) and the number of weeks, then
+  // the shape of each week.
+  if (argc >= 2 && std::strcmp(argv[1], "--write-year") == 0) {
+    if (argc != 11) return usage();
+    bench::year_log_shape shape;
+    shape.first_sunday = std::atoll(argv[3]);
+    shape.weeks = std::atoi(argv[4]);
+    shape.week.lines = std::atoll(argv[5]);
+    shape.week.stations = std::atoi(argv[6]);
+    shape.week.ports = std::atoi(argv[7]);
+    shape.week.files = std::atoi(argv[8]);
+    shape.week.programs = std::atoi(argv[9]);
+    shape.week.seed = std::strtoull(argv[10], nullptr, 10);
+    if (shape.weeks < 1 || shape.week.lines < 1 || shape.week.stations < 12 ||
+        shape.week.ports < 1 || shape.week.ports > 9 || shape.week.files < 1 ||
+        shape.week.programs < 1)
+      return usage();
+    return bench::write_year_bbs(argv[2], shape) ? 0 : 1;
+  }
 
   std::string morvek, zentravo, data = "bench-data";
   int repeat = 5;

@@ -71,7 +71,7 @@ std::string description(const weekly_chart& chart) {
     if (!chart.lines) text += " (";
     for (std::size_t s = 0; s < chart.series.size(); ++s) {
       if (s > 0) text += ", ";
-      append_html_text(text, chart.series[s].name);
+      text += chart.series[s].name;
       text += " ";
       append_number(text, value_at(chart.series[s], week));
     }
@@ -95,8 +95,7 @@ void axis_line(std::string& out, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 std::string mark_title(const weekly_chart& chart, std::size_t series, std::size_t week) {
   std::string title = "<title>dal " + short_date_text(chart.sundays[week]);
   if (several(chart)) {
-    title += ", ";
-    append_html_text(title, chart.series[series].name);
+    title += ", " + chart.series[series].name;
   }
   title += ": ";
   append_number(title, value_at(chart.series[series], week));
@@ -242,8 +241,7 @@ std::string weekly_chart_figure(const weekly_chart& chart) {
                 "width=\"10\" height=\"10\"/></svg> ",
                 series.colour);
       }
-      append_html_text(out, series.name);
-      out += "</li>\n";
+      out += series.name + "</li>\n";
     }
     out += "</ul>\n";
   }

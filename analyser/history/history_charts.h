@@ -22,7 +22,7 @@
 namespace morvek {
 
 struct weekly_series {
-  std::string name;  // bytes from the log or the configuration, or the page's own text
+  std::string name;  // HTML
   int colour = 1;    // 0 to 9, the page's series colours
   std::vector<int64_t> values;  // one for each week, the oldest first
 };

@@ -31,10 +31,13 @@ std::string day_and_month(calendar_date date) {
   return strprintf("%02d/%02d", static_cast<int>(date % 100), static_cast<int>(date / 100 % 100));
 }
 
-// "2026 sett. 51, dal 20/12": in the order of the weeks when sorted as text.
+// "2026 sett. 51, dal 20/12", in HTML: in the order of the weeks when sorted
+// as text, broken (if at all) after the comma.
 std::string week_label(const history_week& week) {
-  std::string label = strprintf("%d sett. %02d, dal %s", static_cast<int>(week.days.first / 10000),
-                                week.row.number, day_and_month(week.days.first).c_str());
+  const char nbsp[] = "\xc2\xa0";
+  std::string label = strprintf("%d%ssett.%s%02d, dal%s%s", static_cast<int>(week.days.first / 10000),
+                                nbsp, nbsp, week.row.number, nbsp,
+                                day_and_month(week.days.first).c_str());
   if (week.row.in_progress) label += " (in corso)";
   return label;
 }
@@ -155,7 +158,7 @@ std::string charts_section(const settings& config, const week_history& history) 
                                 "Connessioni", false);
   for (std::size_t port = 0; port < port_count; ++port) {
     if (!any_connections(history, port)) continue;
-    ports.series.push_back(series_of(history, port_label(config, static_cast<int>(port)),
+    ports.series.push_back(series_of(history, port_name_html(config, static_cast<int>(port)),
                                      static_cast<int>(port),
                                      [port](const history_row& row) { return row.connections[port]; }));
   }
@@ -247,20 +250,17 @@ std::string weeks_section(const settings& config, const week_history& history) {
   std::vector<table_column> columns = {{"Settimana", "Settimana"}};
   for (const std::string& name : port_names) columns.push_back({name.c_str(), name.c_str()});
   const std::vector<table_column> rest = {
-      {"Connessioni", "Cnx"},          {"Stazioni", "Staz"},
-      {"Stazioni nuove", "Nuove"},     {"Messaggi scritti", "Scr"},
-      {"Messaggi letti", "Lett"},      {"Messaggi cancellati", "Canc"},
+      {"Connessioni in tutto", "Cnx"}, {"Stazioni", "Staz"},
+      {"Nuove", "Nuove"},              {"Scritti", "Scr"},
+      {"Letti", "Lett"},               {"Cancellati", "Canc"},
       {"Forward ricevuti", "F.ric"},   {"Forward inviati", "F.inv"},
       {"Download", "Down"},            {"Upload", "Up"},
       {"Righe del log", "Righe"},      {"File di log", "File", column_kind::text}};
   columns.insert(columns.end(), rest.begin(), rest.end());
 
   std::string out = "<section id=\"settimane\">\n<h2>Le settimane</h2>\n";
-  page_table table(out, "t-settimane",
-                   "Le settimane dalla domenica al sabato, dalla più recente: le connessioni di "
-                   "ogni porta e in tutto, le stazioni, i messaggi, il forward, i download e gli "
-                   "upload",
-                   columns, history.weeks.size(), true, false);
+  page_table table(out, "t-settimane", "Le settimane, dalla più recente", columns,
+                   history.weeks.size(), true, false);
   for (const history_week& week : history.weeks) {
     const history_row& row = week.row;
     std::vector<int64_t> values;
@@ -270,10 +270,12 @@ std::string weeks_section(const settings& config, const week_history& history) {
                           row.forwarded_in, row.forwarded_out, row.downloads, row.uploads,
                           row.lines})
       values.push_back(value);
-    table.labelled_row(html_text(week_label(week)), values, files_html(row));
+    table.labelled_row(week_label(week), values, files_html(row));
   }
   table.end();
-  out += "<p class=\"note\">Una settimana va dalla domenica al sabato, ciascun giorno dal file "
+  out += "<p class=\"note\">Le colonne delle porte contano le loro connessioni; stazioni e nuove "
+         "come nel grafico; scritti, letti e cancellati i messaggi. "
+         "Una settimana va dalla domenica al sabato, ciascun giorno dal file "
          "di log che lo contiene: i file fbblogAA.SS della BBS, dell'anno del loro nome; quelli "
          "senza anno (FBBLOG.SS, MORVEK.SS) dell'anno della loro data. Il numero è quello della "
          "settimana della domenica, come lo conta la BBS, che scrive la settimana 53 nei file "
@@ -328,8 +330,7 @@ std::string link_paragraph(const std::string& link, const char* text_html) {
 }
 
 std::string history_page(const settings& config, const week_history& history,
-                         calendar_date today, const std::string& activity_link) {
-  (void)today;
+                         const std::string& activity_link) {
   const std::string heading =
       "Storico settimanale di " + html_text(config.bbs_callsign) + " Packet BBS";
   std::string period;

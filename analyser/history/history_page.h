@@ -15,7 +15,7 @@ namespace morvek {
 // `activity_link`: where the page of the report is from this page (a
 // relative URL, page_link()), or empty when the run writes none.
 std::string history_page(const settings& config, const week_history& history,
-                         calendar_date today, const std::string& activity_link);
+                         const std::string& activity_link);
 
 // The URL of the file at `to` seen from a page at `from`: both taken from
 // the current directory, the name alone when they share a folder, else a

@@ -190,10 +190,7 @@ std::string page_text(directive_run& run, const directive& d) {
 }
 
 std::string history_text(directive_run& run, const directive& d) {
-  const calendar_date today = is_valid_date(run.state.options.yesterday)
-                                  ? add_days(run.state.options.yesterday, 1)
-                                  : 0;
-  return history_page(run.state.config, run.history(), today,
+  return history_page(run.state.config, run.history(),
                       run.activity_path.empty() ? std::string()
                                                 : page_link(d.title, run.activity_path));
 }

@@ -371,7 +371,7 @@ TEST_F(Directives, StoricoAndDatiWriteTheHistoryAndTheNumbers) {
   ASSERT_EQ(history.weeks.size(), 3u);
   EXPECT_EQ(history.weeks[0].row.lines, 3);
   EXPECT_EQ(contents("www/fbb/storico.html"),
-            history_page(state_.config, history, 19980621, "../../settimana.html"));
+            history_page(state_.config, history, "../../settimana.html"));
   EXPECT_EQ(contents("settimana.html"),
             activity_page(state_, true, station_index(state_.tables), "www/fbb/storico.html"));
   EXPECT_EQ(contents("www/fbb/breve.html"),
@@ -397,7 +397,7 @@ TEST_F(Directives, StoricoAndDatiWriteTheHistoryAndTheNumbers) {
   EXPECT_EQ(warnings_.printed, "");
   // Without a page of the report: no link back.
   directives("1 ALL    STORICO storico.html\n");
-  EXPECT_EQ(contents("storico.html"), history_page(state_.config, history, 19980621, ""));
+  EXPECT_EQ(contents("storico.html"), history_page(state_.config, history, ""));
 }
 
 TEST(PageLinks, FromOnePageToTheOther) {
