@@ -82,6 +82,10 @@ TEST(WeekData, DocumentsFollowTheSchema) {
     std::string document;
   } cases[] = {
       {"the golden file", read_file(source_root + "/tests/week-data/fbblog26.51.json")},
+      {"the sample log's run with its history",
+       read_file(source_root + "/tests/morvek/history-sample-log/expected/settimana.json")},
+      {"a generated year's run with its history",
+       read_file(source_root + "/tests/morvek/history-generated-year/expected/settimana.json")},
       {"the sample log", week_data_json(sample_state())},
       {"with a history", week_data_json(sample_state(), {true, &history})},
       {"marked lines left out", [] {

@@ -273,9 +273,7 @@ std::string weeks_section(const settings& config, const week_history& history) {
     table.labelled_row(week_label(week), values, files_html(row));
   }
   table.end();
-  out += "<p class=\"note\">Le colonne delle porte contano le loro connessioni; stazioni e nuove "
-         "come nel grafico; scritti, letti e cancellati i messaggi. "
-         "Una settimana va dalla domenica al sabato, ciascun giorno dal file "
+  out += "<p class=\"note\">Una settimana va dalla domenica al sabato, ciascun giorno dal file "
          "di log che lo contiene: i file fbblogAA.SS della BBS, dell'anno del loro nome; quelli "
          "senza anno (FBBLOG.SS, MORVEK.SS) dell'anno della loro data. Il numero è quello della "
          "settimana della domenica, come lo conta la BBS, che scrive la settimana 53 nei file "
