@@ -128,7 +128,7 @@ std::string weekly_svg(const weekly_chart& chart, const std::string& id, int64_t
   appendf(out,
           "<svg viewBox=\"0 0 %lld %lld\" role=\"img\" aria-labelledby=\"%s-t\" "
           "aria-describedby=\"%s-d\">\n",
-          wide(width), wide(bottom + 44), chart.id.c_str(), id.c_str());
+          wide(width), wide(bottom + 48), chart.id.c_str(), id.c_str());
   out += "<title>" + chart.title + "</title>\n";
   appendf(out, "<desc id=\"%s-d\">", id.c_str());
   out += description(chart);
@@ -198,7 +198,8 @@ std::string weekly_svg(const weekly_chart& chart, const std::string& id, int64_t
   axis_line(out, plot_left, top, plot_left, bottom);
   axis_line(out, plot_left, bottom, plot_left + plot_width, bottom);
   // The Sundays below, every `every` weeks back from the newest, far enough
-  // apart for their labels.
+  // apart for their labels, and low enough to keep clear of the value
+  // axis's 0.
   int64_t every = 1;
   for (int64_t candidate : {1, 2, 4, 8, 13, 26, 52, 104}) {
     every = candidate;
@@ -206,10 +207,15 @@ std::string weekly_svg(const weekly_chart& chart, const std::string& id, int64_t
   }
   for (int64_t week = weeks - 1; week >= 0; week -= every) {
     axis_line(out, centre(week), bottom, centre(week), bottom + 4);
-    text_at(out, "m", centre(week), bottom + 16,
+    text_at(out, "m", centre(week), bottom + 20,
             short_date_text(chart.sundays[static_cast<std::size_t>(week)]));
   }
-  text_at(out, "m", plot_left + plot_width / 2, bottom + 36, "Settimana, dalla domenica");
+  // The title below the middle of the plot, or of the drawing when the plot
+  // of a few weeks is narrower than the title.
+  const char category[] = "Settimana, dalla domenica";
+  const int64_t half = (text_width(category, 12) + 1) / 2;
+  text_at(out, "m", std::clamp<int64_t>(plot_left + plot_width / 2, half + 2, width - half - 2),
+          bottom + 40, category);
   out += "</svg>\n";
   return out;
 }

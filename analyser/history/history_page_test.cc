@@ -125,6 +125,16 @@ TEST(HistoryCharts, TheWeeksNamedBelowHaveRoomForTheirLabels) {
       const calendar_date newest = chart.sundays.back();
       EXPECT_EQ(labels.front()[1], newest % 100);
       EXPECT_EQ(labels.front()[2], newest / 100 % 100);
+      // Below the value axis's 0, clear of it; the axis's title inside.
+      const auto zero = numbers_of(svg, "<text class=\"l\" x=\"\\d+\" y=\"(\\d+)\">0<");
+      const auto week_row = numbers_of(svg, "<text class=\"m\" x=\"\\d+\" y=\"(\\d+)\">\\d\\d/");
+      ASSERT_EQ(zero.size(), 1u);
+      EXPECT_GE(week_row.front()[0] - zero.front()[0], 15);
+      const auto title = numbers_of(svg, "<text class=\"m\" x=\"(\\d+)\" y=\"\\d+\">Settimana, dalla");
+      ASSERT_EQ(title.size(), 1u);
+      const long half = 76;  // of the title's width
+      EXPECT_GE(title.front()[0], half);
+      EXPECT_LE(title.front()[0] + half, units);
       if (weeks == 104) {
         EXPECT_EQ(labels.size(), units == 360 ? 4u : 8u);
       }
