@@ -436,6 +436,48 @@ class bench_run {
       w.program = analyser(directory, output_to::file, repeat_);
     }
 
+    // The history of the weeks (STORICO, with DATI beside it): a year of the
+    // 1,000,000-line weeks under FBB 7's names, each file read once, and two
+    // years of a normal BBS's weeks.
+    struct year_run {
+      const char* name;
+      const char* directory;
+      bench::year_log_shape shape;
+      std::string description;
+      long long lines = 0;  // those of every file, and the week of /F 51 again
+      run_result program;
+    } years[] = {
+        {"a year of 1M-line weeks", "year-52x1000000", {}, {}, 0, {}},
+        {"two years, 10,000 a week", "years-104x10000", {}, {}, 0, {}},
+    };
+    years[0].shape.first_sunday = 20250105;
+    years[0].shape.weeks = 52;
+    years[0].description =
+        "52 weeks of 1,000,000 lines from 5 January 2025 under FBB 7's names, 5,000 stations, 9 "
+        "ports (v1)";
+    years[1].shape.first_sunday = 20240107;
+    years[1].shape.weeks = 104;
+    years[1].shape.week.lines = 10000;
+    years[1].shape.week.stations = 300;
+    years[1].shape.week.ports = 4;
+    years[1].shape.week.files = 50;
+    years[1].shape.week.programs = 5;
+    years[1].description =
+        "104 weeks of 10,000 lines from 7 January 2024 under FBB 7's names, 300 stations, 4 "
+        "ports (v1)";
+    for (year_run& y : years) {
+      const fs::path directory = data_ / y.directory;
+      if (!prepare_bbs(directory, y.description,
+                       [&] { return bench::write_year_bbs(directory.string(), y.shape); }))
+        return fail(directory);
+      for (const fs::directory_entry& log : fs::directory_iterator(directory / "log"))
+        y.lines += count_lines(log.path());
+      y.lines += count_lines(directory / "log" / "fbblog25.51");
+      y.program = analyser(directory, output_to::file, repeat_);
+      if (y.program.exit_code == 0 && !fs::exists(directory / "storico.html"))
+        y.program.exit_code = -3;
+    }
+
     const int crowded_counts[] = {50000, 500000};
     run_result crowded[2];
     for (int i = 0; i < 2; ++i) {
@@ -559,6 +601,17 @@ class bench_run {
         count_lines(forwarding_directory / "log" / "MORVEK.51"), "lines", forwarding_run,
         nullptr);
     row("1M lines, on a terminal", weeks[1].lines, "lines", terminal, nullptr);
+    std::printf("morvek /T /F 51 with the history of every week (STORICO) and the numbers (DATI):\n");
+    for (const year_run& y : years) row(y.name, y.lines, "lines", y.program, nullptr);
+    // The history's own cost: the year's run less that of the 1M-line week,
+    // whose configuration is the same but for STORICO and DATI.
+    const long long history_lines = years[0].lines - weeks[1].lines;
+    const double history_seconds = years[0].program.seconds - weeks[1].program.seconds;
+    const double history_rate = history_lines / history_seconds / 1e6;
+    const double week_rate = weeks[1].lines / weeks[1].program.seconds / 1e6;
+    std::printf("    the history alone: %s lines in %.3f s, %.2f M lines/s; the 1M-line week %.2f "
+                "M lines/s\n",
+                thousands(history_lines).c_str(), history_seconds, history_rate, week_rate);
     row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
     std::printf("zentravo /T:\n");
     row("STATIS.DAT, 1M records", 1000000, "records", extractor, &extractor_floor);
@@ -616,6 +669,17 @@ class bench_run {
                   terminal.seconds, plain.seconds);
     add("console on a terminal: nothing measurable (within 5 %)", figure, terminal_cost <= 0.05,
         terminal);
+    std::snprintf(figure, sizeof figure, "%.2f M lines/s against %.2f M lines/s", history_rate,
+                  week_rate);
+    add("the history's lines: at least 90 % of the 1M week's rate", figure,
+        history_seconds > 0 && history_rate >= 0.9 * week_rate, years[0].program);
+    std::snprintf(figure, sizeof figure, "%.1f MiB against %.1f MiB",
+                  years[0].program.peak_kib / 1024.0, weeks[1].program.peak_kib / 1024.0);
+    add("a year's history: peak memory at most 2 x the 1M week's", figure,
+        years[0].program.peak_kib <= 2 * weeks[1].program.peak_kib, years[0].program);
+    std::snprintf(figure, sizeof figure, "%.3f s", years[1].program.seconds);
+    add("two years of 10,000-line weeks: under 0.5 s", figure, years[1].program.seconds < 0.5,
+        years[1].program);
 
     if (browser.empty()) {
       std::printf("web pages: chromium not found, the pages were not measured\n");
