@@ -601,6 +601,7 @@ class bench_run {
         count_lines(forwarding_directory / "log" / "MORVEK.51"), "lines", forwarding_run,
         nullptr);
     row("1M lines, on a terminal", weeks[1].lines, "lines", terminal, nullptr);
+    row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
     std::printf("morvek /T /F 51 with the history of every week (STORICO) and the numbers (DATI):\n");
     for (const year_run& y : years) row(y.name, y.lines, "lines", y.program, nullptr);
     // The history's own cost: the year's run less that of the 1M-line week,
@@ -612,7 +613,6 @@ class bench_run {
     std::printf("    the history alone: %s lines in %.3f s, %.2f M lines/s; the 1M-line week %.2f "
                 "M lines/s\n",
                 thousands(history_lines).c_str(), history_seconds, history_rate, week_rate);
-    row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
     std::printf("zentravo /T:\n");
     row("STATIS.DAT, 1M records", 1000000, "records", extractor, &extractor_floor);
     row("FBB 7, 1M records", 1000000, "records", fbb7_total, nullptr);
