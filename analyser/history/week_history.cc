@@ -126,7 +126,8 @@ std::vector<log_source> list_sources(const std::string& log_dir) {
 // The week that a log was last written in, by its date.
 std::optional<day_range> last_written(const log_source& source, calendar_date today) {
   if (!is_valid_date(source.file_date)) return std::nullopt;
-  if (!source.named_week) return week_of(std::min(source.file_date, today));
+  if (!source.named_week)
+    return week_of(is_valid_date(today) ? std::min(source.file_date, today) : source.file_date);
   std::optional<bbs_week_file> file = week_file_named(source.name, source.file_date);
   if (!file) return std::nullopt;
   return week_last_written(*file, source.file_date);

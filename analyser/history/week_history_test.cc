@@ -354,6 +354,13 @@ TEST(WeekHistory, TheNamesWithoutAYearAreDatedByTheirFiles) {
   EXPECT_EQ(before.week, "2026-12-06");
   EXPECT_EQ(before.messages_read, 1);
   EXPECT_EQ(before.files, std::vector<std::string>{"MORVEK.50"});
+
+  // Without a date of today the files' dates alone end the history.
+  const week_history undated = history_of(folder, 0);
+  ASSERT_EQ(undated.weeks.size(), 4u);
+  EXPECT_EQ(undated.weeks[0].row.week, "2026-12-27");
+  EXPECT_FALSE(undated.weeks[0].row.in_progress);
+  EXPECT_EQ(undated.lines, history.lines);
 }
 
 TEST(WeekHistory, ALogThatCannotBeReadIsNamedAndTheOtherWeeksCount) {
