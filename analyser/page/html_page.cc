@@ -6,6 +6,7 @@
 #include "edge/text_format.h"
 #include "errors.h"
 #include "page/activity_charts.h"
+#include "page/depth_sections.h"
 #include "page/html_text.h"
 #include "page/page_layout.h"
 #include "page/page_numbers.h"
@@ -273,12 +274,17 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   sections.add("totali", "Totali", totals_section(state, show_marked));
   sections.add("grafici", "Grafici",
                charts_section(state, ports, show_forward, with_files ? &files : nullptr));
+  sections.add("diario", "Diario", diary_section(state));
+  sections.add("tempi", "Tempo di connessione", connection_time_section(state, ports));
   for (int port = 1; port < port_count; ++port) {
     if (!ports.shown[static_cast<std::size_t>(port)]) continue;
     sections.add(("porta-" + std::to_string(port)).c_str(), port_name_html(config, port),
                  port_section(state, port, ports.summaries[static_cast<std::size_t>(port)],
                               show_forward));
   }
+  if (show_forward)
+    sections.add("partner", "Partner di forward", partners_section(state, ports));
+  sections.add("comandi", "Comandi", commands_section(state, ports, show_forward));
   if (with_files) sections.add("prelievi", "File prelevati", download_section(tables, files));
   if (with_programs) sections.add("pg", "Programmi PG", pg_section(tables, programs));
   sections.add("tentativi", "Tentativi di download", attempts_section(state, stations));

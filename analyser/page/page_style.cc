@@ -15,6 +15,22 @@ const std::array<page_colour, 10> series_colours = {{
     {"s9", "#aa4499", "#ee3377"},  // purple; magenta
 }};
 
+const std::array<page_colour, 5> heat_colours = {{
+    {"h1", "#fee391", "#662506"},
+    {"h2", "#fec44f", "#993404"},
+    {"h3", "#fb9a29", "#cc4c02"},
+    {"h4", "#cc4c02", "#fb9a29"},
+    {"h5", "#662506", "#fee391"},
+}};
+
+const std::array<page_colour, 5> heat_text_colours = {{
+    {"t1", "#1c1e21", "#ffffff"},
+    {"t2", "#1c1e21", "#ffffff"},
+    {"t3", "#1c1e21", "#ffffff"},
+    {"t4", "#ffffff", "#16181b"},
+    {"t5", "#ffffff", "#16181b"},
+}};
+
 const std::array<page_colour, 6> text_colours = {{
     {"bg", "#ffffff", "#16181b"},
     {"fg", "#1c1e21", "#e4e6e9"},
@@ -48,7 +64,8 @@ caption{text-align:left;font-weight:600;padding:.25rem 0}
 th,td{padding:.2rem .6rem;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
 th:first-child,td:first-child{text-align:left}
 thead th{background:var(--head);white-space:normal;vertical-align:bottom;position:sticky;top:0;z-index:1}
-tbody th{font-weight:normal;white-space:normal;position:sticky;left:0;background:var(--bg)}
+tbody th,tfoot th{font-weight:normal;white-space:normal;position:sticky;left:0;background:var(--bg)}
+tfoot th,tfoot td{font-weight:600;border-top:2px solid var(--line)}
 td:last-child{white-space:normal}
 th button{font:inherit;font-weight:bold;color:inherit;background:none;border:0;padding:0;
 cursor:pointer;text-align:inherit}
@@ -85,6 +102,10 @@ font-size:.9rem}
 .s5{fill:var(--s5)}.s6{fill:var(--s6)}.s7{fill:var(--s7)}.s8{fill:var(--s8)}.s9{fill:var(--s9)}
 .f0{fill:url(#p0)}.f1{fill:url(#p1)}.f2{fill:url(#p2)}.f3{fill:url(#p3)}.f4{fill:url(#p4)}
 .f5{fill:url(#p5)}.f6{fill:url(#p6)}.f7{fill:url(#p7)}.f8{fill:url(#p8)}.f9{fill:url(#p9)}
+.h0{fill:var(--bg);stroke:var(--line)}
+.h1{fill:var(--h1)}.h2{fill:var(--h2)}.h3{fill:var(--h3)}.h4{fill:var(--h4)}.h5{fill:var(--h5)}
+.t1{fill:var(--t1)}.t2{fill:var(--t2)}.t3{fill:var(--t3)}.t4{fill:var(--t4)}.t5{fill:var(--t5)}
+.heat text{text-anchor:middle}.heat .l{text-anchor:end}
 .station td,.station th{min-width:4rem}
 @media print{
 @page{size:A4;margin:10mm}
@@ -94,7 +115,8 @@ nav,.filter,details.more>summary{display:none}
 details::details-content{content-visibility:visible;display:block}
 .scroll,.scroll.long{overflow:visible;max-height:none}
 th,td{padding:0 .25rem}
-thead th,tbody th{position:static}
+thead th,tbody th,tfoot th{position:static}
+tfoot{display:table-row-group}
 th button{display:contents}
 .rows{columns:calc(var(--t)*var(--n)*1ch + 2ch);column-gap:2ch;column-fill:auto;font-family:ui-monospace,monospace}
 .rows th,.rows td{font-size:7pt}
@@ -109,14 +131,23 @@ h2,h3,caption{break-after:avoid}
 )";
 
 void add_colours(std::string& sheet, bool dark) {
-  for (const auto* list : {&text_colours[0], &series_colours[0]}) {
-    const std::size_t count = list == &text_colours[0] ? text_colours.size() : series_colours.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      sheet += i == 0 && list == &text_colours[0] ? "" : ";";
+  struct list {
+    const page_colour* colours;
+    std::size_t count;
+  };
+  const list lists[] = {{text_colours.data(), text_colours.size()},
+                        {series_colours.data(), series_colours.size()},
+                        {heat_colours.data(), heat_colours.size()},
+                        {heat_text_colours.data(), heat_text_colours.size()}};
+  bool first = true;
+  for (const list& colours : lists) {
+    for (std::size_t i = 0; i < colours.count; ++i) {
+      if (!first) sheet += ';';
+      first = false;
       sheet += "--";
-      sheet += list[i].name;
+      sheet += colours.colours[i].name;
       sheet += ':';
-      sheet += dark ? list[i].dark : list[i].light;
+      sheet += dark ? colours.colours[i].dark : colours.colours[i].light;
     }
   }
 }
@@ -144,10 +175,14 @@ const std::string& page_style_sheet() {
 
 const char page_script[] = R"((function () {
   "use strict";
-  var exact = /^-?\d{1,3}(\.\d{3})*( byte)?$/;
+  // A cell's number: a count or byte count (1.234.567 byte), a number with
+  // decimals (9,25) or a duration (1:02:05); any other text sorts as text,
+  // after the numbers.
+  var exact = /^-?\d{1,3}(\.\d{3})*(,\d+)?( byte)?$/, clock = /^(\d+):(\d\d):(\d\d)$/;
   function key(cell) {
-    var text = cell.title || cell.textContent;
-    return exact.test(text) ? Number(text.replace(/[^-\d]/g, "")) : text;
+    var text = cell.title || cell.textContent, time = clock.exec(text);
+    if (exact.test(text)) return Number(text.replace(/[. a-z]/g, "").replace(",", "."));
+    return time ? time[1] * 3600 + time[2] * 60 + Number(time[3]) : text;
   }
   function grouped(n) {
     return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ".");
