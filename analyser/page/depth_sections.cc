@@ -137,69 +137,76 @@ std::vector<std::size_t> listed_records(const port_pages& ports) {
 
 // --- Forwarding partners -------------------------------------------------------
 
-struct partner_row {
-  std::string_view callsign;
-  int64_t sent = 0, sent_bytes = 0, received = 0, received_bytes = 0, duplicates = 0;
+// The forwarding of a port, or of all of them: its partners' messages and
+// their sessions.
+struct forwarding_sum {
+  int64_t partners = 0, sent = 0, received = 0, duplicates = 0;
   forward_sessions sessions;
 
-  int64_t hundredths() const {
-    int64_t value = 0;
-    return hundredths_of(sessions.bytes, sessions.seconds, value) ? value : unknown_value;
+  void add(const forwarding_partner& partner) {
+    ++partners;
+    sent += partner.record->sent_count;
+    received += partner.record->received_count;
+    duplicates += partner.record->duplicates;
+    sessions.sessions += partner.sessions();
+    sessions.seconds += partner.session_seconds();
+    sessions.bytes += partner.session_bytes();
   }
   std::vector<int64_t> values() const {
-    return {sent,     sent_bytes, received, received_bytes,        duplicates,
-            sessions.sessions, sessions.seconds, hundredths()};
+    int64_t speed = unknown_value;
+    hundredths_of(sessions.bytes, sessions.seconds, speed);
+    return {partners,         sent,          received, duplicates, sessions.sessions,
+            sessions.seconds, sessions.bytes, speed};
   }
 };
-
-void add_partner(partner_row& row, const user_record& user, const forward_sessions& sessions) {
-  row.sent += user.sent_count;
-  row.sent_bytes += user.sent_bytes;
-  row.received += user.received_count;
-  row.received_bytes += user.received_bytes;
-  row.duplicates += user.duplicates;
-  row.sessions.sessions += sessions.sessions;
-  row.sessions.seconds += sessions.seconds;
-  row.sessions.bytes += sessions.bytes;
-}
 
 // How many partners the chart of speeds shows.
 constexpr std::size_t fastest_partners = 10;
 
-std::string speed_chart(const std::vector<partner_row>& rows) {
-  // A partner without timed sessions, or whose sessions carried nothing, is
-  // not drawn.
+// The fastest partners by the bytes a second of their sessions, each on its
+// port; one without timed sessions, or whose sessions carried nothing, is
+// not drawn.
+std::string speed_chart(const settings& config, const std::vector<forwarding_partner>& partners,
+                        bool several_ports) {
   struct ranked {
-    const partner_row* row;
+    const forwarding_partner* partner;
     int64_t speed;  // hundredths
   };
   std::vector<ranked> drawn;
-  for (const partner_row& row : rows) {
-    const int64_t hundredths = row.hundredths();
-    if (hundredths != unknown_value && hundredths > 0) drawn.push_back({&row, hundredths});
+  for (const forwarding_partner& partner : partners) {
+    int64_t speed = 0;
+    if (partner.bytes_per_second(speed) && speed > 0) drawn.push_back({&partner, speed});
   }
   if (drawn.empty()) return {};
   const std::size_t kept = std::min(fastest_partners, drawn.size());
   std::partial_sort(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(kept), drawn.end(),
                     [](const ranked& a, const ranked& b) {
                       if (a.speed != b.speed) return a.speed > b.speed;
-                      return compare_keys(std::string(a.row->callsign).c_str(),
-                                          std::string(b.row->callsign).c_str()) < 0;
+                      const int order = compare_keys(a.partner->record->callsign.c_str(),
+                                                     b.partner->record->callsign.c_str());
+                      if (order != 0) return order < 0;
+                      return a.partner->record->port < b.partner->record->port;
                     });
   bar_chart chart{"g-velocita",
-                  "I dieci partner più veloci, in byte al secondo delle loro sessioni di "
-                  "forward, dal primo (a pari velocità, in ordine di nominativo)",
+                  several_ports
+                      ? "I dieci partner più veloci, ciascuno sulla sua porta, in byte al secondo "
+                        "delle loro sessioni di forward, dal primo (a pari velocità, in ordine di "
+                        "nominativo e di porta)"
+                      : "I dieci partner più veloci, in byte al secondo delle loro sessioni di "
+                        "forward, dal primo (a pari velocità, in ordine di nominativo)",
                   "Partner",
                   "Byte al secondo",
                   {"Byte al secondo"},
                   {1},
                   {},
                   false,
-                  "Ogni partner somma le sue sessioni di tutte le porte.",
+                  {},
                   true};
   for (std::size_t i = 0; i < kept; ++i) {
-    std::string label(drawn[i].row->callsign);
+    const user_record& record = *drawn[i].partner->record;
+    std::string label = record.callsign;
     label.erase(label.find_last_not_of(' ') + 1);
+    if (several_ports) label += " (" + port_label(config, record.port) + ")";
     chart.bars.push_back({label, {drawn[i].speed}});
   }
   return "<div class=\"charts\">\n" + horizontal_bar_chart(chart) + "</div>\n";
@@ -212,7 +219,7 @@ struct command_column {
   table_column column;
 };
 
-const std::array<command_column, command_kind_count> command_columns = {{
+const std::array<command_column, command_kind_count - 1> command_columns = {{
     {command_kind::read, {"Messaggi letti", "Lett"}},
     {command_kind::list, {"Liste", "Liste"}},
     {command_kind::send, {"Messaggi scritti", "Scr"}},
@@ -221,7 +228,6 @@ const std::array<command_column, command_kind_count> command_columns = {{
     {command_kind::upload, {"Upload", "Up"}},
     {command_kind::file_server, {"File server", "FS"}},
     {command_kind::pg, {"Programmi PG", "PG"}},
-    {command_kind::forward, {"Forward", "Fwd"}},
     {command_kind::other, {"Altri", "Altri"}},
 }};
 
@@ -303,49 +309,50 @@ std::string connection_time_section(const run_state& state, const port_pages& po
 }
 
 std::string partners_section(const run_state& state, const port_pages& ports) {
-  const std::vector<user_record>& users = state.tables.user_list;
-  std::vector<std::size_t> forward;
-  for (int port = 1; port < port_count; ++port)
-    if (ports.shown[static_cast<std::size_t>(port)]) {
-      const port_summary& summary = ports.summaries[static_cast<std::size_t>(port)];
-      forward.insert(forward.end(), summary.forward.begin(), summary.forward.end());
+  std::vector<forwarding_partner> partners;
+  std::array<forwarding_sum, port_count> by_port{};
+  forwarding_sum all;
+  int forwarding_ports = 0;
+  for (int port = 1; port < port_count; ++port) {
+    if (!ports.shown[static_cast<std::size_t>(port)]) continue;
+    const port_summary& summary = ports.summaries[static_cast<std::size_t>(port)];
+    forwarding_ports += !summary.forward.empty();
+    for (std::size_t position : summary.forward) {
+      partners.push_back(
+          {&state.tables.user_list[position], sessions_of(state.detail, position)});
+      by_port[static_cast<std::size_t>(port)].add(partners.back());
+      all.add(partners.back());
     }
-  if (forward.empty()) return {};
-  std::vector<partner_row> rows;
-  partner_row all;
-  for (const std::vector<std::size_t>& group : by_callsign(users, forward)) {
-    partner_row row;
-    row.callsign = users[group.front()].callsign;
-    for (std::size_t position : group) {
-      const forward_sessions sessions = sessions_of(state.detail, position);
-      add_partner(row, users[position], sessions);
-      add_partner(all, users[position], sessions);
-    }
-    rows.push_back(row);
   }
+  if (partners.empty()) return {};
 
   std::string out = "<section id=\"partner\">\n<h2>Partner di forward</h2>\n";
-  out += speed_chart(rows);
+  out += speed_chart(state.config, partners, forwarding_ports > 1);
   page_table table(out, "t-partner",
-                   "I partner di forward, in ordine di nominativo, ciascuno con le sue righe di "
-                   "tutte le porte",
-                   {{"Partner", "Partner"},
+                   "Il forward di ogni porta, in ordine di porta: i suoi partner, i loro messaggi "
+                   "e le loro sessioni",
+                   {{"Porta", "Porta"},
+                    {"Partner", "Partner"},
                     {"Inviati a", "Inv"},
-                    {"Byte inviati", "B.inv", column_kind::bytes},
                     {"Ricevuti da", "Ric"},
-                    {"Byte ricevuti", "B.ric", column_kind::bytes},
                     {"Rifiutati perché già presenti", "Doppi"},
                     {"Sessioni di forward", "Sess"},
-                    {"Durata delle sessioni", "Durata", column_kind::duration},
+                    {"Durata delle sessioni", "Sec", column_kind::duration},
+                    {"Byte delle sessioni", "Byte", column_kind::bytes},
                     {"Byte al secondo", "B/s", column_kind::hundredths}},
-                   rows.size(), true, true);
-  for (const partner_row& row : rows) table.row(row.callsign, row.values());
-  table.total_row("Tutti i partner", all.values());
+                   static_cast<std::size_t>(forwarding_ports), true, false);
+  for (int port = 1; port < port_count; ++port) {
+    const forwarding_sum& sum = by_port[static_cast<std::size_t>(port)];
+    if (sum.partners > 0) table.labelled_row(port_name_html(state.config, port), sum.values());
+  }
+  if (forwarding_ports > 1) table.total_row("Tutte le porte", all.values());
   table.end();
-  out += "<p class=\"note\">Una sessione di forward va dalla connessione alla disconnessione "
-         "sullo stesso canale, con almeno un messaggio inoltrato o rifiutato; la durata è in "
-         "ore, minuti e secondi; i byte al secondo sono quelli dei messaggi delle sessioni divisi "
-         "per la loro durata.</p>\n";
+  out += "<p class=\"note\">Ogni partner, con i suoi messaggi e byte inviati e ricevuti, i "
+         "rifiutati perché già presenti, le sue sessioni, la loro durata e la loro velocità, è "
+         "nella statistica forward della sua porta. Una sessione di forward va dalla "
+         "connessione alla disconnessione sullo stesso canale, con almeno un messaggio inoltrato "
+         "o rifiutato; la sua durata è in ore, minuti e secondi, e i byte al secondo sono quelli "
+         "dei messaggi delle sessioni divisi per la loro durata.</p>\n";
   out += "</section>\n";
   return out;
 }
@@ -358,11 +365,9 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
   std::vector<table_column> columns = {{"Stazione", "Staz."}};
   std::vector<command_kind> kinds;
   for (const command_column& column : command_columns) {
-    if (column.kind == command_kind::forward && !show_forward) continue;
     columns.push_back(column.column);
     kinds.push_back(column.kind);
   }
-  columns.push_back({"In tutto", "Tot"});
   const std::vector<std::vector<std::size_t>> stations = by_callsign(users, listed);
 
   std::string out = "<section id=\"comandi\">\n<h2>Comandi delle stazioni</h2>\n";
@@ -370,13 +375,11 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
                    "I comandi di ogni stazione per tipo, in ordine di nominativo, ciascuna con le "
                    "sue righe di tutte le porte",
                    std::move(columns), stations.size(), true, true);
-  std::vector<int64_t> totals(kinds.size() + 1, 0), values(kinds.size() + 1);
+  std::vector<int64_t> totals(kinds.size(), 0), values(kinds.size());
   for (const std::vector<std::size_t>& group : stations) {
     std::fill(values.begin(), values.end(), 0);
     for (std::size_t position : group)
       for (std::size_t k = 0; k < kinds.size(); ++k) values[k] += commands[position].count(kinds[k]);
-    values.back() = 0;
-    for (std::size_t k = 0; k < kinds.size(); ++k) values.back() += values[k];
     for (std::size_t k = 0; k < values.size(); ++k) totals[k] += values[k];
     table.row(users[group.front()].callsign, values);
   }
@@ -384,8 +387,9 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
   table.end();
   out += "<p class=\"note\">Download e upload: YAPP e gli altri trasferimenti di file; file "
          "server: gli altri comandi D (DIR, CD, TYPE, LIST, ...); liste: i comandi ML;";
-  if (show_forward) out += " forward: i messaggi inoltrati, ricevuti o rifiutati;";
-  out += " altri: gli altri comandi M, D e Y.</p>\n";
+  out += " altri: gli altri comandi M, D e Y";
+  if (show_forward) out += "; i messaggi in forward sono nella statistica forward di ogni porta";
+  out += ".</p>\n";
   out += "</section>\n";
   return out;
 }

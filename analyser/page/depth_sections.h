@@ -20,14 +20,14 @@ std::string diary_section(const run_state& state);
 // has a section, and of all of them.
 std::string connection_time_section(const run_state& state, const port_pages& ports);
 
-// The stations that forwarded, each with the rows of every port added up:
-// messages and bytes, refusals, its forwarding sessions and their speed; a
-// table and a chart of the fastest.
+// The forwarding of each port (its partners, their messages, sessions and
+// speed) and a chart of the fastest partners; each partner's own numbers
+// are in its port's forward statistics.
 std::string partners_section(const run_state& state, const port_pages& ports);
 
 // What each station of the port lists did, by the kinds of command, its
-// rows of every port added up. Without `show_forward` the forwarded
-// messages stay out, as the forward statistics do.
+// rows of every port added up; forwarding is the forward statistics' own.
+// Without `show_forward` the page does not point to them.
 std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward);
 
 }  // namespace morvek

@@ -1,6 +1,7 @@
 #include "page/heat_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "edge/text_format.h"
@@ -117,45 +118,85 @@ std::string grid_svg(const grid& g, const std::string& figure_id, const std::str
   appendf(out,
           "<svg class=\"heat\" viewBox=\"0 0 %lld %lld\" style=\"max-width:%lldpx\" role=\"img\" "
           "aria-labelledby=\"%s-t\" aria-describedby=\"%s-d\">\n",
-          wide(width), wide(height), wide(width), figure_id.c_str(), id.c_str());
-  appendf(out, "<desc id=\"%s-d\">", id.c_str());
-  out += description_html;
-  out += "</desc>\n";
+          wide(width), wide(height), wide(width), figure_id.c_str(), figure_id.c_str());
+  // The turned map is described by the first one's description.
+  if (id == figure_id) {
+    appendf(out, "<desc id=\"%s-d\">", id.c_str());
+    out += description_html;
+    out += "</desc>\n";
+  }
+  // Texts of one line as the pieces of one element: a week of busy hours
+  // is some hundreds of numbers, drawn twice.
+  auto piece = [](std::string& line, int64_t x, const std::string& html) {
+    appendf(line, "<tspan x=\"%lld\">", wide(x));
+    line += html;
+    line += "</tspan>";
+  };
+  auto line_at = [](std::string& into, int64_t y, const std::string& pieces) {
+    if (pieces.empty()) return;
+    appendf(into, "<text y=\"%lld\">", wide(y));
+    into += pieces;
+    into += "</text>\n";
+  };
+  auto centre = [&](std::size_t c) {
+    return label_width + static_cast<int64_t>(c) * cell_width + cell_width / 2;
+  };
   // The heads of the columns, the axis of the rows above their labels.
   const int64_t head_y = two_lines ? 12 : 14;
   text(out, "l", label_width - 6, two_lines ? 26 : head_y, g.row_axis);
+  std::string first_heads, second_heads;
   for (std::size_t c = 0; c < column_count; ++c) {
-    const int64_t x = label_width + static_cast<int64_t>(c) * cell_width + cell_width / 2;
-    text(out, nullptr, x, head_y, g.columns[c].first);
-    if (!g.columns[c].second.empty()) text(out, nullptr, x, head_y + 14, g.columns[c].second);
+    piece(first_heads, centre(c), g.columns[c].first);
+    if (!g.columns[c].second.empty()) piece(second_heads, centre(c), g.columns[c].second);
   }
+  line_at(out, head_y, first_heads);
+  line_at(out, head_y + 14, second_heads);
   text(out, nullptr, grid_right + total_width / 2, two_lines ? 26 : head_y, "Totale");
+  // The cells of a class as one path, their numbers in one group.
+  std::array<std::string, heat_classes + 1> shapes, numbers, row_numbers;
+  std::string labels, totals;
   for (std::size_t r = 0; r < row_count; ++r) {
     const int64_t y = top + static_cast<int64_t>(r) * cell_height;
+    const int64_t baseline = y + cell_height / 2 + 4;
     const heat_label& row = g.rows[r];
-    text(out, "l", label_width - 6, y + cell_height / 2 + 4,
+    text(labels, nullptr, label_width - 6, baseline,
          row.first + (row.second.empty() ? "" : " ") + row.second);
     for (std::size_t c = 0; c < column_count; ++c) {
       const int64_t count = g.counts[r][c];
-      const int k = heat_class(count, most);
+      const std::size_t k = static_cast<std::size_t>(heat_class(count, most));
       const int64_t x = label_width + static_cast<int64_t>(c) * cell_width;
-      appendf(out, "<rect class=\"h%d\" x=\"%lld\" y=\"%lld\" width=\"%lld\" height=\"%lld\"/>\n",
-              k, wide(x + 1), wide(y + 1), wide(cell_width - 2), wide(cell_height - 2));
-      if (count == 0) continue;
-      char css_class[8];
-      std::snprintf(css_class, sizeof css_class, "v t%d", k);
-      text(out, css_class, x + cell_width / 2, y + cell_height / 2 + 4, number_text(count));
+      appendf(shapes[k], "M%lld %lldh%lldv%lldh-%lldz", wide(x + 1), wide(y + 1),
+              wide(cell_width - 2), wide(cell_height - 2), wide(cell_width - 2));
+      if (count != 0) piece(row_numbers[k], centre(c), number_text(count));
     }
-    text(out, "v", grid_right + total_width / 2, y + cell_height / 2 + 4,
-         number_text(row_totals[r]));
+    for (std::size_t k = 1; k < numbers.size(); ++k) {
+      line_at(numbers[k], baseline, row_numbers[k]);
+      row_numbers[k].clear();
+    }
+    text(totals, nullptr, grid_right + total_width / 2, baseline, number_text(row_totals[r]));
+  }
+  out += "<g class=\"l\">\n" + labels + "</g>\n";
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    if (shapes[k].empty()) continue;
+    appendf(out, "<path class=\"h%zu\" d=\"", k);
+    out += shapes[k];
+    out += "\"/>\n";
+  }
+  for (std::size_t k = 1; k < numbers.size(); ++k) {
+    if (numbers[k].empty()) continue;
+    appendf(out, "<g class=\"v t%zu\">\n", k);
+    out += numbers[k];
+    out += "</g>\n";
   }
   // The totals of the columns under the grid, and the total of all.
   const int64_t totals_y = totals_top + cell_height / 2 + 4;
   text(out, "l", label_width - 6, totals_y, "Totale");
+  std::string column_pieces;
   for (std::size_t c = 0; c < column_count; ++c)
-    text(out, "v", label_width + static_cast<int64_t>(c) * cell_width + cell_width / 2, totals_y,
-         number_text(column_totals[c]));
-  text(out, "v", grid_right + total_width / 2, totals_y, number_text(all));
+    piece(column_pieces, centre(c), number_text(column_totals[c]));
+  line_at(totals, totals_y, column_pieces);
+  text(totals, nullptr, grid_right + total_width / 2, totals_y, number_text(all));
+  out += "<g class=\"v\">\n" + totals + "</g>\n";
   appendf(out, "<line class=\"ax\" x1=\"%lld\" y1=\"%lld\" x2=\"%lld\" y2=\"%lld\"/>\n",
           wide(label_width), wide(totals_top - 2), wide(width), wide(totals_top - 2));
   text(out, nullptr, label_width + static_cast<int64_t>(column_count) * cell_width / 2,

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "detail/week_detail.h"
+#include "detail/week_measures.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "errors.h"
@@ -154,15 +156,22 @@ std::string port_section(const run_state& state, int port, const port_summary& s
                         {"Conferme (ACK)", "Ack"},
                         {"Minuti di connessione", "Min"},
                         {"Connessioni", "Cnx"},
-                        {"Bps teorici", "Bps"}},
+                        {"Bps teorici", "Bps"},
+                        {"Sessioni di forward", "Sess"},
+                        {"Durata delle sessioni", "Sec", column_kind::duration},
+                        {"Byte al secondo delle sessioni", "B/s", column_kind::hundredths}},
                        summary.forward.size(), true, true);
     for (std::size_t position : summary.forward) {
       const user_record& user = users[position];
+      const forwarding_partner partner{&user, sessions_of(state.detail, position)};
+      int64_t speed = unknown_value;
+      partner.bytes_per_second(speed);
       forward.row(user.callsign,
                   {user.sent_count, user.sent_bytes, user.duplicates, user.rejected, user.held,
                    user.received_count, user.received_bytes, user.bulletins, user.privates,
                    user.acks, user.connect_minutes, user.connections,
-                   bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes)});
+                   bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes),
+                   partner.sessions(), partner.session_seconds(), speed});
     }
     forward.end();
   }

@@ -100,13 +100,16 @@ std::string description(const bar_chart& chart) {
   return text.empty() ? "nessun valore" : text;
 }
 
+// The drawing of a chart; the second drawing of the same chart (`id` not
+// the chart's) is described by the first one's description.
 void open_svg(std::string& out, const bar_chart& chart, const std::string& id, int64_t width,
               int64_t height) {
   appendf(out,
           "<svg viewBox=\"0 0 %lld %lld\" role=\"img\" aria-labelledby=\"%s-t\" "
           "aria-describedby=\"%s-d\">\n",
-          wide(width), wide(height), chart.id.c_str(), id.c_str());
+          wide(width), wide(height), chart.id.c_str(), chart.id.c_str());
   out += "<title>" + chart.title + "</title>\n";
+  if (id != chart.id) return;
   appendf(out, "<desc id=\"%s-d\">", id.c_str());
   out += description(chart);
   out += "</desc>\n";

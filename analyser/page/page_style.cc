@@ -44,6 +44,9 @@ namespace {
 
 // Everything but the colours, which come before it. The charts'
 // patterns (p0 to p9, defined once in the page) carry the same colours.
+// A section out of view is neither styled nor laid out until it is
+// scrolled near (a busy week's page is mostly its tables), but printed
+// whole.
 constexpr const char rules[] = R"(*{box-sizing:border-box}
 body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);
 font:16px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
@@ -54,6 +57,7 @@ p{margin:.25rem 0}
 .ident,.period,.note{color:var(--muted)}
 .note{margin:.5rem 0}
 main>.note{margin:1.5rem 0;font-size:1.1rem}
+main>section{content-visibility:auto;contain-intrinsic-size:auto 1500px}
 a,summary{color:var(--link)}
 summary{cursor:pointer;margin:.25rem 0}
 nav ul{list-style:none;margin:1rem 0;padding:0;display:flex;flex-wrap:wrap;gap:.25rem 1rem}
@@ -105,11 +109,12 @@ font-size:.9rem}
 .h0{fill:var(--bg);stroke:var(--line)}
 .h1{fill:var(--h1)}.h2{fill:var(--h2)}.h3{fill:var(--h3)}.h4{fill:var(--h4)}.h5{fill:var(--h5)}
 .t1{fill:var(--t1)}.t2{fill:var(--t2)}.t3{fill:var(--t3)}.t4{fill:var(--t4)}.t5{fill:var(--t5)}
-.heat text{text-anchor:middle}.heat .l{text-anchor:end}
+.heat text{text-anchor:middle}.heat .l,.heat .l text{text-anchor:end}.heat .v text{font-size:11px}
 .station td,.station th{min-width:4rem}
 @media print{
 @page{size:A4;margin:10mm}
 body{max-width:none;padding:0;font-size:7.5pt;line-height:1.2}
+main>section{content-visibility:visible}
 h1{font-size:13pt}h2{font-size:11pt;margin:.8rem 0 .3rem}h3{font-size:9pt;margin:.5rem 0 .2rem}
 nav,.filter,details.more>summary{display:none}
 details::details-content{content-visibility:visible;display:block}
@@ -197,6 +202,10 @@ const char page_script[] = R"((function () {
     return "<td title=\"" + grouped(n) + " byte\">" + (v < 0 ? "-" : "") +
       grouped(Math.floor(t / 10)) + "," + (t % 10) + " " + ["KB", "MB", "GB", "TB"][u];
   }
+  function durationCell(n) {
+    var m = Math.floor(n / 60) % 60, s = n % 60;
+    return "<td>" + Math.floor(n / 3600) + ":" + (m < 10 ? "0" : "") + m + ":" + (s < 10 ? "0" : "") + s;
+  }
   function escaped(text) {
     return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
   }
@@ -205,14 +214,16 @@ const char page_script[] = R"((function () {
   function expand(table) {
     var more = document.querySelector("details.more[data-rows=\"" + table.id + "\"]");
     if (!more) return;
-    var heads = table.tHead.rows[0].cells, bytes = [];
-    for (var h = 0; h < heads.length; h++) bytes.push(heads[h].className === "b");
+    var heads = table.tHead.rows[0].cells, kinds = [];
+    for (var h = 0; h < heads.length; h++) kinds.push(heads[h].className);
     var lines = more.querySelector("td").textContent.split("\n"), html = [];
     for (var r = 0; r < lines.length; r++) {
       if (lines[r] === "") continue;
       var cells = lines[r].split("\t"), row = "<tr><th scope=\"row\">" + escaped(cells[0]);
       for (var c = 1; c < cells.length; c++) {
-        row += bytes[c] ? bytesCell(Number(cells[c].replace(/\./g, ""))) : "<td>" + escaped(cells[c]);
+        var n = Number(cells[c].replace(/\./g, ""));
+        row += kinds[c] === "b" ? bytesCell(n) : kinds[c] === "d" ? durationCell(n) :
+          "<td>" + escaped(cells[c]);
       }
       html.push(row);
     }

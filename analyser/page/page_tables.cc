@@ -39,8 +39,11 @@ page_table::page_table(std::string& out, std::string id, const std::string& capt
             calls ? "calls" : "");
   out_ += ">\n<caption>" + caption_html_ + "</caption>\n<thead><tr>";
   for (const table_column& column : columns_) {
-    out_ += column.kind == column_kind::bytes ? "<th scope=\"col\" class=\"b\">"
-                                              : "<th scope=\"col\">";
+    // The script makes the cells of bytes and durations again from the
+    // compact rows' exact numbers.
+    out_ += column.kind == column_kind::bytes      ? "<th scope=\"col\" class=\"b\">"
+            : column.kind == column_kind::duration ? "<th scope=\"col\" class=\"d\">"
+                                                   : "<th scope=\"col\">";
     out_ += column.name;
     out_ += "</th>";
   }
@@ -84,13 +87,16 @@ void page_table::cells(std::string& out, const int64_t* values, std::size_t coun
 
 void page_table::compact_fields(const int64_t* values, std::size_t count) {
   // A line of text each: a long table's rows are most of a busy page, and a
-  // browser reads them as one piece of text. Byte counts exact, as the
-  // script makes their cells again.
+  // browser reads them as one piece of text. Byte counts and durations as
+  // exact numbers (bytes, seconds), from which the script makes their cells
+  // again.
   for (std::size_t i = 0; i < count; ++i) {
     compact_ += '\t';
     const std::size_t before = compact_.size();
     const column_kind kind = kind_of(i + 1);
-    append_value(compact_, values[i], kind == column_kind::bytes ? column_kind::count : kind);
+    append_value(compact_, values[i],
+                 kind == column_kind::bytes || kind == column_kind::duration ? column_kind::count
+                                                                             : kind);
     widest_ = std::max(widest_, compact_.size() - before);
   }
 }

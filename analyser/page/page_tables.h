@@ -21,7 +21,8 @@ namespace morvek {
 // What a column holds: counts; byte counts (in KB or MB, the exact count in
 // the title); text in HTML (the last column of a labelled row only);
 // hundredths, shown with two decimals ("9,25"); seconds, shown as hours,
-// minutes and seconds ("1:02:05").
+// minutes and seconds ("1:02:05"). The compact rows hold byte counts and
+// seconds as plain numbers.
 enum class column_kind { count, bytes, text, hundredths, duration };
 
 // A value that is not known (a mean of nothing), shown as a dash.
