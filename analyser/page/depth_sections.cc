@@ -62,8 +62,9 @@ heat_label day_label(const run_state& state, const diary_day& day, bool across_n
   return label;
 }
 
+// The label of a day in its table, on one line.
 std::string joined(const heat_label& label) {
-  return label.second.empty() ? label.first : label.first + " " + label.second;
+  return label.second.empty() ? label.first : label.first + "\xc2\xa0" + label.second;
 }
 
 using day_hours = std::array<int32_t, diary_hours> diary_day::*;

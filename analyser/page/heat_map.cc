@@ -92,7 +92,7 @@ std::string grid_svg(const grid& g, const std::string& figure_id, const std::str
   // The labels of the rows right-aligned before the grid; the cells as wide
   // as their widest number or the total under them, and the label above
   // them; the totals of the rows after the grid.
-  int64_t label_width = text_width(g.row_axis, 12);
+  int64_t label_width = std::max(text_width(g.row_axis, 12), text_width("Totale", 12));
   for (const heat_label& row : g.rows)
     label_width = std::max(label_width, text_width(row.first + (row.second.empty() ? "" : " ") +
                                                        row.second,

@@ -64,7 +64,7 @@ nav ul{list-style:none;margin:1rem 0;padding:0;display:flex;flex-wrap:wrap;gap:.
 .scroll{overflow-x:auto;max-width:100%}
 .scroll.long{max-height:80vh;overflow:auto}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums;margin:.25rem 0}
-caption{text-align:left;font-weight:600;padding:.25rem 0}
+caption{text-align:left;font-weight:600;padding:.25rem 0;max-width:calc(100vw - 2rem)}
 th,td{padding:.2rem .6rem;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
 th:first-child,td:first-child{text-align:left}
 thead th{background:var(--head);white-space:normal;vertical-align:bottom;position:sticky;top:0;z-index:1}
@@ -108,7 +108,8 @@ font-size:.9rem}
 .f5{fill:url(#p5)}.f6{fill:url(#p6)}.f7{fill:url(#p7)}.f8{fill:url(#p8)}.f9{fill:url(#p9)}
 .h0{fill:var(--bg);stroke:var(--line)}
 .h1{fill:var(--h1)}.h2{fill:var(--h2)}.h3{fill:var(--h3)}.h4{fill:var(--h4)}.h5{fill:var(--h5)}
-.t1{fill:var(--t1)}.t2{fill:var(--t2)}.t3{fill:var(--t3)}.t4{fill:var(--t4)}.t5{fill:var(--t5)}
+.t1 text{fill:var(--t1)}.t2 text{fill:var(--t2)}.t3 text{fill:var(--t3)}.t4 text{fill:var(--t4)}
+.t5 text{fill:var(--t5)}
 .heat text{text-anchor:middle}.heat .l,.heat .l text{text-anchor:end}.heat .v text{font-size:11px}
 .station td,.station th{min-width:4rem}
 @media print{
