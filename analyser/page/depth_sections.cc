@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "detail/week_detail.h"
@@ -47,15 +48,20 @@ int weekday(int year, int month, int day) {
   return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
 }
 
-// "mar" and "22/12": the day of the week in the year the page gives the
-// period (a January after a December in the year of the period's end), and
-// the date as the report writes it. Without a year, only the date.
+// "mar" and "22/12": the day of the week and the date as the report writes
+// it. The year is the one the period begins in; in a period from December
+// into January, January's is the year of the period's end, or the next one
+// when the logs' names give no year and the report shows both ends in
+// yesterday's. Without a year, only the date.
 heat_label day_label(const run_state& state, const diary_day& day, bool across_new_year) {
   static const char* const names[7] = {"dom", "lun", "mar", "mer", "gio", "ven", "sab"};
   heat_label label;
   appendf(label.second, "%02d/%02d", day.day, day.month);
-  const int yy = year_digits(across_new_year && day.month <= 6 ? state.scan.scan_end
-                                                               : state.scan.scan_start);
+  int yy = year_digits(state.scan.scan_start);
+  if (across_new_year && day.month <= 6 && yy >= 0) {
+    const int end = year_digits(state.scan.scan_end);
+    yy = end >= 0 && end != yy ? end : (yy + 1) % 100;
+  }
   const int week_day = yy < 0 ? -1 : weekday(2000 + yy, day.month, day.day);
   if (week_day >= 0) label.first = names[week_day];
   if (label.first.empty()) std::swap(label.first, label.second);
@@ -344,7 +350,11 @@ std::string partners_section(const run_state& state, const port_pages& ports) {
                    static_cast<std::size_t>(forwarding_ports), true, false);
   for (int port = 1; port < port_count; ++port) {
     const forwarding_sum& sum = by_port[static_cast<std::size_t>(port)];
-    if (sum.partners > 0) table.labelled_row(port_name_html(state.config, port), sum.values());
+    if (sum.partners == 0) continue;
+    // The port's name leads to its forward statistics.
+    table.labelled_row("<a href=\"#t-porta-" + std::to_string(port) + "-fwd\">" +
+                           port_name_html(state.config, port) + "</a>",
+                       sum.values());
   }
   if (forwarding_ports > 1) table.total_row("Tutte le porte", all.values());
   table.end();

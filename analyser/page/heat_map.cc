@@ -69,12 +69,17 @@ std::string description(const heat_map& map, int64_t most) {
         where = row.first + (row.second.empty() ? "" : " " + row.second) + ", " +
                 map.column_word + " " + map.columns[c];
       }
-  return "Il valore più alto è " + number_text(most) + " (" + where +
-         "); tutti i numeri, con i totali, sono nella tabella che segue.";
+  int64_t all = 0;
+  for (const std::vector<int64_t>& row : map.counts)
+    for (int64_t count : row) all += count;
+  return "In tutto " + number_text(all) + "; il valore più alto è " + number_text(most) + " (" +
+         where + "); tutti i numeri, con i totali, sono nella tabella che segue.";
 }
 
-std::string grid_svg(const grid& g, const std::string& figure_id, const std::string& id,
-                     const std::string& description_html, int64_t most) {
+// The map in the shape of `g`; `turned` the narrow one, where room is
+// short and the totals are headed "Tot.".
+std::string grid_svg(const grid& g, bool turned, const std::string& figure_id,
+                     const std::string& id, const std::string& description_html, int64_t most) {
   const std::size_t row_count = g.rows.size();
   const std::size_t column_count = g.columns.size();
   std::vector<int64_t> row_totals(row_count, 0), column_totals(column_count, 0), cells;
@@ -89,10 +94,11 @@ std::string grid_svg(const grid& g, const std::string& figure_id, const std::str
     }
   const bool two_lines = std::any_of(g.columns.begin(), g.columns.end(),
                                      [](const heat_label& l) { return !l.second.empty(); });
+  const std::string total_word = turned ? "Tot." : "Totale";
   // The labels of the rows right-aligned before the grid; the cells as wide
   // as their widest number or the total under them, and the label above
   // them; the totals of the rows after the grid.
-  int64_t label_width = std::max(text_width(g.row_axis, 12), text_width("Totale", 12));
+  int64_t label_width = std::max(text_width(g.row_axis, 12), text_width(total_word, 12));
   for (const heat_label& row : g.rows)
     label_width = std::max(label_width, text_width(row.first + (row.second.empty() ? "" : " ") +
                                                        row.second,
@@ -100,13 +106,13 @@ std::string grid_svg(const grid& g, const std::string& figure_id, const std::str
   label_width += 8;
   int64_t cell_width = std::max(widest_number(cells, 11), widest_number(column_totals, 11)) + 6;
   for (const heat_label& column : g.columns)
-    cell_width = std::max({cell_width, text_width(column.first, 12) + 4,
-                           text_width(column.second, 12) + 4});
+    cell_width = std::max({cell_width, text_width(column.first, 11) + 2,
+                           text_width(column.second, 11) + 2});
   cell_width = std::max<int64_t>(cell_width, 22);
   const int64_t cell_height = two_lines ? 18 : 20;
   const int64_t total_width =
-      std::max({text_width("Totale", 12), widest_number(row_totals, 11),
-                text_width(number_text(all), 11)}) +
+      std::max({text_width(total_word, 12), widest_number(row_totals, 11),
+                turned ? 0 : text_width(number_text(all), 11)}) +
       10;
   const int64_t top = two_lines ? 32 : 20;
   const int64_t grid_right = label_width + static_cast<int64_t>(column_count) * cell_width;
@@ -132,9 +138,13 @@ std::string grid_svg(const grid& g, const std::string& figure_id, const std::str
     line += html;
     line += "</tspan>";
   };
-  auto line_at = [](std::string& into, int64_t y, const std::string& pieces) {
+  auto line_at = [](std::string& into, int64_t y, const std::string& pieces,
+                    const char* css_class = nullptr) {
     if (pieces.empty()) return;
-    appendf(into, "<text y=\"%lld\">", wide(y));
+    if (css_class != nullptr)
+      appendf(into, "<text class=\"%s\" y=\"%lld\">", css_class, wide(y));
+    else
+      appendf(into, "<text y=\"%lld\">", wide(y));
     into += pieces;
     into += "</text>\n";
   };
@@ -149,9 +159,9 @@ std::string grid_svg(const grid& g, const std::string& figure_id, const std::str
     piece(first_heads, centre(c), g.columns[c].first);
     if (!g.columns[c].second.empty()) piece(second_heads, centre(c), g.columns[c].second);
   }
-  line_at(out, head_y, first_heads);
-  line_at(out, head_y + 14, second_heads);
-  text(out, nullptr, grid_right + total_width / 2, two_lines ? 26 : head_y, "Totale");
+  line_at(out, head_y, first_heads, "s");
+  line_at(out, head_y + 14, second_heads, "s");
+  text(out, nullptr, grid_right + total_width / 2, two_lines ? 26 : head_y, total_word);
   // The cells of a class as one path, their numbers in one group.
   std::array<std::string, heat_classes + 1> shapes, numbers, row_numbers;
   std::string labels, totals;
@@ -190,12 +200,14 @@ std::string grid_svg(const grid& g, const std::string& figure_id, const std::str
   }
   // The totals of the columns under the grid, and the total of all.
   const int64_t totals_y = totals_top + cell_height / 2 + 4;
-  text(out, "l", label_width - 6, totals_y, "Totale");
+  text(out, "l", label_width - 6, totals_y, total_word);
   std::string column_pieces;
   for (std::size_t c = 0; c < column_count; ++c)
     piece(column_pieces, centre(c), number_text(column_totals[c]));
   line_at(totals, totals_y, column_pieces);
-  text(totals, nullptr, grid_right + total_width / 2, totals_y, number_text(all));
+  // The total of all where there is room for it (the description says it
+  // too).
+  if (!turned) text(totals, nullptr, grid_right + total_width / 2, totals_y, number_text(all));
   out += "<g class=\"v\">\n" + totals + "</g>\n";
   appendf(out, "<line class=\"ax\" x1=\"%lld\" y1=\"%lld\" x2=\"%lld\" y2=\"%lld\"/>\n",
           wide(label_width), wide(totals_top - 2), wide(width), wide(totals_top - 2));
@@ -238,7 +250,7 @@ void legend(std::string& out, int64_t most) {
             "y=\"0.5\" width=\"9\" height=\"9\"/></svg> ",
             k);
     if (k == 0) {
-      out += "nessuna";
+      out += "0";
     } else {
       out += number_text(range.from);
       if (range.to > range.from) out += "\xe2\x80\x93" + number_text(range.to);  // an en dash
@@ -260,9 +272,9 @@ std::string heat_map_figure(const heat_map& map) {
   out += map.title;
   out += "</figcaption>\n<div class=\"chart wide\">\n";
   const std::string said = description(map, most);
-  out += grid_svg(as_given(map), map.id, map.id, said, most);
+  out += grid_svg(as_given(map), false, map.id, map.id, said, most);
   out += "</div>\n<div class=\"chart narrow\">\n";
-  out += grid_svg(turned(map), map.id, map.id + "-n", said, most);
+  out += grid_svg(turned(map), true, map.id, map.id + "-n", said, most);
   out += "</div>\n";
   if (!map.note_html.empty()) out += "<p class=\"note\">" + map.note_html + "</p>\n";
   legend(out, most);

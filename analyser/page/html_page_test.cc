@@ -205,9 +205,12 @@ TEST(HtmlPage, PortSummariesAreTheReportsOwn) {
                       "<td>30</td></tr>\n<tr><th scope=\"row\">QB3Q</th><td>2</td><td>11</td>"
                       "<td>0</td><td>50</td></tr>\n</tbody>"),
             std::string::npos);
+  // The partner's sessions after the report's numbers: none here, so no
+  // speed.
   EXPECT_NE(page.find("<tr><th scope=\"row\">XX0XX</th><td>0</td><td>0 byte</td><td>0</td>"
                       "<td>0</td><td>0</td><td>1</td><td>40 byte</td><td>0</td><td>0</td>"
-                      "<td>0</td><td>5</td><td>1</td><td>1</td></tr>"),
+                      "<td>0</td><td>5</td><td>1</td><td>1</td><td>0</td><td>0:00:00</td>"
+                      "<td>\xe2\x80\x93</td></tr>"),
             std::string::npos);
   EXPECT_EQ(page.find("porta-0"), std::string::npos);  // the keyboard has no section
 }

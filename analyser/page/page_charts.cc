@@ -32,6 +32,8 @@ int64_t text_width(const std::string& text, int font_size) {
       width += 60;
     else if (c == '.' || c == ',' || c == ' ' || c == '-' || c == ':')
       width += 32;
+    else if (c == '/')
+      width += 40;
     else if (c >= 'a' && c <= 'z')
       width += 58;
     else

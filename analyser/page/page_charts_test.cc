@@ -129,11 +129,15 @@ TEST(PageCharts, StackedColumnsAddUpToTheirTotals) {
 TEST(PageCharts, ColumnsOnWideScreensRowsOnNarrowOnes) {
   const std::string figure = column_or_row_chart(hours(1));
   EXPECT_NE(figure.find("<figure id=\"g-o\" class=\"full\">"), std::string::npos);
-  // The same numbers twice, each drawing with its own description.
+  // The same numbers twice, both drawings described by the first one's
+  // description, written once.
   EXPECT_NE(figure.find("<div class=\"chart wide\">\n<svg"), std::string::npos);
   EXPECT_NE(figure.find("<div class=\"chart narrow\">\n<svg"), std::string::npos);
-  EXPECT_NE(figure.find("aria-describedby=\"g-o-d\""), std::string::npos);
-  EXPECT_NE(figure.find("aria-describedby=\"g-o-n-d\""), std::string::npos);
+  const std::string described = "aria-describedby=\"g-o-d\"";
+  ASSERT_NE(figure.find(described), std::string::npos);
+  EXPECT_NE(figure.find(described, figure.find("<div class=\"chart narrow\">")),
+            std::string::npos);
+  EXPECT_EQ(figure.find("<desc id="), figure.rfind("<desc id="));
   // In rows: the two ports of hour 10 one after the other on one line.
   const auto rows = elements(figure, "<rect class=\"f[12]\" x=\"(\\d+)\" y=\"(\\d+)\" "
                                      "width=\"(\\d+)\" height=\"12\"");

@@ -110,7 +110,8 @@ font-size:.9rem}
 .h1{fill:var(--h1)}.h2{fill:var(--h2)}.h3{fill:var(--h3)}.h4{fill:var(--h4)}.h5{fill:var(--h5)}
 .t1 text{fill:var(--t1)}.t2 text{fill:var(--t2)}.t3 text{fill:var(--t3)}.t4 text{fill:var(--t4)}
 .t5 text{fill:var(--t5)}
-.heat text{text-anchor:middle}.heat .l,.heat .l text{text-anchor:end}.heat .v text{font-size:11px}
+table[id^=t-diario] th,table[id^=t-diario] td{padding:.2rem .35rem}
+.heat text{text-anchor:middle}.heat .l,.heat .l text{text-anchor:end}.heat .v text,.heat .s{font-size:11px}
 .station td,.station th{min-width:4rem}
 @media print{
 @page{size:A4;margin:10mm}
