@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "detail/week_detail.h"
 #include "detail/week_measures.h"
+#include "edge/ascii_case.h"
 #include "edge/text_format.h"
 #include "page/heat_map.h"
 #include "page/html_text.h"
@@ -116,17 +118,37 @@ void diary_part(std::string& out, const std::vector<const diary_day*>& days,
 
 // --- Stations added up over the ports -----------------------------------------
 
-// The positions of `records` by callsign, in the order of the port lists
-// (the callsigns' bytes); each group the records of one callsign, exactly
-// as the tables hold it.
+// Whether callsign `a` comes before `b` with ASCII letter case folded, byte
+// by byte.
+bool folded_before(const std::string& a, const std::string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = static_cast<unsigned char>(edge::fold_ascii(a[i]));
+    const unsigned char y = static_cast<unsigned char>(edge::fold_ascii(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// The positions of `records` by station, in callsign order: each group the
+// records of one callsign, letter case not counting (a port's record keeps
+// a station's case of its first line, another port's may differ), the
+// first in the order of `records`. `folded` gets the first two callsigns
+// so added up, when there are any.
 std::vector<std::vector<std::size_t>> by_callsign(const std::vector<user_record>& users,
-                                                  std::vector<std::size_t> records) {
+                                                  std::vector<std::size_t> records,
+                                                  std::array<std::string_view, 2>& folded) {
   std::stable_sort(records.begin(), records.end(), [&users](std::size_t a, std::size_t b) {
-    return compare_keys(users[a].callsign.c_str(), users[b].callsign.c_str()) < 0;
+    return folded_before(users[a].callsign, users[b].callsign);
   });
   std::vector<std::vector<std::size_t>> groups;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i == 0 || users[records[i]].callsign != users[records[i - 1]].callsign) groups.emplace_back();
+    const std::string& call = users[records[i]].callsign;
+    if (i == 0 || folded_before(users[records[i - 1]].callsign, call)) {
+      groups.emplace_back();
+    } else if (folded[0].empty() && call != users[groups.back().front()].callsign) {
+      folded = {users[groups.back().front()].callsign, call};
+    }
     groups.back().push_back(records[i]);
   }
   return groups;
@@ -379,12 +401,13 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
     columns.push_back(column.column);
     kinds.push_back(column.kind);
   }
-  const std::vector<std::vector<std::size_t>> stations = by_callsign(users, listed);
+  std::array<std::string_view, 2> folded;
+  const std::vector<std::vector<std::size_t>> stations = by_callsign(users, listed, folded);
 
   std::string out = "<section id=\"comandi\">\n<h2>Comandi delle stazioni</h2>\n";
   page_table table(out, "t-comandi",
                    "I comandi di ogni stazione per tipo, in ordine di nominativo, ciascuna con le "
-                   "sue righe di tutte le porte",
+                   "sue righe di tutte le porte sommate",
                    std::move(columns), stations.size(), true, true);
   std::vector<int64_t> totals(kinds.size(), 0), values(kinds.size());
   for (const std::vector<std::size_t>& group : stations) {
@@ -400,7 +423,12 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
          "server: gli altri comandi D (DIR, CD, TYPE, LIST, ...); liste: i comandi ML;";
   out += " altri: gli altri comandi M, D e Y";
   if (show_forward) out += "; i messaggi in forward sono nella statistica forward di ogni porta";
-  out += ".</p>\n";
+  out += ".";
+  if (!folded[0].empty())
+    out += " I nominativi che differiscono solo per maiuscole e minuscole, come " +
+           html_name(folded[0]) + " e " + html_name(folded[1]) +
+           ", sono una stazione sola, mentre le tabelle delle porte li tengono su righe separate.";
+  out += "</p>\n";
   out += "</section>\n";
   return out;
 }

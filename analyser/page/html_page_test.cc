@@ -229,7 +229,8 @@ TEST(HtmlPage, MarkedPartsFollowTheShowFlag) {
     const std::string what = std::to_string(c.partial_user_log) + std::to_string(c.show_marked);
     for (const char* part : {"Messaggi in remoto respinti (REJ)",
                              "Messaggi in remoto trattenuti (HOLD)",
-                             "<h3>Statistica forward della porta VHF</h3>", "id=\"g-fwd\""})
+                             "<h3>Statistica forward della porta VHF</h3>", "id=\"g-fwd\"",
+                             "<section id=\"partner\">"})
       EXPECT_EQ(page.find(part) != std::string::npos, c.shown) << what << " " << part;
     // What is never marked stays.
     EXPECT_NE(page.find("Messaggi letti"), std::string::npos) << what;
@@ -240,7 +241,8 @@ TEST(HtmlPage, MarkedPartsFollowTheShowFlag) {
 TEST(HtmlPage, SectionsOnlyWhereTheReportHasThem) {
   run_state state = week_state();
   std::string page = activity_page(state, true);
-  for (const char* id : {"totali", "grafici", "porta-1", "porta-2", "prelievi", "pg", "tentativi"})
+  for (const char* id : {"totali", "grafici", "tempi", "porta-1", "porta-2", "partner", "comandi",
+                         "prelievi", "pg", "tentativi"})
     EXPECT_NE(page.find("<section id=\"" + std::string(id) + "\">"), std::string::npos) << id;
   EXPECT_NE(page.find("<h2>Stazioni oltre il limite di 10 tentativi di download</h2>"),
             std::string::npos);

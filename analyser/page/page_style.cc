@@ -15,18 +15,20 @@ const std::array<page_colour, 10> series_colours = {{
     {"s9", "#aa4499", "#ee3377"},  // purple; magenta
 }};
 
+// Five of the nine of YlOrBr, chosen so that every step shows for every
+// reader (see the tests).
 const std::array<page_colour, 5> heat_colours = {{
-    {"h1", "#fee391", "#662506"},
-    {"h2", "#fec44f", "#993404"},
-    {"h3", "#fb9a29", "#cc4c02"},
-    {"h4", "#cc4c02", "#fb9a29"},
-    {"h5", "#662506", "#fee391"},
+    {"h1", "#fec44f", "#662506"},
+    {"h2", "#ec7014", "#993404"},
+    {"h3", "#cc4c02", "#cc4c02"},
+    {"h4", "#993404", "#ec7014"},
+    {"h5", "#662506", "#fec44f"},
 }};
 
 const std::array<page_colour, 5> heat_text_colours = {{
     {"t1", "#1c1e21", "#ffffff"},
     {"t2", "#1c1e21", "#ffffff"},
-    {"t3", "#1c1e21", "#ffffff"},
+    {"t3", "#ffffff", "#ffffff"},
     {"t4", "#ffffff", "#16181b"},
     {"t5", "#ffffff", "#16181b"},
 }};
