@@ -103,7 +103,9 @@ std::string grid_svg(const grid& g, bool turned, const std::string& figure_id,
     label_width = std::max(label_width, text_width(row.first + (row.second.empty() ? "" : " ") +
                                                        row.second,
                                                    12));
-  label_width += 8;
+  // Room to spare for the labels of days ("mer 16/12": the estimate is
+  // short of a wide letter or two); the hours of the turned map are digits.
+  label_width += turned ? 8 : 16;
   int64_t cell_width = std::max(widest_number(cells, 11), widest_number(column_totals, 11)) + 6;
   for (const heat_label& column : g.columns)
     cell_width = std::max({cell_width, text_width(column.first, 11) + 2,
