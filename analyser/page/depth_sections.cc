@@ -95,7 +95,6 @@ void diary_part(std::string& out, const std::vector<const diary_day*>& days,
   map.column_word = "ore";
   map.rows = labels;
   map.columns.assign(std::begin(hour_names), std::end(hour_names));
-  map.table_id = "t-" + id;
   for (const diary_day* day : days)
     map.counts.emplace_back(((*day).*hours).begin(), ((*day).*hours).end());
   out += heat_map_figure(map);
@@ -118,6 +117,14 @@ void diary_part(std::string& out, const std::vector<const diary_day*>& days,
 
 // --- Stations added up over the ports -----------------------------------------
 
+void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // Whether callsign `a` comes before `b` with ASCII letter case folded, byte
 // by byte.
 bool folded_before(const std::string& a, const std::string& b) {
@@ -130,27 +137,71 @@ bool folded_before(const std::string& a, const std::string& b) {
   return a.size() < b.size();
 }
 
+// The first 8 bytes of a callsign, letter case folded, as a number that
+// sorts as they do (a shorter callsign first); every callsign of a
+// station's record is shorter.
+uint64_t folded_prefix(const std::string& call) {
+  uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    key = key << 8 | (i < call.size() ? static_cast<unsigned char>(edge::fold_ascii(call[i])) : 0u);
+  return key;
+}
+
 // The positions of `records` by station, in callsign order: each group the
 // records of one callsign, letter case not counting (a port's record keeps
 // a station's case of its first line, another port's may differ), the
-// first in the order of `records`. `folded` gets the first two callsigns
-// so added up, when there are any.
-std::vector<std::vector<std::size_t>> by_callsign(const std::vector<user_record>& users,
-                                                  std::vector<std::size_t> records,
-                                                  std::array<std::string_view, 2>& folded) {
-  std::stable_sort(records.begin(), records.end(), [&users](std::size_t a, std::size_t b) {
-    return folded_before(users[a].callsign, users[b].callsign);
-  });
-  std::vector<std::vector<std::size_t>> groups;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string& call = users[records[i]].callsign;
-    if (i == 0 || folded_before(users[records[i - 1]].callsign, call)) {
-      groups.emplace_back();
-    } else if (folded[0].empty() && call != users[groups.back().front()].callsign) {
-      folded = {users[groups.back().front()].callsign, call};
+// first the first in the statistics tables. `folded` gets the first two
+// callsigns so added up, when there are any. A port of half a million
+// stations is sorted by numbers, not by strings.
+struct station_groups {
+  std::vector<std::size_t> positions;  // the records, station by station
+  std::vector<std::size_t> starts;     // where each station's begin, and the end
+  std::size_t size() const { return starts.size() - 1; }
+};
+
+station_groups by_callsign(const std::vector<user_record>& users,
+                           const std::vector<std::size_t>& records,
+                           std::array<std::string_view, 2>& folded) {
+  struct keyed {
+    uint64_t prefix;
+    std::size_t at;  // in user_list
+  };
+  // The records' keys in the order of the table, which is read once from
+  // the start to the end; the port lists hold them in another order.
+  std::vector<bool> wanted(users.size(), false);
+  for (std::size_t position : records) wanted[position] = true;
+  std::vector<keyed> order;
+  order.reserve(records.size());
+  for (std::size_t position = 0; position < users.size(); ++position)
+    if (wanted[position]) order.push_back({folded_prefix(users[position].callsign), position});
+  auto call = [&](const keyed& k) -> const std::string& { return users[k.at].callsign; };
+  // Equal prefixes of longer callsigns are told apart by the rest.
+  auto same = [&](const keyed& a, const keyed& b) {
+    return a.prefix == b.prefix &&
+           (call(a).size() <= 8 || !(folded_before(call(a), call(b)) ||
+                                     folded_before(call(b), call(a))));
+  };
+  std::sort(order.begin(), order.end(), [&](const keyed& a, const keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (call(a).size() > 8 || call(b).size() > 8) {
+      if (folded_before(call(a), call(b))) return true;
+      if (folded_before(call(b), call(a))) return false;
     }
-    groups.back().push_back(records[i]);
+    return a.at < b.at;
+  });
+  station_groups groups;
+  groups.positions.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t position = order[i].at;
+    if (i == 0 || !same(order[i - 1], order[i])) {
+      groups.starts.push_back(i);
+    } else if (folded[0].empty()) {
+      const std::string& first = users[groups.positions[groups.starts.back()]].callsign;
+      if (users[position].callsign != first) folded = {first, users[position].callsign};
+    }
+    groups.positions.push_back(position);
   }
+  groups.starts.push_back(order.size());
   return groups;
 }
 
@@ -302,7 +353,7 @@ std::string diary_section(const run_state& state) {
 }
 
 std::string connection_time_section(const run_state& state, const port_pages& ports) {
-  const connection_times times = connection_times_of(state);
+  const connection_times times = connection_times_of(state, listed_records(ports));
   if (times.total.connections == 0 && times.total.minutes == 0) return {};
   auto values = [](const connection_time& time) {
     int64_t per_connection = unknown_value, per_station = unknown_value;
@@ -402,7 +453,7 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
     kinds.push_back(column.kind);
   }
   std::array<std::string_view, 2> folded;
-  const std::vector<std::vector<std::size_t>> stations = by_callsign(users, listed, folded);
+  const station_groups stations = by_callsign(users, listed, folded);
 
   std::string out = "<section id=\"comandi\">\n<h2>Comandi delle stazioni</h2>\n";
   page_table table(out, "t-comandi",
@@ -410,12 +461,22 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
                    "sue righe di tutte le porte sommate",
                    std::move(columns), stations.size(), true, true);
   std::vector<int64_t> totals(kinds.size(), 0), values(kinds.size());
-  for (const std::vector<std::size_t>& group : stations) {
+  // The records are read in callsign order, all over the tables: those some
+  // rows ahead are asked for early.
+  constexpr std::size_t ahead = 16;
+  const std::vector<std::size_t>& positions = stations.positions;
+  for (std::size_t g = 0; g < stations.size(); ++g) {
     std::fill(values.begin(), values.end(), 0);
-    for (std::size_t position : group)
-      for (std::size_t k = 0; k < kinds.size(); ++k) values[k] += commands[position].count(kinds[k]);
+    if (const std::size_t next = stations.starts[g] + ahead; next < positions.size()) {
+      prefetch(&commands[positions[next]]);
+      prefetch(&users[positions[next]]);  // its callsign, a short string, lies in it
+    }
+    for (std::size_t i = stations.starts[g]; i < stations.starts[g + 1]; ++i) {
+      const station_commands& done = commands[stations.positions[i]];
+      for (std::size_t k = 0; k < kinds.size(); ++k) values[k] += done.count(kinds[k]);
+    }
     for (std::size_t k = 0; k < values.size(); ++k) totals[k] += values[k];
-    table.row(users[group.front()].callsign, values);
+    table.row(users[stations.positions[stations.starts[g]]].callsign, values);
   }
   table.total_row("Tutte le stazioni", totals);
   table.end();

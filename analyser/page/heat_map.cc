@@ -278,7 +278,6 @@ std::string heat_map_figure(const heat_map& map) {
   out += "</div>\n<div class=\"chart narrow\">\n";
   out += grid_svg(turned(map), true, map.id, map.id + "-n", said, most);
   out += "</div>\n";
-  if (!map.note_html.empty()) out += "<p class=\"note\">" + map.note_html + "</p>\n";
   legend(out, most);
   out += "</figure>\n";
   return out;

@@ -10,8 +10,8 @@
 // up to the greatest of the grid, a sixth for none, named in a legend beside
 // the map; its colours come from the style sheet (h0 to h5, the text on them
 // t1 to t5), so that the map follows the page's light and dark modes. The
-// numbers are those of a table beside the map, which the map names as its
-// description.
+// numbers are those of the table that follows the map, as its description
+// says.
 #pragma once
 
 #include <array>
@@ -35,8 +35,6 @@ struct heat_map {
   std::vector<std::string> columns;           // the labels of the columns, HTML
   std::string column_word;  // said before a column's label in the description ("ore")
   std::vector<std::vector<int64_t>> counts;   // by row, then column
-  std::string table_id;   // the table of the same numbers
-  std::string note_html;  // said beside the map, when not empty
 };
 
 inline constexpr int heat_classes = 5;
