@@ -286,6 +286,10 @@ TEST(HtmlPage, HostileTextsAreEscaped) {
       std::string::npos);
   EXPECT_NE(page.find("<h2>Porta V&quot;H&#39;F&amp;</h2>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"#porta-1\">V&quot;H&#39;F&amp;</a>"), std::string::npos);
+  // The same in the sections of the week in depth.
+  EXPECT_NE(page.find("<tr><th scope=\"row\">V&quot;H&#39;F&amp;</th><td>80</td><td>5</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<a href=\"#t-porta-1-fwd\">V&quot;H&#39;F&amp;</a>"), std::string::npos);
   EXPECT_EQ(chart_numbers(page, "g-file"), "&lt;img src=x&gt;: 2; SAMPLE.BIN: 1");
   EXPECT_NE(page.find("<td>\xe2\x90\x9b[2J\xe2\x90\x87.ZIP\xc2\xa0(2)</td>"),
             std::string::npos);
