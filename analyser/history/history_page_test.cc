@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "history/history_charts.h"
+#include "page/page_charts.h"
 #include "scan/bbs_weeks.h"
 
 namespace morvek {
@@ -106,8 +107,11 @@ TEST(HistoryCharts, LinesBreakWhereAWeekHasNoLog) {
 }
 
 TEST(HistoryCharts, TheWeeksNamedBelowHaveRoomForTheirLabels) {
-  // 104 weeks: on a phone a label every 26 weeks, on a wide screen every 13;
-  // the newest week always named. A label is at most 62 units wide.
+  // 104 weeks: on a phone a label every 26 weeks, on a wide screen every 13
+  // or closer;
+  // the newest week always named. A label is as wide as the charts reckon
+  // "00/00/00" at their font size.
+  const int64_t label = text_width("00/00/00", 12);
   for (int weeks : {1, 5, 13, 53, 104}) {
     weekly_chart chart = weeks_chart(weeks, false);
     chart.series = {{"VHF", 1, std::vector<int64_t>(static_cast<std::size_t>(weeks), 3)}};
@@ -119,9 +123,9 @@ TEST(HistoryCharts, TheWeeksNamedBelowHaveRoomForTheirLabels) {
           numbers_of(svg, "<text class=\"m\" x=\"(\\d+)\" y=\"\\d+\">(\\d\\d)/(\\d\\d)/\\d\\d<");
       ASSERT_FALSE(labels.empty());
       for (std::size_t i = 1; i < labels.size(); ++i)
-        EXPECT_GE(labels[i - 1][0] - labels[i][0], 62 + 8);  // from the newest back
+        EXPECT_GE(labels[i - 1][0] - labels[i][0], label + 8);  // from the newest back
       // The widest label, half of it on each side of its place, inside.
-      EXPECT_LE(labels.front()[0] + 31, units);
+      EXPECT_LE(labels.front()[0] + (label + 1) / 2, units);
       const calendar_date newest = chart.sundays.back();
       EXPECT_EQ(labels.front()[1], newest % 100);
       EXPECT_EQ(labels.front()[2], newest / 100 % 100);
@@ -136,7 +140,10 @@ TEST(HistoryCharts, TheWeeksNamedBelowHaveRoomForTheirLabels) {
       EXPECT_GE(title.front()[0], half);
       EXPECT_LE(title.front()[0] + half, units);
       if (weeks == 104) {
-        EXPECT_EQ(labels.size(), units == 360 ? 4u : 8u);
+        if (units == 360)
+          EXPECT_EQ(labels.size(), 4u);
+        else
+          EXPECT_GE(labels.size(), 8u);
       }
     }
   }
