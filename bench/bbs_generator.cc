@@ -1,11 +1,15 @@
 #include "bbs_generator.h"
 
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +46,8 @@ class random_source {
 // A file written through a large buffer.
 class text_file {
  public:
-  explicit text_file(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+  explicit text_file(const std::string& path, const char* mode = "wb")
+      : file_(std::fopen(path.c_str(), mode)) {
     if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
   }
   ~text_file() {
@@ -126,23 +131,114 @@ std::vector<std::string> make_programs(int programs) {
   return names;
 }
 
+// Days counted from 1 January 1970, and the Gregorian dates of them.
+int64_t day_number(int64_t year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t year_of_era = year - era * 400;
+  const int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  return era * 146097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year -
+         719468;
+}
+
+struct civil_date {
+  int64_t year;
+  int month, day;
+};
+
+civil_date date_of(int64_t number) {
+  number += 719468;
+  const int64_t era = (number >= 0 ? number : number - 146096) / 146097;
+  const int64_t day_of_era = number - era * 146097;
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t shifted = (5 * day_of_year + 2) / 153;
+  const int day = static_cast<int>(day_of_year - (153 * shifted + 2) / 5 + 1);
+  const int month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+  return {year_of_era + era * 400 + (month <= 2), month, day};
+}
+
+// The weekly log that FBB 7 writes the lines of a day into: fbblogYY.WW, YY
+// the day's year, WW the week ("%U") of the Sunday on or before it, 53 as
+// 01.
+std::string fbb7_log_name(int64_t number) {
+  const int64_t sunday = number - ((number + 4) % 7 + 7) % 7;  // 1 January 1970 was a Thursday
+  const civil_date date = date_of(number), first = date_of(sunday);
+  const int64_t day_of_year = sunday - day_number(first.year, 1, 1);
+  int week = static_cast<int>((day_of_year + 7) / 7);  // the weekday of a Sunday is 0
+  if (week == 53) week = 1;
+  return format("fbblog%02d.%02d", static_cast<int>(date.year % 100), week);
+}
+
+// The files of a run of days as FBB 7 writes them: each line into the file
+// of its day, a file started afresh the first time and appended to after,
+// and each dated at the end by the day of its last line (at noon UTC, the
+// same date in every zone of the day).
+class fbb7_log_files {
+ public:
+  explicit fbb7_log_files(std::string log_dir) : dir_(std::move(log_dir)) {}
+  text_file& of(int64_t number) {
+    if (file_ == nullptr || number != day_) {
+      day_ = number;
+      const std::string name = fbb7_log_name(number);
+      if (file_ == nullptr || name != name_) {
+        if (file_ != nullptr) ok_ = file_->close() && ok_;
+        name_ = name;
+        const bool started = last_day_.count(name) > 0;
+        file_ = std::make_unique<text_file>(dir_ + "/" + name, started ? "ab" : "wb");
+        ok_ = file_->ok() && ok_;
+      }
+      last_day_[name_] = number;
+    }
+    return *file_;
+  }
+  bool close() {
+    if (file_ != nullptr) ok_ = file_->close() && ok_;
+    file_.reset();
+    for (const auto& [name, number] : last_day_) {
+      struct utimbuf times;
+      times.actime = times.modtime = static_cast<std::time_t>(number * 86400 + 43200);
+      ok_ = ::utime((dir_ + "/" + name).c_str(), &times) == 0 && ok_;
+    }
+    return ok_;
+  }
+
+ private:
+  std::string dir_, name_;
+  std::unique_ptr<text_file> file_;
+  int64_t day_ = 0;
+  std::map<std::string, int64_t> last_day_;
+  bool ok_ = true;
+};
+
 // One line of the log: "mmddhhmmss" and the channel, then the code and the
 // rest, with the CR LF line ends the BBS writes.
 struct log_writer {
-  text_file& out;
+  text_file* out;                    // the file of every line, or null:
+  fbb7_log_files* files = nullptr;   // the file of each line's day
+  int64_t sunday = -1;               // the day of the week's Sunday; -1: 15 December
   int64_t lines = 0;
   int month = 12, day = 15, hour = 0, minute = 0;
+  int64_t today = 0;
 
   void line(int channel, const std::string& code_and_rest, random_source& random) {
     char head[16];
     std::snprintf(head, sizeof head, "%02d%02d%02d%02d%02d%02d", month, day, hour, minute,
                   random.below(60), channel);
-    out.put(head + code_and_rest + "\r\n");
+    (files != nullptr ? files->of(today) : *out).put(head + code_and_rest + "\r\n");
     ++lines;
   }
   // The clock of the log moves on to `minute_of_week` (0 to 7 * 1440 - 1).
   void at(int64_t minute_of_week) {
-    day = 15 + static_cast<int>(minute_of_week / 1440);
+    if (sunday < 0) {
+      day = 15 + static_cast<int>(minute_of_week / 1440);
+    } else {
+      today = sunday + minute_of_week / 1440;
+      const civil_date date = date_of(today);
+      month = date.month;
+      day = date.day;
+    }
     hour = static_cast<int>(minute_of_week / 60 % 24);
     minute = static_cast<int>(minute_of_week % 60);
   }
@@ -250,7 +346,8 @@ bool make_directory(const std::string& path) {
 }
 
 bool write_config(const std::string& directory, const std::vector<std::string>& calls,
-                  const std::vector<std::string>& programs, const std::string& limits) {
+                  const std::vector<std::string>& programs, const std::string& limits,
+                  const std::string& more_directives = {}) {
   text_file cfg(directory + "/MORVEK.CFG");
   cfg.put("# The BBS of the benchmark.\n");
   cfg.put("QA1BBS 10 NO 2000\n");
@@ -274,6 +371,7 @@ bool write_config(const std::string& directory, const std::vector<std::string>& 
                    calls[static_cast<std::size_t>(i)].c_str()));
     cfg.put(format("1 %-6s VERIFICA\n", calls[static_cast<std::size_t>(i + 10)].c_str()));
   }
+  cfg.put(more_directives);
   return cfg.close();
 }
 
@@ -284,20 +382,10 @@ std::vector<std::string> make_calls(int stations) {
   return calls;
 }
 
-}  // namespace
-
-bool write_week_bbs(const std::string& directory, const week_log_shape& shape) {
-  random_source random(shape.seed);
-  const std::vector<std::string> calls = make_calls(shape.stations);
-  const std::vector<std::string> files = make_file_paths(shape.files, random);
-  const std::vector<std::string> programs = make_programs(shape.programs);
-  // Per-station logs for the busiest stations only.
-  if (!make_directory(directory) || !make_directory(directory + "/log") ||
-      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60"))
-    return false;
-
-  text_file out(directory + "/log/MORVEK.51");
-  log_writer log{out};
+// The lines of a week of `shape` through `log`.
+void write_week_lines(log_writer& log, const week_log_shape& shape, random_source& random,
+                      const std::vector<std::string>& calls, const std::vector<std::string>& files,
+                      const std::vector<std::string>& programs) {
   const int neighbours = 12;  // BBSs that forward mail, among the first stations
   std::vector<session> channels(51);
   const int64_t week_minutes = 7 * 1440;
@@ -347,6 +435,44 @@ bool write_week_bbs(const std::string& directory, const week_log_shape& shape) {
         s.forward ? forward_event(random, calls, s) : user_event(random, calls, s, files, programs),
         random);
   }
+}
+
+}  // namespace
+
+bool write_week_bbs(const std::string& directory, const week_log_shape& shape) {
+  random_source random(shape.seed);
+  const std::vector<std::string> calls = make_calls(shape.stations);
+  const std::vector<std::string> files = make_file_paths(shape.files, random);
+  const std::vector<std::string> programs = make_programs(shape.programs);
+  // Per-station logs for the busiest stations only.
+  if (!make_directory(directory) || !make_directory(directory + "/log") ||
+      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60"))
+    return false;
+
+  text_file out(directory + "/log/MORVEK.51");
+  log_writer log{&out};
+  write_week_lines(log, shape, random, calls, files, programs);
+  return out.close();
+}
+
+bool write_year_bbs(const std::string& directory, const year_log_shape& shape) {
+  random_source random(shape.week.seed);
+  const std::vector<std::string> calls = make_calls(shape.week.stations);
+  const std::vector<std::string> files = make_file_paths(shape.week.files, random);
+  const std::vector<std::string> programs = make_programs(shape.week.programs);
+  if (!make_directory(directory) || !make_directory(directory + "/log") ||
+      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60",
+                    "1 ALL    STORICO storico.html\n1 ALL    DATI settimana.json\n"))
+    return false;
+  fbb7_log_files out(directory + "/log");
+  const int64_t first = day_number(shape.first_sunday / 10000,
+                                   static_cast<int>(shape.first_sunday / 100 % 100),
+                                   static_cast<int>(shape.first_sunday % 100));
+  if (((first + 4) % 7 + 7) % 7 != 0) return false;  // not a Sunday
+  for (int week = 0; week < shape.weeks; ++week) {
+    log_writer log{nullptr, &out, first + 7 * week};
+    write_week_lines(log, shape.week, random, calls, files, programs);
+  }
   return out.close();
 }
 
@@ -360,7 +486,7 @@ bool write_crowded_port_bbs(const std::string& directory, const crowded_port_sha
     return false;
 
   text_file out(directory + "/log/MORVEK.51");
-  log_writer log{out};
+  log_writer log{&out};
   log.at(0);
   log.line(0, "SI *** BBS Initialize", random);
   // Every station connects at least once, in an order of their own; a
@@ -393,7 +519,7 @@ bool write_forwarding_week_bbs(const std::string& directory, const forwarding_we
     return false;
 
   text_file out(directory + "/log/MORVEK.51");
-  log_writer log{out};
+  log_writer log{&out};
   log.at(0);
   log.line(0, "SI *** BBS Initialize", random);
   // Each station on its own ports, each visit a forwarding session of a few

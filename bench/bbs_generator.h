@@ -39,12 +39,27 @@ struct forwarding_week_shape {
   uint64_t seed = 3;
 };
 
+// Weeks of the shape of `week` one after the other from the Sunday
+// `first_sunday` (YYYYMMDD), as FBB 7 writes them: each day's lines into
+// the file fbblogYY.WW of the day (YY its year, WW the week of the Sunday
+// on or before it, a week 53 as 01), so that a file can hold two stretches
+// of days a year apart; each file dated by its last day.
+struct year_log_shape {
+  week_log_shape week;
+  int64_t first_sunday = 20250105;
+  int weeks = 52;
+};
+
 // Writes `directory`/MORVEK.CFG and `directory`/log/MORVEK.51. The
 // configuration asks for everything: port names, PG programs, excluded
 // stations, per-station logs for the busiest stations, and directives of
 // every kind. Returns false when a file cannot be written.
 bool write_week_bbs(const std::string& directory, const week_log_shape& shape);
 bool write_crowded_port_bbs(const std::string& directory, const crowded_port_shape& shape);
+// The same configuration with the history and the numbers as data
+// (STORICO storico.html, DATI settimana.json), and the weeks of `shape`
+// under `directory`/log.
+bool write_year_bbs(const std::string& directory, const year_log_shape& shape);
 bool write_forwarding_week_bbs(const std::string& directory, const forwarding_week_shape& shape);
 
 // Writes `path`: `records` 14-byte connection records in time order, a few

@@ -614,6 +614,48 @@ class bench_run {
       w.floor = week_floor(directory, repeat_, &w.written, &w.files);
     }
 
+    // The history of the weeks (STORICO, with DATI beside it): a year of the
+    // 1,000,000-line weeks under FBB 7's names, each file read once, and two
+    // years of a normal BBS's weeks.
+    struct year_run {
+      const char* name;
+      const char* directory;
+      bench::year_log_shape shape;
+      std::string description;
+      long long lines = 0;  // those of every file, and the week of /F 51 again
+      paired_result program;
+    } years[] = {
+        {"a year of 1M-line weeks", "year-52x1000000", {}, {}, 0, {}},
+        {"two years, 10,000 a week", "years-104x10000", {}, {}, 0, {}},
+    };
+    years[0].shape.first_sunday = 20250105;
+    years[0].shape.weeks = 52;
+    years[0].description =
+        "52 weeks of 1,000,000 lines from 5 January 2025 under FBB 7's names, 5,000 stations, 9 "
+        "ports (v1)";
+    years[1].shape.first_sunday = 20240107;
+    years[1].shape.weeks = 104;
+    years[1].shape.week.lines = 10000;
+    years[1].shape.week.stations = 300;
+    years[1].shape.week.ports = 4;
+    years[1].shape.week.files = 50;
+    years[1].shape.week.programs = 5;
+    years[1].description =
+        "104 weeks of 10,000 lines from 7 January 2024 under FBB 7's names, 300 stations, 4 "
+        "ports (v1)";
+    for (year_run& y : years) {
+      const fs::path directory = data_ / y.directory;
+      if (!prepare_bbs(directory, y.description,
+                       [&] { return bench::write_year_bbs(directory.string(), y.shape); }))
+        return fail(directory);
+      for (const fs::directory_entry& log : fs::directory_iterator(directory / "log"))
+        y.lines += count_lines(log.path());
+      y.lines += count_lines(directory / "log" / "fbblog25.51");
+      y.program = analyser(directory, output_to::file, repeat_);
+      if (y.program.program.exit_code == 0 && !fs::exists(directory / "storico.html"))
+        y.program.program.exit_code = -3;
+    }
+
     const int crowded_counts[] = {50000, 500000};
     paired_result crowded[2];
     run_result crowded_floor[2];
@@ -762,6 +804,18 @@ class bench_run {
         "lines", forwarding_run, nullptr);
     row("1M lines, on a terminal", weeks[1].lines, "lines", terminal, nullptr);
     row("1M lines, console to a file", weeks[1].lines, "lines", plain, nullptr);
+    std::printf("morvek /T /F 51 with the history of every week (STORICO) and the numbers (DATI):\n");
+    for (const year_run& y : years) row(y.name, y.lines, "lines", y.program, nullptr);
+    // The history's own cost: the year's run less that of the 1M-line week,
+    // whose configuration is the same but for STORICO and DATI.
+    const long long history_lines = years[0].lines - weeks[1].lines;
+    const double history_seconds =
+        years[0].program.program.seconds - weeks[1].program.program.seconds;
+    const double history_rate = history_lines / history_seconds / 1e6;
+    const double week_rate = weeks[1].lines / weeks[1].program.program.seconds / 1e6;
+    std::printf("    the history alone: %s lines in %.3f s, %.2f M lines/s; the 1M-line week %.2f "
+                "M lines/s\n",
+                thousands(history_lines).c_str(), history_seconds, history_rate, week_rate);
     std::printf("zentravo /T:\n");
     row("STATIS.DAT, 1M records", 1000000, "records", extractor_run, &extractor_floor);
     row("FBB 7, 1M records", 1000000, "records", fbb7_total, nullptr);
@@ -842,6 +896,19 @@ class bench_run {
                   terminal.program.seconds, plain.program.seconds);
     add("console on a terminal: nothing measurable (within 5 %)", figure, terminal_cost <= 0.05,
         terminal.program);
+    std::snprintf(figure, sizeof figure, "%.2f M lines/s against %.2f M lines/s", history_rate,
+                  week_rate);
+    add("the history's lines: at least 90 % of the 1M week's rate", figure,
+        history_seconds > 0 && history_rate >= 0.9 * week_rate, years[0].program.program);
+    std::snprintf(figure, sizeof figure, "%.1f MiB against %.1f MiB",
+                  years[0].program.program.peak_kib / 1024.0,
+                  weeks[1].program.program.peak_kib / 1024.0);
+    add("a year's history: peak memory at most 2 x the 1M week's", figure,
+        years[0].program.program.peak_kib <= 2 * weeks[1].program.program.peak_kib,
+        years[0].program.program);
+    std::snprintf(figure, sizeof figure, "%.3f s", years[1].program.program.seconds);
+    add("two years of 10,000-line weeks: under 0.5 s", figure,
+        years[1].program.program.seconds < 0.5, years[1].program.program);
     if (paired()) {
       // The rows without a target of their own: none slower than the
       // baseline by more than the noise of a run.
@@ -851,6 +918,7 @@ class bench_run {
           {"5,000 stations forwarding", &forwarding_run},
           {"1M lines, on a terminal", &terminal},
           {"1M lines, console to a file", &plain},
+          {"two years, 10,000 a week", &years[1].program},
           {"zentravo STATIS.DAT, 1M records", &extractor_run},
           {"zentravo FBB 7, 1M records", &fbb7_total},
           {"zentravo the same, DOS at once", &twin_total},
@@ -960,7 +1028,9 @@ std::string own_path(const char* argv0) {
 int usage() {
   std::fprintf(stderr,
                "usage: fbb_bench --morvek PATH --zentravo PATH [--baseline-morvek PATH\n"
-               "                 --baseline-zentravo PATH] [--data DIR] [--repeat N]\n");
+               "                 --baseline-zentravo PATH] [--data DIR] [--repeat N]\n"
+               "       fbb_bench --write-year DIR SUNDAY WEEKS LINES STATIONS PORTS FILES "
+               "PROGRAMS SEED\n");
   return 2;
 }
 
@@ -971,6 +1041,26 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--floor-week") == 0) return floor_week(argc, argv);
   if (argc >= 5 && std::strcmp(argv[1], "--floor-copy") == 0)
     return floor_copy(argv[2], argv[3], std::atoll(argv[4]));
+  // A year of weekly logs of a given shape, for a fixture of the tests: the
+  // BBS directory, the first Sunday (YYYYMMDD) and the number of weeks, then
+  // the shape of each week.
+  if (argc >= 2 && std::strcmp(argv[1], "--write-year") == 0) {
+    if (argc != 11) return usage();
+    bench::year_log_shape shape;
+    shape.first_sunday = std::atoll(argv[3]);
+    shape.weeks = std::atoi(argv[4]);
+    shape.week.lines = std::atoll(argv[5]);
+    shape.week.stations = std::atoi(argv[6]);
+    shape.week.ports = std::atoi(argv[7]);
+    shape.week.files = std::atoi(argv[8]);
+    shape.week.programs = std::atoi(argv[9]);
+    shape.week.seed = std::strtoull(argv[10], nullptr, 10);
+    if (shape.weeks < 1 || shape.week.lines < 1 || shape.week.stations < 12 ||
+        shape.week.ports < 1 || shape.week.ports > 9 || shape.week.files < 1 ||
+        shape.week.programs < 1)
+      return usage();
+    return bench::write_year_bbs(argv[2], shape) ? 0 : 1;
+  }
 
   std::string morvek, zentravo, base_morvek, base_zentravo, data = "bench-data";
   int repeat = 5;

@@ -7,8 +7,10 @@
 // and its file line number before any directive is carried out, and
 // otherwise the files exactly what the directives wrote: the import file
 // the bulletins and messages in order (each head with its id), one
-// <CALL>.LOG per verified station with records, each web page as the page
-// writers make it, nothing else anywhere.
+// <CALL>.LOG per verified station with records, each web page and data file
+// as their writers make them (the page of the report with ALL and the
+// history page linking to each other, the data with the history's rows
+// when there is a history page), nothing else anywhere.
 #pragma once
 
 #include <unistd.h>
@@ -24,12 +26,16 @@
 #include <vector>
 
 #include "edge/ascii_case.h"
+#include "detail/week_data.h"
 #include "errors.h"
 #include "fuzz_check.h"
+#include "history/history_page.h"
+#include "history/week_history.h"
 #include "messages/directives.h"
 #include "messages/message_id.h"
 #include "messages/user_message.h"
 #include "page/html_page.h"
+#include "scan/log_files.h"
 #include "scan/log_line.h"
 #include "state.h"
 
@@ -150,6 +156,13 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
   bool import_opened = false;
   std::map<std::string, std::string> logs;
   std::map<std::string, std::string> pages;
+  // The files at paths, made once every line is known: the page of the
+  // report and the history page link to each other.
+  struct file_request {
+    std::string type, call, title;
+    int show;
+  };
+  std::vector<file_request> requests;
   int32_t blocks = state.output.port_blocks_written;
   const run_state& view = state;
   fixed_clock clock;
@@ -175,8 +188,9 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
                   "\nERRORE: alla linea %d\nI parametri necessari sono:\nVedi log 0 / 1, "
                   "nominativo, tipo log  titolo log\nes: 1 qz9zzz  completo  log bbs qz9zzz\n\x07",
                   file_line);
-    if (fields < 3 ||
-        ((type == "COMPLETO" || type == "PARZIALE" || type == "PAGINA") && title.empty())) {
+    if (fields < 3 || ((type == "COMPLETO" || type == "PARZIALE" || type == "PAGINA" ||
+                        type == "STORICO" || type == "DATI") &&
+                       title.empty())) {
       expected_message = error;
       break;
     }
@@ -205,15 +219,38 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
       name.erase(name.find_last_not_of(' ') + 1);
       logs[name + ".LOG"] +=
           format_user_message(view, find_station(view.tables, call), call, "", true, blocks);
-    } else if (type == "PAGINA") {
-      // A page may be written anywhere: such inputs are not run at all.
-      if (!plain_page_name(title)) return;
-      std::string name(call);
-      name.erase(name.find_last_not_of(' ') + 1);
-      pages[title] = edge::equal_ignoring_case(name, "ALL")
-                         ? activity_page(view, show != 0)
-                         : station_page(view, find_station(view.tables, call), call);
+    } else if (type == "PAGINA" || type == "STORICO" || type == "DATI") {
+      // A file may be written anywhere: such inputs are not run at all; nor
+      // those that write a file the history would read as a log.
+      if (!plain_page_name(title) || is_log_name(title)) return;
+      requests.push_back({type, call, title, show});
     }
+  }
+  auto names_all = [](std::string name) {
+    name.erase(name.find_last_not_of(' ') + 1);
+    return edge::equal_ignoring_case(name, "ALL");
+  };
+  std::string history_path, activity_path;
+  for (const file_request& request : requests) {
+    if (request.type == "STORICO" && history_path.empty()) history_path = request.title;
+    if (request.type == "PAGINA" && names_all(request.call) && activity_path.empty())
+      activity_path = request.title;
+  }
+  // The folder of the logs holds none: a history without weeks.
+  const week_history history = read_week_history(config, 0, clock);
+  const std::vector<history_row> rows = history.rows();
+  for (const file_request& request : requests) {
+    const std::string& title = request.title;
+    if (request.type == "DATI")
+      pages[title] = week_data_json(view, {request.show != 0, history_path.empty() ? nullptr : &rows});
+    else if (request.type == "STORICO")
+      pages[title] = history_page(config, history,
+                                  activity_path.empty() ? "" : page_link(title, activity_path));
+    else if (names_all(request.call))
+      pages[title] = activity_page(view, request.show != 0, station_index(view.tables),
+                                   history_path.empty() ? "" : page_link(title, history_path));
+    else
+      pages[title] = station_page(view, find_station(view.tables, request.call), request.call);
   }
 
   std::string message;

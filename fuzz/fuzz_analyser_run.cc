@@ -1,5 +1,6 @@
 // The whole analyser run over a fuzzed log: scan, report, per-user logs and
-// directives (web pages among them), in a scratch directory.
+// directives (web pages, the history of the weeks and the numbers as data
+// among them), in a scratch directory.
 //
 // Input: four parameter bytes (bit 0 of the first: weekly; bit 1: LOG mode;
 // bit 2: blank box characters; bit 3: partial user log), then the log. The
@@ -66,7 +67,9 @@ std::string configuration(uint8_t mode) {
          "0 QA1ABC VERIFICA\n"
          "1 ALL    PAGINA settimana.html\n"
          "0 ALL    PAGINA breve.html\n"
-         "0 QA1ABC PAGINA qa1abc.html\n";
+         "0 QA1ABC PAGINA qa1abc.html\n"
+         "1 ALL    STORICO storico.html\n"
+         "1 ALL    DATI settimana.json\n";
   return cfg;
 }
 

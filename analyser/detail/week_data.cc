@@ -374,6 +374,19 @@ void history(const document& d, const std::vector<history_row>& rows) {
     json.open_object(true);
     json.name("week");
     json.string(row.week);
+    json.member("number", row.number);
+    json.name("last_day");
+    json.string(row.last_day);
+    json.name("in_progress");
+    json.boolean(row.in_progress);
+    json.member("lines", row.lines);
+    for (const auto& [member, names] : {std::make_pair("files", &row.files),
+                                        std::make_pair("unreadable", &row.unreadable)}) {
+      json.name(member);
+      json.open_array(true);
+      for (const std::string& name : *names) json.string(name);
+      json.close_array();
+    }
     json.name("connections");
     json.open_array();
     for (int64_t count : row.connections) json.number(count);

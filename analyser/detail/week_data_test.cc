@@ -68,13 +68,24 @@ TEST(WeekData, DocumentsFollowTheSchema) {
   std::vector<history_row> history(2);
   history[0] = week_history_row(sample_state());
   history[0].week = "2026-12-20";
+  history[0].number = 51;
+  history[0].last_day = "2026-12-26";
+  history[0].in_progress = true;
+  history[0].files = {"fbblog26.51", "FBBLOG.5\x82"};
   history[0].new_stations = 3;
   history[1].week = "2026-12-13";
+  history[1].number = 50;
+  history[1].last_day = "2026-12-19";
+  history[1].unreadable = {"fbblog26.50"};
   const struct {
     const char* what;
     std::string document;
   } cases[] = {
       {"the golden file", read_file(source_root + "/tests/week-data/fbblog26.51.json")},
+      {"the sample log's run with its history",
+       read_file(source_root + "/tests/morvek/history-sample-log/expected/settimana.json")},
+      {"a generated year's run with its history",
+       read_file(source_root + "/tests/morvek/history-generated-year/expected/settimana.json")},
       {"the sample log", week_data_json(sample_state())},
       {"with a history", week_data_json(sample_state(), {true, &history})},
       {"marked lines left out", [] {
@@ -150,6 +161,10 @@ TEST(WeekData, HistoryRowsWhenGiven) {
   EXPECT_EQ(parsed(week_data_json(state)).find("history"), nullptr);
   std::vector<history_row> rows(1, week_history_row(state));
   rows[0].week = "2026-12-20";
+  rows[0].number = 51;
+  rows[0].last_day = "2026-12-26";
+  rows[0].files = {"fbblog26.51", "FBBLOG.\x82"};
+  rows[0].unreadable = {"MORVEK.51"};
   rows[0].new_stations = 4;
   const json_check::value document = parsed(week_data_json(state, {true, &rows}));
   const json_check::value* history = document.find("history");
@@ -157,6 +172,15 @@ TEST(WeekData, HistoryRowsWhenGiven) {
   ASSERT_EQ(history->items.size(), 1u);
   const json_check::value& row = history->items[0];
   EXPECT_EQ(row.find("week")->text, "2026-12-20");
+  EXPECT_EQ(row.find("number")->number, 51);
+  EXPECT_EQ(row.find("last_day")->text, "2026-12-26");
+  EXPECT_FALSE(row.find("in_progress")->truth);
+  EXPECT_EQ(row.find("lines")->number, 83);
+  ASSERT_EQ(row.find("files")->items.size(), 2u);
+  EXPECT_EQ(row.find("files")->items[1].text, "FBBLOG.\u00e9");  // CP437 0x82
+  ASSERT_EQ(row.find("unreadable")->items.size(), 1u);
+  EXPECT_EQ(row.find("unreadable")->items[0].text, "MORVEK.51");
+  EXPECT_TRUE(schema_errors(week_data_json(state, {true, &rows})).empty());
   std::vector<double> connections;
   for (const json_check::value& count : row.find("connections")->items)
     connections.push_back(count.number);

@@ -58,17 +58,35 @@ std::vector<uint64_t> week_station_keys(const run_state& state) {
 }
 
 connection_times connection_times_of(const run_state& state) {
+  std::vector<std::size_t> listed;
+  for (std::size_t position = 0; position < state.tables.user_list.size(); ++position)
+    if (listed_on_a_port(state.config, state.tables.user_list[position])) listed.push_back(position);
+  return connection_times_of(state, listed);
+}
+
+connection_times connection_times_of(const run_state& state, const std::vector<std::size_t>& listed) {
   connection_times times;
-  for (const user_record& record : state.tables.user_list) {
-    if (!listed_on_a_port(state.config, record)) continue;
+  const std::vector<user_record>& users = state.tables.user_list;
+  // The records read in their table's order, however `listed` has them.
+  std::vector<bool> wanted(users.size(), false);
+  for (std::size_t position : listed) wanted[position] = true;
+  std::vector<uint64_t> keys;
+  keys.reserve(listed.size());
+  for (std::size_t position = 0; position < users.size(); ++position) {
+    if (!wanted[position]) continue;
+    const user_record& record = users[position];
     connection_time& port = times.ports[static_cast<std::size_t>(record.port)];
     port.minutes += record.connect_minutes;
     port.connections += record.connections;
     ++port.stations;
     times.total.minutes += record.connect_minutes;
     times.total.connections += record.connections;
+    if (const uint64_t key = callsign_key(record.callsign); key != 0) keys.push_back(key);
   }
-  times.total.stations = static_cast<int64_t>(week_station_keys(state).size());
+  // Distinct callsigns, as week_station_keys counts them.
+  std::sort(keys.begin(), keys.end());
+  times.total.stations =
+      static_cast<int64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
   return times;
 }
 
@@ -98,6 +116,7 @@ history_row week_history_row(const run_state& state) {
   const activity_totals& totals = state.totals;
   auto kind = [&totals](char k) -> int64_t { return totals.kind_count(k); };
   history_row row;
+  row.lines = totals.lines_counted;
   for (std::size_t port = 0; port < row.connections.size(); ++port)
     row.connections[port] = totals.port_connections[port];
   row.stations = static_cast<int64_t>(week_station_keys(state).size());

@@ -34,6 +34,9 @@ struct connection_times {
 };
 
 connection_times connection_times_of(const run_state& state);
+// The same from the records of the port lists (positions in user_list, in
+// any order), for a caller that has them already.
+connection_times connection_times_of(const run_state& state, const std::vector<std::size_t>& listed);
 
 // `numerator` / `denominator` in hundredths, rounded half up; false when
 // `denominator` is not above 0.
@@ -65,7 +68,16 @@ std::array<int64_t, command_kind_count> command_totals(const week_detail& detail
 
 // One week as a history of the weeks keeps it.
 struct history_row {
-  std::string week;  // which week it is: set by the history
+  // What the history sets: its Sunday ("YYYY-MM-DD"), the number of that
+  // Sunday's week ("%U", 1 to 53), its Saturday, whether today lies in it,
+  // the lines counted, the files they came from and those that could not
+  // be read and may hold its days.
+  std::string week;
+  int number = 0;
+  std::string last_day;
+  bool in_progress = false;
+  int64_t lines = 0;
+  std::vector<std::string> files, unreadable;
   std::array<int64_t, port_count> connections{};  // by port, 0 the keyboard
   int64_t stations = 0;      // distinct callsigns of the port lists (ports 1 to 9)
   int64_t new_stations = 0;  // set by the history, which knows the earlier weeks
@@ -75,8 +87,8 @@ struct history_row {
   int64_t downloads = 0, uploads = 0;  // every kind the report counts
 };
 
-// The row of the period the tables hold; new_stations and week are left to
-// the caller.
+// The row of the period the tables hold, its lines among them; the week,
+// its files and new_stations are left to the caller.
 history_row week_history_row(const run_state& state);
 
 // A callsign (at most 6 characters, blank-padded or not; the case does not

@@ -14,7 +14,10 @@
 #include "edge/file_lookup.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
+#include "detail/week_data.h"
 #include "errors.h"
+#include "history/history_page.h"
+#include "history/week_history.h"
 #include "messages/message_id.h"
 #include "messages/user_message.h"
 #include "page/html_page.h"
@@ -219,7 +222,7 @@ enum class directive_kind {
   bulletin,      // the report to the BBS (COMPLETO)
   personal,      // a station's statistics to the station (PARZIALE)
   station_log,   // a station's statistics into CALL.LOG (VERIFICA)
-  file_at_path,  // a file at the path given in place of the title (PAGINA)
+  file_at_path,  // a file at the path given in place of the title (PAGINA, STORICO, DATI)
 };
 
 // What the callsign field of a directive names.
@@ -227,6 +230,7 @@ enum class call_role {
   addressee,       // whoever the bulletin is for
   station,         // a station of the tables
   station_or_all,  // ALL, in any case, or a station
+  everyone,        // the whole BBS: ALL, the only callsign that makes sense
 };
 
 struct directive;
@@ -259,9 +263,32 @@ struct directive_run {
   run_state& state;
   const clock_source& clock;
   shared_station_index& index;
+  edge::console* warnings;
+  // The paths of the first history page and of the first page of the
+  // report (PAGINA with ALL) of the run, which link to each other; empty
+  // when there is none.
+  std::string history_path, activity_path;
+  std::optional<week_history> weeks;
 
   const station_records& station(std::string_view callsign) {
     return index.get(state.tables).find(callsign);
+  }
+
+  // Read once, for every directive that needs it; a log that cannot be
+  // read is told on standard error once.
+  const week_history& history() {
+    if (weeks) return *weeks;
+    const calendar_date today =
+        is_valid_date(state.options.yesterday) ? add_days(state.options.yesterday, 1) : 0;
+    weeks = read_week_history(state.config, today, clock);
+    if (warnings != nullptr) {
+      for (const unreadable_log& log : weeks->unreadable)
+        warnings->print(strprintf(
+            "morvek: warning: the history of the weeks %s %s: %s; its weeks lack %s\n",
+            log.opened ? "stopped reading" : "cannot open", log.path.c_str(), log.reason.c_str(),
+            log.opened ? "the rest of its lines" : "its lines"));
+    }
+    return *weeks;
   }
 };
 
@@ -271,8 +298,24 @@ bool names_everyone(const directive& d) {
 
 std::string page_text(directive_run& run, const directive& d) {
   if (names_everyone(d))
-    return activity_page(run.state, d.show_flag != 0, run.index.get(run.state.tables));
+    return activity_page(
+        run.state, d.show_flag != 0, run.index.get(run.state.tables),
+        run.history_path.empty() ? std::string() : page_link(d.title, run.history_path));
   return station_page(run.state, run.station(d.callsign), d.callsign);
+}
+
+std::string history_text(directive_run& run, const directive& d) {
+  return history_page(run.state.config, run.history(),
+                      run.activity_path.empty() ? std::string()
+                                                : page_link(d.title, run.activity_path));
+}
+
+// The period's numbers, with the rows of the weeks when the run writes
+// their history too.
+std::string data_text(directive_run& run, const directive& d) {
+  if (run.history_path.empty()) return week_data_json(run.state, {d.show_flag != 0, nullptr});
+  const std::vector<history_row> rows = run.history().rows();
+  return week_data_json(run.state, {d.show_flag != 0, &rows});
 }
 
 // The directive words. A directive that writes a file at the path that
@@ -285,6 +328,10 @@ const directive_type directive_types[] = {
     {"VERIFICA", directive_kind::station_log, call_role::station, nullptr, nullptr, nullptr},
     {"PAGINA", directive_kind::file_at_path, call_role::station_or_all,
      "needs the path of the page", "page", page_text},
+    {"STORICO", directive_kind::file_at_path, call_role::everyone,
+     "needs the path of the history page", "history page", history_text},
+    {"DATI", directive_kind::file_at_path, call_role::everyone,
+     "needs the path of the data file", "data file", data_text},
 };
 
 const directive_type* directive_type_of(std::string_view word) {
@@ -293,7 +340,7 @@ const directive_type* directive_type_of(std::string_view word) {
   return nullptr;
 }
 
-// "COMPLETO, PARZIALE, VERIFICA or PAGINA".
+// "COMPLETO, PARZIALE, VERIFICA, PAGINA, STORICO or DATI".
 std::string directive_words() {
   std::string words;
   const std::size_t count = std::size(directive_types);
@@ -359,6 +406,9 @@ std::string directive_doubt(const directive& d, std::string_view line, int call_
   }
   // A station directive for a callsign that no station has: a page says so,
   // the others do nothing.
+  if (d.type->call == call_role::everyone && !names_everyone(d))
+    return d.type_word + " is of the whole BBS, for ALL: the callsign field \"" + field +
+           "\" is not looked at";
   const std::string no_station = d.type->kind == directive_kind::file_at_path
                                      ? ": no station has it"
                                      : ": no station has it, the line does nothing";
@@ -531,7 +581,13 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
   // that order too, but go to the BBS only when every file is written, so
   // that a run that fails posts nothing and the run that follows the repair
   // posts each message once.
-  directive_run run{state, clock, index};
+  directive_run run{state, clock, index, warnings, {}, {}, {}};
+  for (const directive& d : lines) {
+    if (d.type == nullptr || d.type->kind != directive_kind::file_at_path) continue;
+    if (d.type->file_text == history_text && run.history_path.empty()) run.history_path = d.title;
+    if (d.type->file_text == page_text && names_everyone(d) && run.activity_path.empty())
+      run.activity_path = d.title;
+  }
   run_messages messages(config.report_file);
   const directive* first_message = nullptr;
   for (std::size_t line = 0; line < lines.size(); ++line) {

@@ -11,7 +11,10 @@
 #include <sstream>
 #include <vector>
 
+#include "detail/week_data.h"
 #include "errors.h"
+#include "history/history_page.h"
+#include "history/week_history.h"
 #include "page/html_page.h"
 #include "test_support.h"
 
@@ -235,10 +238,14 @@ TEST_F(Directives, BadLinesStopTheRunNamingTheirFileLine) {
   const std::string where = state_.config.config_path + ", line 11: ";
   EXPECT_EQ(failure_detail("X\n"), where +
                                        "a directive line is a digit, a callsign, COMPLETO, "
-                                       "PARZIALE, VERIFICA or PAGINA, and a title or a path");
+                                       "PARZIALE, VERIFICA, PAGINA, STORICO or DATI, and a "
+                                       "title or a path");
   EXPECT_EQ(failure_detail("1 QZ9ZZZ completo\n"), where + "completo needs a title");
   EXPECT_EQ(failure_detail("1 AB1CD  PARZIALE\n"), where + "PARZIALE needs a title");
   EXPECT_EQ(failure_detail("1 ALL    pagina\n"), where + "pagina needs the path of the page");
+  EXPECT_EQ(failure_detail("1 ALL    STORICO\n"),
+            where + "STORICO needs the path of the history page");
+  EXPECT_EQ(failure_detail("1 ALL    dati   \n"), where + "dati needs the path of the data file");
 }
 
 // A typo in a later line used to fail the run after the earlier lines had
@@ -410,6 +417,79 @@ TEST_F(Directives, PaginaWritesTheWholePageOrAStationsPage) {
   EXPECT_EQ(contents("old.html"), "earlier page");
 }
 
+// STORICO writes the history of the weeks of the log folder, DATI the
+// period's numbers with the same history's rows; the page of the report
+// and the history page link to each other, by name in one folder, by a
+// path between two. The history is read once: its one unreadable log is
+// told once.
+TEST_F(Directives, StoricoAndDatiWriteTheHistoryAndTheNumbers) {
+  time_zone utc("UTC");
+  state_.config.log_dir = "log/";
+  state_.options.yesterday = 19980620;
+  state_.tables.user_list.push_back(station("AB1C  ", 1));
+  state_.totals.port_connections[1] = 1;
+  fs::create_directories("log");
+  fs::create_directories("www/fbb");
+  put("log/fbblog98.24", "0614100000 1CA AB1C\r\n0620100000 1CA QB2B\r\n0620100100 1XA\r\n");
+  put("log/fbblog98.23", "0607100000 1CB AB1C\r\n");
+  fs::create_symlink("/proc/self/mem", "log/fbblog98.22");
+  put("www/fbb/storico.html", "earlier history");
+  directives(
+      "1 ALL    PAGINA settimana.html\n"
+      "1 ALL    STORICO www/fbb/storico.html\n"
+      "0 ALL    DATI settimana.json\n"
+      "1 ALL    dati www/tutto.json\n"
+      "1 ALL    PAGINA www/fbb/breve.html\n");
+  const week_history history = read_week_history(state_.config, 19980621, clock_);
+  ASSERT_EQ(history.weeks.size(), 3u);
+  EXPECT_EQ(history.weeks[0].row.lines, 3);
+  EXPECT_EQ(contents("www/fbb/storico.html"),
+            history_page(state_.config, history, "../../settimana.html"));
+  EXPECT_EQ(contents("settimana.html"),
+            activity_page(state_, true, station_index(state_.tables), "www/fbb/storico.html"));
+  EXPECT_EQ(contents("www/fbb/breve.html"),
+            activity_page(state_, true, station_index(state_.tables), "storico.html"));
+  const std::vector<history_row> rows = history.rows();
+  EXPECT_EQ(contents("settimana.json"), week_data_json(state_, {false, &rows}));
+  EXPECT_EQ(contents("www/tutto.json"), week_data_json(state_, {true, &rows}));
+  EXPECT_NE(contents("settimana.html").find(
+                "<p class=\"links\"><a href=\"www/fbb/storico.html\">Lo storico delle settimane"),
+            std::string::npos);
+  EXPECT_NE(contents("www/fbb/storico.html").find("<a href=\"../../settimana.html\">"),
+            std::string::npos);
+  EXPECT_EQ(warnings_.printed,
+            "morvek: warning: the history of the weeks stopped reading log/fbblog98.22: "
+            "Input/output error; its weeks lack the rest of its lines\n");
+  EXPECT_FALSE(fs::exists("MAIL.IN"));
+
+  // Without STORICO: no link, and numbers without a history.
+  warnings_.printed.clear();
+  directives("1 ALL    PAGINA settimana.html\n1 ALL    DATI settimana.json\n");
+  EXPECT_EQ(contents("settimana.html"), activity_page(state_, true));
+  EXPECT_EQ(contents("settimana.json"), week_data_json(state_, {true, nullptr}));
+  EXPECT_EQ(warnings_.printed, "");
+  // Without a page of the report: no link back.
+  directives("1 ALL    STORICO storico.html\n");
+  EXPECT_EQ(contents("storico.html"), history_page(state_.config, history, ""));
+}
+
+TEST(PageLinks, FromOnePageToTheOther) {
+  const struct {
+    const char *from, *to, *link;
+  } cases[] = {
+      {"settimana.html", "storico.html", "storico.html"},
+      {"/var/www/html/fbb/settimana.html", "/var/www/html/fbb/storico.html", "storico.html"},
+      {"/var/www/html/fbb/settimana.html", "/var/www/html/storico.html", "../storico.html"},
+      {"/var/www/html/settimana.html", "/var/www/html/fbb/./x/../storico.html", "fbb/storico.html"},
+      {"a b/pagina.html", "a b/storia #1&2 è.html", "storia%20%231%262%20%C3%A8.html"},
+      {"www/pagina.html", "storico.html", "../storico.html"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_link(c.from, c.to), c.link) << c.from << " " << c.to;
+  EXPECT_EQ(link_paragraph("", "x"), "");
+  EXPECT_EQ(link_paragraph("a.html", "Il rapporto"),
+            "<p class=\"links\"><a href=\"a.html\">Il rapporto</a></p>\n");
+}
+
 // A full disk, as the file size limit shows it: the append that does not fit
 // is cut back, the earlier messages stay.
 TEST_F(Directives, FullDiskCutsTheImportFileBack) {
@@ -478,6 +558,12 @@ TEST_F(Directives, AFileThatCannotBeWrittenPostsNothing) {
       {"0 AB1CD  VERIFICA\n", [] { fs::create_symlink("/dev/full", "AB1CD.LOG"); },
        [] { fs::remove("AB1CD.LOG"); }, write_error_message("AB1CD.LOG"),
        "appending to /dev/full: No space left on device"},
+      {"1 ALL    STORICO www/storico.html\n", [] { fs::remove_all("www"); },
+       [] { fs::create_directory("www"); }, write_error_message("www/storico.html"),
+       "cannot create a file in www: No such file or directory"},
+      {"1 ALL    DATI www/settimana.json\n", [] { fs::remove_all("www"); },
+       [] { fs::create_directory("www"); }, write_error_message("www/settimana.json"),
+       "cannot create a file in www: No such file or directory"},
   };
   for (const auto& c : cases) {
     fs::remove("MAIL.IN");
@@ -505,7 +591,7 @@ TEST_F(Directives, LinesThatCanDoNothingAreTold) {
   state_.tables.user_list.push_back(station("QB3Q  ", 1));
   state_.tables.user_list.push_back(station("QA1ABC", 1));
   put("REPORT.TXT", "r\n");
-  const std::string words = "(COMPLETO, PARZIALE, VERIFICA or PAGINA)";
+  const std::string words = "(COMPLETO, PARZIALE, VERIFICA, PAGINA, STORICO or DATI)";
   const std::string no_station = ": no station has it, the line does nothing";
   // Whether the line does nothing: no file but an empty import file, which a
   // PARZIALE for a station without records has always opened.
@@ -553,6 +639,13 @@ TEST_F(Directives, LinesThatCanDoNothingAreTold) {
       {"1 QB3Q   PARZIALE Stat\n", "", false},
       {"1 QA1ABCPARZIALE Stat\n", "", false},
       {"1 ALL\tPAGINA all.html\n", "", false},
+      {"1 QA1ABC STORICO storico.html\n",
+       "STORICO is of the whole BBS, for ALL: the callsign field \"QA1ABC\" is not looked at",
+       false},
+      {"0 QB3Q   dati settimana.json\n",
+       "dati is of the whole BBS, for ALL: the callsign field \"QB3Q  \" is not looked at",
+       false},
+      {"1 ALL    STORICO storico.html\n", "", false},
       {"1 ALL\tCOMPLETO t\n", "", false},
   };
   const std::string where = "morvek: warning: " + state_.config.config_path + ", line 12: ";
@@ -582,7 +675,9 @@ TEST_F(Directives, TheCheckWarnsAboutAPageFolderThatTakesNoFile) {
                         "1 ALL    PAGINA www/settimana.html\n"
                         "1 QB3Q PARZIALE t\n"
                         "0 ALL    PAGINA ok.html\n"
-                        "0 QA1ABC PAGINA ro/qa1abc.html\n");
+                        "0 QA1ABC PAGINA ro/qa1abc.html\n"
+                        "1 ALL    STORICO www/storico.html\n"
+                        "1 ALL    DATI ro/settimana.json\n");
   const std::string where = "morvek: warning: " + state_.config.config_path + ", line ";
   EXPECT_EQ(check_directive_lines(state_.config),
             (std::vector<std::string>{
@@ -591,7 +686,11 @@ TEST_F(Directives, TheCheckWarnsAboutAPageFolderThatTakesNoFile) {
                 where + "12: the callsign QB3Q is not filled with blanks to six characters, so "
                         "the callsign field reads \"QB3Q P\" and the directive word ARZIALE: the "
                         "line does nothing\n",
-                where + "14: page ro/qa1abc.html: cannot create a file in ro: Not a directory\n"}));
+                where + "14: page ro/qa1abc.html: cannot create a file in ro: Not a directory\n",
+                where + "15: history page www/storico.html: cannot create a file in www: No "
+                        "such file or directory\n",
+                where + "16: data file ro/settimana.json: cannot create a file in ro: Not a "
+                        "directory\n"}));
   EXPECT_EQ(entries(), 2u);  // nothing written
 }
 

@@ -2,10 +2,13 @@
 
 #include <vector>
 
+#include "detail/week_detail.h"
+#include "detail/week_measures.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "errors.h"
 #include "page/activity_charts.h"
+#include "page/depth_sections.h"
 #include "page/html_text.h"
 #include "page/page_layout.h"
 #include "page/page_numbers.h"
@@ -153,15 +156,22 @@ std::string port_section(const run_state& state, int port, const port_summary& s
                         {"Conferme (ACK)", "Ack"},
                         {"Minuti di connessione", "Min"},
                         {"Connessioni", "Cnx"},
-                        {"Bps teorici", "Bps"}},
+                        {"Bps teorici", "Bps"},
+                        {"Sessioni di forward", "Sess"},
+                        {"Durata delle sessioni", "Sec", column_kind::duration},
+                        {"Byte al secondo delle sessioni", "B/s", column_kind::hundredths}},
                        summary.forward.size(), true, true);
     for (std::size_t position : summary.forward) {
       const user_record& user = users[position];
+      const forwarding_partner partner{&user, sessions_of(state.detail, position)};
+      int64_t speed = unknown_value;
+      partner.bytes_per_second(speed);
       forward.row(user.callsign,
                   {user.sent_count, user.sent_bytes, user.duplicates, user.rejected, user.held,
                    user.received_count, user.received_bytes, user.bulletins, user.privates,
                    user.acks, user.connect_minutes, user.connections,
-                   bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes)});
+                   bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes),
+                   partner.sessions(), partner.session_seconds(), speed});
     }
     forward.end();
   }
@@ -258,7 +268,8 @@ std::string activity_page(const run_state& state, bool show_marked) {
   return activity_page(state, show_marked, station_index(state.tables));
 }
 
-std::string activity_page(const run_state& state, bool show_marked, const station_index& stations) {
+std::string activity_page(const run_state& state, bool show_marked, const station_index& stations,
+                          const std::string& history_link) {
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   const bool show_forward = show_marked || config.line_prefix != '\xff';
@@ -273,12 +284,17 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   sections.add("totali", "Totali", totals_section(state, show_marked));
   sections.add("grafici", "Grafici",
                charts_section(state, ports, show_forward, with_files ? &files : nullptr));
+  sections.add("diario", "Diario", diary_section(state));
+  sections.add("tempi", "Tempo di connessione", connection_time_section(state, ports));
   for (int port = 1; port < port_count; ++port) {
     if (!ports.shown[static_cast<std::size_t>(port)]) continue;
     sections.add(("porta-" + std::to_string(port)).c_str(), port_name_html(config, port),
                  port_section(state, port, ports.summaries[static_cast<std::size_t>(port)],
                               show_forward));
   }
+  if (show_forward)
+    sections.add("partner", "Partner di forward", partners_section(state, ports));
+  sections.add("comandi", "Comandi", commands_section(state, ports, show_forward));
   if (with_files) sections.add("prelievi", "File prelevati", download_section(tables, files));
   if (with_programs) sections.add("pg", "Programmi PG", pg_section(tables, programs));
   sections.add("tentativi", "Tentativi di download", attempts_section(state, stations));
@@ -289,6 +305,8 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   out.reserve(sections.html().size() + 65536);
   open_page(out, heading);
   page_header(out, heading, period_html(state, " al "));
+  if (!history_link.empty())
+    out += "<p class=\"links\"><a href=\"" + history_link + "\">Lo storico delle settimane</a></p>\n";
   out += sections.contents();
   out += "<main>\n";
   out += sections.html();

@@ -19,9 +19,11 @@ namespace morvek {
 // copy: the Rej. and Hold totals, the forward statistics of the ports and
 // the chart drawn from them.
 std::string activity_page(const run_state& state, bool show_marked);
-// The same, with the stations' records looked up in `stations`.
+// The same, with the stations' records looked up in `stations`, and a link
+// to the history of the weeks when `history_link` (a URL as it stands in
+// the page) is not empty.
 std::string activity_page(const run_state& state, bool show_marked,
-                          const station_index& stations);
+                          const station_index& stations, const std::string& history_link = {});
 
 // The page of one station (`callsign` blank-padded as the tables hold it):
 // its statistics on every port 1 to 9, as its personal message holds them,

@@ -205,9 +205,12 @@ TEST(HtmlPage, PortSummariesAreTheReportsOwn) {
                       "<td>30</td></tr>\n<tr><th scope=\"row\">QB3Q</th><td>2</td><td>11</td>"
                       "<td>0</td><td>50</td></tr>\n</tbody>"),
             std::string::npos);
+  // The partner's sessions after the report's numbers: none here, so no
+  // speed.
   EXPECT_NE(page.find("<tr><th scope=\"row\">XX0XX</th><td>0</td><td>0 byte</td><td>0</td>"
                       "<td>0</td><td>0</td><td>1</td><td>40 byte</td><td>0</td><td>0</td>"
-                      "<td>0</td><td>5</td><td>1</td><td>1</td></tr>"),
+                      "<td>0</td><td>5</td><td>1</td><td>1</td><td>0</td><td>0:00:00</td>"
+                      "<td>\xe2\x80\x93</td></tr>"),
             std::string::npos);
   EXPECT_EQ(page.find("porta-0"), std::string::npos);  // the keyboard has no section
 }
@@ -226,7 +229,8 @@ TEST(HtmlPage, MarkedPartsFollowTheShowFlag) {
     const std::string what = std::to_string(c.partial_user_log) + std::to_string(c.show_marked);
     for (const char* part : {"Messaggi in remoto respinti (REJ)",
                              "Messaggi in remoto trattenuti (HOLD)",
-                             "<h3>Statistica forward della porta VHF</h3>", "id=\"g-fwd\""})
+                             "<h3>Statistica forward della porta VHF</h3>", "id=\"g-fwd\"",
+                             "<section id=\"partner\">"})
       EXPECT_EQ(page.find(part) != std::string::npos, c.shown) << what << " " << part;
     // What is never marked stays.
     EXPECT_NE(page.find("Messaggi letti"), std::string::npos) << what;
@@ -237,7 +241,8 @@ TEST(HtmlPage, MarkedPartsFollowTheShowFlag) {
 TEST(HtmlPage, SectionsOnlyWhereTheReportHasThem) {
   run_state state = week_state();
   std::string page = activity_page(state, true);
-  for (const char* id : {"totali", "grafici", "porta-1", "porta-2", "prelievi", "pg", "tentativi"})
+  for (const char* id : {"totali", "grafici", "tempi", "porta-1", "porta-2", "partner", "comandi",
+                         "prelievi", "pg", "tentativi"})
     EXPECT_NE(page.find("<section id=\"" + std::string(id) + "\">"), std::string::npos) << id;
   EXPECT_NE(page.find("<h2>Stazioni oltre il limite di 10 tentativi di download</h2>"),
             std::string::npos);
@@ -281,6 +286,10 @@ TEST(HtmlPage, HostileTextsAreEscaped) {
       std::string::npos);
   EXPECT_NE(page.find("<h2>Porta V&quot;H&#39;F&amp;</h2>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"#porta-1\">V&quot;H&#39;F&amp;</a>"), std::string::npos);
+  // The same in the sections of the week in depth.
+  EXPECT_NE(page.find("<tr><th scope=\"row\">V&quot;H&#39;F&amp;</th><td>80</td><td>5</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<a href=\"#t-porta-1-fwd\">V&quot;H&#39;F&amp;</a>"), std::string::npos);
   EXPECT_EQ(chart_numbers(page, "g-file"), "&lt;img src=x&gt;: 2; SAMPLE.BIN: 1");
   EXPECT_NE(page.find("<td>\xe2\x90\x9b[2J\xe2\x90\x87.ZIP\xc2\xa0(2)</td>"),
             std::string::npos);

@@ -32,6 +32,8 @@ int64_t text_width(const std::string& text, int font_size) {
       width += 60;
     else if (c == '.' || c == ',' || c == ' ' || c == '-' || c == ':')
       width += 32;
+    else if (c == '/')
+      width += 40;
     else if (c >= 'a' && c <= 'z')
       width += 58;
     else
@@ -54,6 +56,20 @@ int64_t total_of(const chart_bar& bar) {
   return std::accumulate(bar.values.begin(), bar.values.end(), int64_t{0});
 }
 
+// A value as its bar shows it.
+std::string value_text(const bar_chart& chart, int64_t value) {
+  return chart.hundredths ? hundredths_text(value) : number_text(value);
+}
+
+// A tick of the value axis, its decimals only as many as it needs.
+std::string tick_text(const bar_chart& chart, int64_t tick) {
+  if (!chart.hundredths) return number_text(tick);
+  std::string text = hundredths_text(tick);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == ',') text.pop_back();
+  return text;
+}
+
 bool several(const bar_chart& chart) { return chart.series.size() > 1; }
 
 int colour_of(const bar_chart& chart, std::size_t series) {
@@ -69,7 +85,7 @@ std::string description(const bar_chart& chart) {
     if (!text.empty()) text += "; ";
     append_html_text(text, bar.label);
     text += ": ";
-    append_number(text, total);
+    text += value_text(chart, total);
     if (!several(chart)) continue;
     text += " (";
     bool first = true;
@@ -79,20 +95,23 @@ std::string description(const bar_chart& chart) {
       first = false;
       append_html_text(text, chart.series[s]);
       text += " ";
-      append_number(text, bar.values[s]);
+      text += value_text(chart, bar.values[s]);
     }
     text += ")";
   }
   return text.empty() ? "nessun valore" : text;
 }
 
+// The drawing of a chart; the second drawing of the same chart (`id` not
+// the chart's) is described by the first one's description.
 void open_svg(std::string& out, const bar_chart& chart, const std::string& id, int64_t width,
               int64_t height) {
   appendf(out,
           "<svg viewBox=\"0 0 %lld %lld\" role=\"img\" aria-labelledby=\"%s-t\" "
           "aria-describedby=\"%s-d\">\n",
-          wide(width), wide(height), chart.id.c_str(), id.c_str());
+          wide(width), wide(height), chart.id.c_str(), chart.id.c_str());
   out += "<title>" + chart.title + "</title>\n";
+  if (id != chart.id) return;
   appendf(out, "<desc id=\"%s-d\">", id.c_str());
   out += description(chart);
   out += "</desc>\n";
@@ -146,7 +165,7 @@ void bar_rect(std::string& out, const bar_chart& chart, std::size_t series, int6
     append_html_text(out, chart.series[series]);
   }
   out += ": ";
-  append_number(out, bar.values[series]);
+  out += value_text(chart, bar.values[series]);
   out += "</title></rect>\n";
 }
 
@@ -156,11 +175,11 @@ struct value_axis {
   int64_t end = 1, step = 1;
 };
 
-value_axis fitted_axis(int64_t most, int64_t span) {
+value_axis fitted_axis(const bar_chart& chart, int64_t most, int64_t span) {
   value_axis axis;
   for (int steps = 5; steps >= 1; --steps) {
     axis.end = axis_end(most, axis.step, steps);
-    const int64_t label = text_width(number_text(axis.end), 12);
+    const int64_t label = text_width(tick_text(chart, axis.end), 12);
     if (span * axis.step / axis.end >= label + 8) break;
   }
   return axis;
@@ -181,12 +200,12 @@ std::string horizontal_svg(const bar_chart& chart, const std::string& id) {
     label_width = std::max(label_width, text_width(bar.label, 12));
     if (stacked) {
       most = std::max(most, total_of(bar));
-      value_width = std::max(value_width, text_width(number_text(total_of(bar)), 11));
+      value_width = std::max(value_width, text_width(value_text(chart, total_of(bar)), 11));
     }
     for (int64_t value : bar.values) {
       if (stacked) continue;
       most = std::max(most, value);
-      value_width = std::max(value_width, text_width(number_text(value), 11));
+      value_width = std::max(value_width, text_width(value_text(chart, value), 11));
     }
   }
   const int64_t label_end = std::clamp<int64_t>(label_width + 4, 24, 150);
@@ -195,10 +214,10 @@ std::string horizontal_svg(const bar_chart& chart, const std::string& id) {
   // longest bar after it.
   int64_t step = 1;
   const int64_t rough_end = axis_end(most, step);
-  const int64_t tick_width = text_width(number_text(rough_end), 12);
+  const int64_t tick_width = text_width(tick_text(chart, rough_end), 12);
   const int64_t plot_width = std::max<int64_t>(
       40, std::min(width - value_width - 8, width - tick_width / 2 - 2) - plot_left);
-  const value_axis axis = fitted_axis(most, plot_width);
+  const value_axis axis = fitted_axis(chart, most, plot_width);
 
   std::string out;
   open_svg(out, chart, id, width, bottom + 42);
@@ -221,14 +240,14 @@ std::string horizontal_svg(const bar_chart& chart, const std::string& id) {
       }
       if (sum > 0)
         text_at(out, "v", plot_left + scaled(sum, axis.end, plot_width) + 4, y + 10,
-                number_text(sum));
+                value_text(chart, sum));
       continue;
     }
     for (std::size_t s = 0; s < series && s < bar.values.size(); ++s) {
       const int64_t y = row_top + row_gap / 2 + static_cast<int64_t>(s) * bar_pitch;
       const int64_t length = scaled(bar.values[s], axis.end, plot_width);
       if (length > 0) bar_rect(out, chart, s, plot_left, y, length, bar_height, bar);
-      text_at(out, "v", plot_left + length + 4, y + 10, number_text(bar.values[s]));
+      text_at(out, "v", plot_left + length + 4, y + 10, value_text(chart, bar.values[s]));
     }
   }
   line(out, plot_left, top, plot_left, bottom);
@@ -236,7 +255,7 @@ std::string horizontal_svg(const bar_chart& chart, const std::string& id) {
   for (int64_t tick = 0; tick <= axis.end; tick += axis.step) {
     const int64_t x = plot_left + tick * plot_width / axis.end;
     line(out, x, bottom, x, bottom + 4);
-    text_at(out, "m", x, bottom + 16, number_text(tick));
+    text_at(out, "m", x, bottom + 16, tick_text(chart, tick));
   }
   text_at(out, "m", plot_left + plot_width / 2, bottom + 34, chart.value_axis);
   out += "</svg>\n";
@@ -252,13 +271,13 @@ std::string column_svg(const bar_chart& chart, const std::string& id) {
   int64_t most = 0, value_width = 0;
   for (const chart_bar& bar : chart.bars) {
     most = std::max(most, total_of(bar));
-    value_width = std::max(value_width, text_width(number_text(total_of(bar)), 11));
+    value_width = std::max(value_width, text_width(value_text(chart, total_of(bar)), 11));
   }
   const bool upright = value_width > pitch - 4;
   const int64_t top = upright ? value_width + 10 : 24;
   int64_t step = 1;
   const int64_t end = axis_end(most, step);
-  const int64_t plot_left = 22 + text_width(number_text(end), 12) + 8;
+  const int64_t plot_left = 22 + text_width(tick_text(chart, end), 12) + 8;
   const int64_t width = plot_left + columns * pitch + 8;
   const int64_t bottom = top + plot_height;
 
@@ -267,7 +286,7 @@ std::string column_svg(const bar_chart& chart, const std::string& id) {
   for (int64_t tick = 0; tick <= end; tick += step) {
     const int64_t y = bottom - tick * plot_height / end;
     line(out, plot_left - 4, y, plot_left, y);
-    text_at(out, "l", plot_left - 6, y + 4, number_text(tick));
+    text_at(out, "l", plot_left - 6, y + 4, tick_text(chart, tick));
   }
   appendf(out, "<text class=\"m\" transform=\"rotate(-90)\" x=\"%lld\" y=\"14\">%s</text>\n",
           wide(-(top + plot_height / 2)), chart.value_axis.c_str());
@@ -290,9 +309,9 @@ std::string column_svg(const bar_chart& chart, const std::string& id) {
                 "<text class=\"v\" transform=\"rotate(-90 %lld %lld)\" x=\"%lld\" "
                 "y=\"%lld\">%s</text>\n",
                 wide(centre), wide(above - 4), wide(centre), wide(above - 4 + 4),
-                number_text(sum).c_str());
+                value_text(chart, sum).c_str());
       else
-        text_at(out, "m v", centre, above - 4, number_text(sum));
+        text_at(out, "m v", centre, above - 4, value_text(chart, sum));
     }
     text_at(out, "m", x + column_width / 2, bottom + 16, html_text(bar.label));
   }

@@ -36,6 +36,9 @@ struct bar_chart {
   std::vector<chart_bar> bars;
   bool stacked = false;  // the series of a bar one after the other, its total at the end
   std::string note_html;  // said beside the chart, when not empty
+  // The values are hundredths, written with two decimals ("1,25"), the
+  // ticks of the axis with as many as they need ("0,5").
+  bool hundredths = false;
 };
 
 // One row for each bar, its series side by side in the row (or one after

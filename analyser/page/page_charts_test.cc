@@ -43,6 +43,20 @@ bar_chart chart_of(std::vector<chart_bar> bars, std::vector<std::string> series 
   return chart;
 }
 
+TEST(PageCharts, HundredthsWithTheirDecimals) {
+  bar_chart chart = chart_of({{"QA9BBS", {925}}, {"QB8BBS", {50}}});
+  chart.hundredths = true;
+  const std::string svg = horizontal_bar_chart(chart);
+  // The values with two decimals, in the labels, the titles and the
+  // description; the ticks with as many as they need.
+  for (const char* text : {">9,25</text>", ">0,50</text>", "<title>QA9BBS: 9,25</title>",
+                           "QA9BBS: 9,25; QB8BBS: 0,50</desc>", ">0</text>", ">10</text>"})
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  EXPECT_EQ(svg.find(">925<"), std::string::npos);
+  chart.bars = {{"QA9BBS", {130}}};
+  EXPECT_NE(horizontal_bar_chart(chart).find(">0,5</text>"), std::string::npos);
+}
+
 TEST(PageCharts, BarsInProportionWithTheirValuesAndLabels) {
   const std::string svg =
       horizontal_bar_chart(chart_of({{"QA1ABC", {40000}}, {"<b>&", {30000}}, {"QB3Q", {1}}}));
@@ -129,11 +143,15 @@ TEST(PageCharts, StackedColumnsAddUpToTheirTotals) {
 TEST(PageCharts, ColumnsOnWideScreensRowsOnNarrowOnes) {
   const std::string figure = column_or_row_chart(hours(1));
   EXPECT_NE(figure.find("<figure id=\"g-o\" class=\"full\">"), std::string::npos);
-  // The same numbers twice, each drawing with its own description.
+  // The same numbers twice, both drawings described by the first one's
+  // description, written once.
   EXPECT_NE(figure.find("<div class=\"chart wide\">\n<svg"), std::string::npos);
   EXPECT_NE(figure.find("<div class=\"chart narrow\">\n<svg"), std::string::npos);
-  EXPECT_NE(figure.find("aria-describedby=\"g-o-d\""), std::string::npos);
-  EXPECT_NE(figure.find("aria-describedby=\"g-o-n-d\""), std::string::npos);
+  const std::string described = "aria-describedby=\"g-o-d\"";
+  ASSERT_NE(figure.find(described), std::string::npos);
+  EXPECT_NE(figure.find(described, figure.find("<div class=\"chart narrow\">")),
+            std::string::npos);
+  EXPECT_EQ(figure.find("<desc id="), figure.rfind("<desc id="));
   // In rows: the two ports of hour 10 one after the other on one line.
   const auto rows = elements(figure, "<rect class=\"f[12]\" x=\"(\\d+)\" y=\"(\\d+)\" "
                                      "width=\"(\\d+)\" height=\"12\"");

@@ -1,6 +1,7 @@
 #include "page/page_numbers.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 namespace morvek {
@@ -21,6 +22,36 @@ std::string number_text(int64_t value) {
   std::string out;
   append_number(out, value);
   return out;
+}
+
+void append_hundredths(std::string& out, int64_t hundredths) {
+  // The whole part from the magnitude, so that -0,50 keeps its sign.
+  const uint64_t magnitude = hundredths < 0 ? 0 - static_cast<uint64_t>(hundredths)
+                                            : static_cast<uint64_t>(hundredths);
+  if (hundredths < 0) out += '-';
+  append_number(out, static_cast<int64_t>(magnitude / 100));
+  out += ',';
+  out += static_cast<char>('0' + magnitude % 100 / 10);
+  out += static_cast<char>('0' + magnitude % 10);
+}
+
+std::string hundredths_text(int64_t hundredths) {
+  std::string out;
+  append_hundredths(out, hundredths);
+  return out;
+}
+
+void append_duration(std::string& out, int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  out += std::to_string(seconds / 3600);
+  const int64_t rest = seconds % 3600;
+  const char digits[] = {':',
+                         static_cast<char>('0' + rest / 600),
+                         static_cast<char>('0' + rest / 60 % 10),
+                         ':',
+                         static_cast<char>('0' + rest % 60 / 10),
+                         static_cast<char>('0' + rest % 10)};
+  out.append(digits, sizeof digits);
 }
 
 std::string byte_size(int64_t bytes) {

@@ -12,6 +12,15 @@ namespace morvek {
 void append_number(std::string& out, int64_t value);
 std::string number_text(int64_t value);
 
+// Hundredths as a number with two decimals after a comma ("1.234,56",
+// "0,05", "-0,50").
+void append_hundredths(std::string& out, int64_t hundredths);
+std::string hundredths_text(int64_t hundredths);
+
+// A duration in seconds as hours, minutes and seconds ("0:00:20",
+// "1:02:05", "30:00:00"); a negative one as 0:00:00.
+void append_duration(std::string& out, int64_t seconds);
+
 // A byte count in the unit that suits it, in steps of 1024 with one decimal
 // (comma) from KB up: "512 byte", "1,5 KB", "263,7 MB".
 std::string byte_size(int64_t bytes);

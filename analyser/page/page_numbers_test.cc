@@ -20,6 +20,27 @@ TEST(PageNumbers, ThousandsAsItalianWritesThem) {
   for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.value;
 }
 
+TEST(PageNumbers, HundredthsAndDurations) {
+  struct {
+    int64_t hundredths;
+    const char* text;
+  } decimals[] = {{0, "0,00"},        {5, "0,05"},          {50, "0,50"},
+                  {-50, "-0,50"},     {925, "9,25"},        {123456, "1.234,56"},
+                  {-123456, "-1.234,56"}, {INT64_MIN, "-92.233.720.368.547.758,08"}};
+  for (const auto& c : decimals) EXPECT_EQ(hundredths_text(c.hundredths), c.text) << c.hundredths;
+  struct {
+    int64_t seconds;
+    const char* text;
+  } durations[] = {{0, "0:00:00"},     {20, "0:00:20"},      {59, "0:00:59"},
+                   {60, "0:01:00"},    {3599, "0:59:59"},    {3725, "1:02:05"},
+                   {108000, "30:00:00"}, {-5, "0:00:00"}};
+  for (const auto& c : durations) {
+    std::string text;
+    append_duration(text, c.seconds);
+    EXPECT_EQ(text, c.text) << c.seconds;
+  }
+}
+
 TEST(PageNumbers, BytesInTheirUnitWithTheExactCountInTheTitle) {
   struct {
     int64_t bytes;

@@ -15,6 +15,24 @@ const std::array<page_colour, 10> series_colours = {{
     {"s9", "#aa4499", "#ee3377"},  // purple; magenta
 }};
 
+// Five of the nine of YlOrBr, chosen so that every step shows for every
+// reader (see the tests).
+const std::array<page_colour, 5> heat_colours = {{
+    {"h1", "#fec44f", "#662506"},
+    {"h2", "#ec7014", "#993404"},
+    {"h3", "#cc4c02", "#cc4c02"},
+    {"h4", "#993404", "#ec7014"},
+    {"h5", "#662506", "#fec44f"},
+}};
+
+const std::array<page_colour, 5> heat_text_colours = {{
+    {"t1", "#1c1e21", "#ffffff"},
+    {"t2", "#1c1e21", "#ffffff"},
+    {"t3", "#ffffff", "#ffffff"},
+    {"t4", "#ffffff", "#16181b"},
+    {"t5", "#ffffff", "#16181b"},
+}};
+
 const std::array<page_colour, 6> text_colours = {{
     {"bg", "#ffffff", "#16181b"},
     {"fg", "#1c1e21", "#e4e6e9"},
@@ -28,6 +46,9 @@ namespace {
 
 // Everything but the colours, which come before it. The charts'
 // patterns (p0 to p9, defined once in the page) carry the same colours.
+// A section out of view is neither styled nor laid out until it is
+// scrolled near (a busy week's page is mostly its tables), but printed
+// whole.
 constexpr const char rules[] = R"(*{box-sizing:border-box}
 body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);
 font:16px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
@@ -38,17 +59,19 @@ p{margin:.25rem 0}
 .ident,.period,.note{color:var(--muted)}
 .note{margin:.5rem 0}
 main>.note{margin:1.5rem 0;font-size:1.1rem}
+main>section{content-visibility:auto;contain-intrinsic-size:auto 1500px}
 a,summary{color:var(--link)}
 summary{cursor:pointer;margin:.25rem 0}
 nav ul{list-style:none;margin:1rem 0;padding:0;display:flex;flex-wrap:wrap;gap:.25rem 1rem}
 .scroll{overflow-x:auto;max-width:100%}
 .scroll.long{max-height:80vh;overflow:auto}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums;margin:.25rem 0}
-caption{text-align:left;font-weight:600;padding:.25rem 0}
+caption{text-align:left;font-weight:600;padding:.25rem 0;max-width:calc(100vw - 2rem)}
 th,td{padding:.2rem .6rem;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
 th:first-child,td:first-child{text-align:left}
 thead th{background:var(--head);white-space:normal;vertical-align:bottom;position:sticky;top:0;z-index:1}
-tbody th{font-weight:normal;white-space:normal;position:sticky;left:0;background:var(--bg)}
+tbody th,tfoot th{font-weight:normal;white-space:normal;position:sticky;left:0;background:var(--bg)}
+tfoot th,tfoot td{font-weight:600;border-top:2px solid var(--line)}
 td:last-child{white-space:normal}
 th button{font:inherit;font-weight:bold;color:inherit;background:none;border:0;padding:0;
 cursor:pointer;text-align:inherit}
@@ -85,16 +108,24 @@ font-size:.9rem}
 .s5{fill:var(--s5)}.s6{fill:var(--s6)}.s7{fill:var(--s7)}.s8{fill:var(--s8)}.s9{fill:var(--s9)}
 .f0{fill:url(#p0)}.f1{fill:url(#p1)}.f2{fill:url(#p2)}.f3{fill:url(#p3)}.f4{fill:url(#p4)}
 .f5{fill:url(#p5)}.f6{fill:url(#p6)}.f7{fill:url(#p7)}.f8{fill:url(#p8)}.f9{fill:url(#p9)}
+.h0{fill:var(--bg);stroke:var(--line)}
+.h1{fill:var(--h1)}.h2{fill:var(--h2)}.h3{fill:var(--h3)}.h4{fill:var(--h4)}.h5{fill:var(--h5)}
+.t1 text{fill:var(--t1)}.t2 text{fill:var(--t2)}.t3 text{fill:var(--t3)}.t4 text{fill:var(--t4)}
+.t5 text{fill:var(--t5)}
+table[id^=t-diario] th,table[id^=t-diario] td{padding:.2rem .35rem}
+.heat text{text-anchor:middle}.heat .l,.heat .l text{text-anchor:end}.heat .v text,.heat .s{font-size:11px}
 .station td,.station th{min-width:4rem}
 @media print{
 @page{size:A4;margin:10mm}
 body{max-width:none;padding:0;font-size:7.5pt;line-height:1.2}
+main>section{content-visibility:visible}
 h1{font-size:13pt}h2{font-size:11pt;margin:.8rem 0 .3rem}h3{font-size:9pt;margin:.5rem 0 .2rem}
 nav,.filter,details.more>summary{display:none}
 details::details-content{content-visibility:visible;display:block}
 .scroll,.scroll.long{overflow:visible;max-height:none}
 th,td{padding:0 .25rem}
-thead th,tbody th{position:static}
+thead th,tbody th,tfoot th{position:static}
+tfoot{display:table-row-group}
 th button{display:contents}
 .rows{columns:calc(var(--t)*var(--n)*1ch + 2ch);column-gap:2ch;column-fill:auto;font-family:ui-monospace,monospace}
 .rows th,.rows td{font-size:7pt}
@@ -109,14 +140,23 @@ h2,h3,caption{break-after:avoid}
 )";
 
 void add_colours(std::string& sheet, bool dark) {
-  for (const auto* list : {&text_colours[0], &series_colours[0]}) {
-    const std::size_t count = list == &text_colours[0] ? text_colours.size() : series_colours.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      sheet += i == 0 && list == &text_colours[0] ? "" : ";";
+  struct list {
+    const page_colour* colours;
+    std::size_t count;
+  };
+  const list lists[] = {{text_colours.data(), text_colours.size()},
+                        {series_colours.data(), series_colours.size()},
+                        {heat_colours.data(), heat_colours.size()},
+                        {heat_text_colours.data(), heat_text_colours.size()}};
+  bool first = true;
+  for (const list& colours : lists) {
+    for (std::size_t i = 0; i < colours.count; ++i) {
+      if (!first) sheet += ';';
+      first = false;
       sheet += "--";
-      sheet += list[i].name;
+      sheet += colours.colours[i].name;
       sheet += ':';
-      sheet += dark ? list[i].dark : list[i].light;
+      sheet += dark ? colours.colours[i].dark : colours.colours[i].light;
     }
   }
 }
@@ -144,10 +184,14 @@ const std::string& page_style_sheet() {
 
 const char page_script[] = R"((function () {
   "use strict";
-  var exact = /^-?\d{1,3}(\.\d{3})*( byte)?$/;
+  // A cell's number: a count or byte count (1.234.567 byte), a number with
+  // decimals (9,25) or a duration (1:02:05); any other text sorts as text,
+  // after the numbers.
+  var exact = /^-?\d{1,3}(\.\d{3})*(,\d+)?( byte)?$/, clock = /^(\d+):(\d\d):(\d\d)$/;
   function key(cell) {
-    var text = cell.title || cell.textContent;
-    return exact.test(text) ? Number(text.replace(/[^-\d]/g, "")) : text;
+    var text = cell.title || cell.textContent, time = clock.exec(text);
+    if (exact.test(text)) return Number(text.replace(/[. a-z]/g, "").replace(",", "."));
+    return time ? time[1] * 3600 + time[2] * 60 + Number(time[3]) : text;
   }
   function grouped(n) {
     return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ".");
@@ -162,6 +206,10 @@ const char page_script[] = R"((function () {
     return "<td title=\"" + grouped(n) + " byte\">" + (v < 0 ? "-" : "") +
       grouped(Math.floor(t / 10)) + "," + (t % 10) + " " + ["KB", "MB", "GB", "TB"][u];
   }
+  function durationCell(n) {
+    var m = Math.floor(n / 60) % 60, s = n % 60;
+    return "<td>" + Math.floor(n / 3600) + ":" + (m < 10 ? "0" : "") + m + ":" + (s < 10 ? "0" : "") + s;
+  }
   function escaped(text) {
     return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
   }
@@ -170,14 +218,16 @@ const char page_script[] = R"((function () {
   function expand(table) {
     var more = document.querySelector("details.more[data-rows=\"" + table.id + "\"]");
     if (!more) return;
-    var heads = table.tHead.rows[0].cells, bytes = [];
-    for (var h = 0; h < heads.length; h++) bytes.push(heads[h].className === "b");
+    var heads = table.tHead.rows[0].cells, kinds = [];
+    for (var h = 0; h < heads.length; h++) kinds.push(heads[h].className);
     var lines = more.querySelector("td").textContent.split("\n"), html = [];
     for (var r = 0; r < lines.length; r++) {
       if (lines[r] === "") continue;
       var cells = lines[r].split("\t"), row = "<tr><th scope=\"row\">" + escaped(cells[0]);
       for (var c = 1; c < cells.length; c++) {
-        row += bytes[c] ? bytesCell(Number(cells[c].replace(/\./g, ""))) : "<td>" + escaped(cells[c]);
+        var n = Number(cells[c].replace(/\./g, ""));
+        row += kinds[c] === "b" ? bytesCell(n) : kinds[c] === "d" ? durationCell(n) :
+          "<td>" + escaped(cells[c]);
       }
       html.push(row);
     }

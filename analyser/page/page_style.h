@@ -22,6 +22,15 @@ struct page_colour {
 // meaning alone.
 extern const std::array<page_colour, 10> series_colours;
 
+// The sequential scale of the heat maps, from few to many: the fill of the
+// classes h1 to h5 and the text on each (t1 to t5). Paul Tol's YlOrBr
+// scheme, light to dark on a light page and dark to light on a dark one, so
+// that more is always further from the background; its lightness falls (or
+// rises) at every step, so a reader with any colour-vision deficiency sees
+// the order too. The class h0 (no count) is the page's background, outlined.
+extern const std::array<page_colour, 5> heat_colours;
+extern const std::array<page_colour, 5> heat_text_colours;
+
 // The page's own colours: background, text, muted text, links, lines and
 // the heads of the tables.
 extern const std::array<page_colour, 6> text_colours;

@@ -120,6 +120,47 @@ TEST(PageStyle, PortColoursDifferForEveryReader) {
         }
 }
 
+// The lightness (CIE L*) of a colour as a reader sees it.
+double lightness(const linear_rgb& c) {
+  const double y = 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+  return y > 0.008856 ? 116 * std::cbrt(y) - 16 : 903.3 * y;
+}
+
+TEST(PageStyle, TheHeatScaleIsInOrderForEveryReader) {
+  const char* const deficiencies[] = {"normal vision", "protanopia", "deuteranopia", "tritanopia"};
+  const page_colour& background = text_colour("bg");
+  for (bool dark : {false, true}) {
+    const std::string bg = dark ? background.dark : background.light;
+    for (int d = 0; d < 4; ++d) {
+      // Each class further from the background than the one before, by a
+      // step that shows: the order needs no hue.
+      double before = lightness(seen(bg, d));
+      for (const page_colour& colour : heat_colours) {
+        const double now = lightness(seen(dark ? colour.dark : colour.light, d));
+        EXPECT_GE(std::abs(now - lightness(seen(bg, d))),
+                  std::abs(before - lightness(seen(bg, d))) + 8)
+            << colour.name << (dark ? " dark" : " light") << " with " << deficiencies[d];
+        before = now;
+      }
+    }
+    // The number in a cell readable on it (4.5 to 1); the classes of the
+    // most stand out against the page (3 to 1).
+    for (std::size_t k = 0; k < heat_colours.size(); ++k) {
+      const std::string cell = dark ? heat_colours[k].dark : heat_colours[k].light;
+      const std::string text = dark ? heat_text_colours[k].dark : heat_text_colours[k].light;
+      EXPECT_GE(contrast(cell, text), 4.5) << heat_colours[k].name << (dark ? " dark" : " light");
+      if (k >= 3) {
+        EXPECT_GE(contrast(cell, bg), 3.0) << heat_colours[k].name << dark;
+      }
+    }
+  }
+  const std::string& sheet = page_style_sheet();
+  for (const page_colour& colour : heat_colours)
+    EXPECT_NE(sheet.find("." + std::string(colour.name) + "{fill:var(--" + colour.name + ")}"),
+              std::string::npos);
+  EXPECT_NE(sheet.find(".h0{fill:var(--bg);stroke:var(--line)}"), std::string::npos);
+}
+
 TEST(PageStyle, TheSheetCarriesThePalette) {
   const std::string& sheet = page_style_sheet();
   for (const page_colour& colour : series_colours) {

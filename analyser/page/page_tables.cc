@@ -1,5 +1,6 @@
 #include "page/page_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "edge/text_format.h"
@@ -38,8 +39,11 @@ page_table::page_table(std::string& out, std::string id, const std::string& capt
             calls ? "calls" : "");
   out_ += ">\n<caption>" + caption_html_ + "</caption>\n<thead><tr>";
   for (const table_column& column : columns_) {
-    out_ += column.kind == column_kind::bytes ? "<th scope=\"col\" class=\"b\">"
-                                              : "<th scope=\"col\">";
+    // The script makes the cells of bytes and durations again from the
+    // compact rows' exact numbers.
+    out_ += column.kind == column_kind::bytes      ? "<th scope=\"col\" class=\"b\">"
+            : column.kind == column_kind::duration ? "<th scope=\"col\" class=\"d\">"
+                                                   : "<th scope=\"col\">";
     out_ += column.name;
     out_ += "</th>";
   }
@@ -47,75 +51,98 @@ page_table::page_table(std::string& out, std::string id, const std::string& capt
   for (const table_column& column : columns_) widest_ = std::max(widest_, std::strlen(column.short_name));
 }
 
-void page_table::cell(int64_t value, column_kind kind) {
-  if (kind == column_kind::bytes) {
-    out_ += "<td";
-    append_bytes_element(out_, value);
-  } else {
-    out_ += "<td>";
-    append_number(out_, value);
-  }
-  out_ += "</td>";
-}
+namespace {
 
-void page_table::compact_row(std::string_view name, std::initializer_list<int64_t> values) {
-  // A line of text each: a long table's rows are most of a busy page, and a
-  // browser reads them as one piece of text.
-  append_html_name(compact_, name);
-  widest_ = std::max(widest_, shown_length(name));
-  for (int64_t value : values) {
-    compact_ += '\t';
-    const std::size_t before = compact_.size();
-    append_number(compact_, value);
-    widest_ = std::max(widest_, compact_.size() - before);
-  }
-  compact_ += '\n';
-}
-
-void page_table::row(std::string_view name, std::initializer_list<int64_t> values) {
-  if (long_ && written_ >= first_table_rows) {
-    ++written_;
-    compact_row(name, values);
+// A value of a column that is not of bytes, as the cells and the compact
+// rows show it.
+void append_value(std::string& out, int64_t value, column_kind kind) {
+  if (kind == column_kind::hundredths || kind == column_kind::duration) {
+    if (value == unknown_value) {
+      out += "\xe2\x80\x93";  // an en dash
+    } else if (kind == column_kind::hundredths) {
+      append_hundredths(out, value);
+    } else {
+      append_duration(out, value);
+    }
     return;
   }
+  append_number(out, value);
+}
+
+}  // namespace
+
+void page_table::cells(std::string& out, const int64_t* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const column_kind kind = kind_of(i + 1);
+    if (kind == column_kind::bytes) {
+      out += "<td";
+      append_bytes_element(out, values[i]);
+    } else {
+      out += "<td>";
+      append_value(out, values[i], kind);
+    }
+    out += "</td>";
+  }
+}
+
+void page_table::compact_fields(const int64_t* values, std::size_t count) {
+  // A line of text each: a long table's rows are most of a busy page, and a
+  // browser reads them as one piece of text. Byte counts and durations as
+  // exact numbers (bytes, seconds), from which the script makes their cells
+  // again.
+  for (std::size_t i = 0; i < count; ++i) {
+    compact_ += '\t';
+    const std::size_t before = compact_.size();
+    const column_kind kind = kind_of(i + 1);
+    append_value(compact_, values[i],
+                 kind == column_kind::bytes || kind == column_kind::duration ? column_kind::count
+                                                                             : kind);
+    widest_ = std::max(widest_, compact_.size() - before);
+  }
+}
+
+void page_table::row(std::string_view name, const int64_t* values, std::size_t count) {
   ++written_;
+  if (long_ && written_ > first_table_rows) {
+    append_html_name(compact_, name);
+    widest_ = std::max(widest_, shown_length(name));
+    compact_fields(values, count);
+    compact_ += '\n';
+    return;
+  }
   out_ += "<tr><th scope=\"row\">";
   append_html_name(out_, name);
   out_ += "</th>";
-  std::size_t column = 1;
-  for (int64_t value : values) {
-    cell(value, column < columns_.size() ? columns_[column].kind : column_kind::count);
-    ++column;
-  }
+  cells(out_, values, count);
   out_ += "</tr>\n";
 }
 
-void page_table::labelled_row(const std::string& name_html, std::initializer_list<int64_t> values,
-                              const std::string& text_html) {
-  if (long_ && written_ >= first_table_rows) {
-    ++written_;
+void page_table::labelled_row(const std::string& name_html, const int64_t* values,
+                              std::size_t count, const std::string& text_html) {
+  ++written_;
+  if (long_ && written_ > first_table_rows) {
     compact_ += name_html;
-    for (int64_t value : values) {
-      compact_ += '\t';
-      append_number(compact_, value);
-    }
+    compact_fields(values, count);
     if (!text_html.empty()) compact_ += '\t' + text_html;
     compact_ += '\n';
     return;
   }
-  ++written_;
   out_ += "<tr><th scope=\"row\">" + name_html + "</th>";
-  std::size_t column = 1;
-  for (int64_t value : values) {
-    cell(value, column < columns_.size() ? columns_[column].kind : column_kind::count);
-    ++column;
-  }
-  if (column < columns_.size()) out_ += "<td>" + text_html + "</td>";
+  cells(out_, values, count);
+  if (count + 1 < columns_.size()) out_ += "<td>" + text_html + "</td>";
   out_ += "</tr>\n";
 }
 
+void page_table::total_row(const std::string& name_html, const std::vector<int64_t>& values) {
+  foot_ += "<tr><th scope=\"row\">" + name_html + "</th>";
+  cells(foot_, values.data(), values.size());
+  foot_ += "</tr>\n";
+}
+
 void page_table::end() {
-  out_ += "</tbody>\n</table>\n</div>\n";
+  out_ += "</tbody>\n";
+  if (!foot_.empty()) out_ += "<tfoot>\n" + foot_ + "</tfoot>\n";
+  out_ += "</table>\n</div>\n";
   if (compact_.empty()) return;
   const std::size_t rest = written_ - first_table_rows;
   appendf(out_, "<details class=\"more\" data-rows=\"%s\">\n<summary>", id_.c_str());

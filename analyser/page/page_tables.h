@@ -9,6 +9,7 @@
 // column names at the head of each.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -17,7 +18,15 @@
 
 namespace morvek {
 
-enum class column_kind { count, bytes, text };
+// What a column holds: counts; byte counts (in KB or MB, the exact count in
+// the title); text in HTML (the last column of a labelled row only);
+// hundredths, shown with two decimals ("9,25"); seconds, shown as hours,
+// minutes and seconds ("1:02:05"). The compact rows hold byte counts and
+// seconds as plain numbers.
+enum class column_kind { count, bytes, text, hundredths, duration };
+
+// A value that is not known (a mean of nothing), shown as a dash.
+inline constexpr int64_t unknown_value = INT64_MIN;
 
 struct table_column {
   const char* name;        // the page's own text, in HTML
@@ -44,17 +53,39 @@ class page_table {
 
   // A row: its name from the tables (escaped here, without the blanks that
   // fill it), then its numbers, one for each column after the first.
-  void row(std::string_view name, std::initializer_list<int64_t> values);
+  void row(std::string_view name, std::initializer_list<int64_t> values) {
+    row(name, values.begin(), values.size());
+  }
+  void row(std::string_view name, const std::vector<int64_t>& values) {
+    row(name, values.data(), values.size());
+  }
   // A row whose name is the page's own text, in HTML, and whose last cell
   // may be text in HTML (a column of kind text).
   void labelled_row(const std::string& name_html, std::initializer_list<int64_t> values,
-                    const std::string& text_html = {});
+                    const std::string& text_html = {}) {
+    labelled_row(name_html, values.begin(), values.size(), text_html);
+  }
+  // The same, for a number of columns known only when the page is made.
+  void labelled_row(const std::string& name_html, const std::vector<int64_t>& values,
+                    const std::string& text_html = {}) {
+    labelled_row(name_html, values.data(), values.size(), text_html);
+  }
+  // The row of the totals, at the foot of the table: it stays there when
+  // the table is sorted, and is never one of the compact rows.
+  void total_row(const std::string& name_html, const std::vector<int64_t>& values);
   // Closes the table, with its compact rows when it has them.
   void end();
 
  private:
-  void cell(int64_t value, column_kind kind);
-  void compact_row(std::string_view name, std::initializer_list<int64_t> values);
+  void row(std::string_view name, const int64_t* values, std::size_t count);
+  void labelled_row(const std::string& name_html, const int64_t* values, std::size_t count,
+                    const std::string& text_html);
+  column_kind kind_of(std::size_t column) const {
+    return column < columns_.size() ? columns_[column].kind : column_kind::count;
+  }
+  void cells(std::string& out, const int64_t* values, std::size_t count);
+  // The fields of a compact row after its name, each after a tab.
+  void compact_fields(const int64_t* values, std::size_t count);
 
   std::string& out_;
   std::string id_;
@@ -63,6 +94,7 @@ class page_table {
   bool long_;
   std::size_t written_ = 0;
   std::string compact_;     // the compact rows
+  std::string foot_;        // the row of the totals
   std::size_t widest_ = 0;  // the longest field of a compact row, in characters
 };
 

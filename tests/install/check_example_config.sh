@@ -55,9 +55,21 @@ grep -q '<h1>Rapporto settimanale di attività di QZ9ZZZ Packet BBS</h1>' "$work
   fail "no page of the week in $work/www"
 grep -q '<caption>I dati di AB1CD su ogni porta' "$work/www/ab1cd.html" ||
   fail "no page of AB1CD in $work/www"
+# The history of the weeks, linked with the page of the week, and the
+# numbers with the history's row.
+grep -q '<h1>Storico settimanale di QZ9ZZZ Packet BBS</h1>' "$work/www/storico.html" ||
+  fail "no history page in $work/www"
+grep -q '<a href="settimana.html">Il rapporto del periodo</a>' "$work/www/storico.html" ||
+  fail "the history page does not link to the page of the week"
+grep -q '<a href="storico.html">Lo storico delle settimane</a>' "$work/www/settimana.html" ||
+  fail "the page of the week does not link to the history page"
+grep -q '"format": "morvek-settimana"' "$work/www/settimana.json" ||
+  fail "no numbers as data in $work/www"
+grep -q '"history": \[' "$work/www/settimana.json" ||
+  fail "the numbers as data have no history"
 
 # VERIFICA for a station that was not seen, and no station over the limits:
 # no per-station file.
 leftover=$(cd "$work/stat" && ls | grep -v '^rapporto.txt$' || true)
 [ -z "$leftover" ] || fail "unexpected files in the working directory: $leftover"
-echo "the example configuration ran a weekly report, its three messages and two pages"
+echo "the example configuration ran a weekly report, its three messages, two pages, the history page and the numbers as data"

@@ -1,0 +1,91 @@
+// The weeks of the year: one row for each Sunday-to-Saturday week of the
+// weekly logs in the log directory, newest first, at most the last
+// `history_weeks`.
+//
+// Every log is read once. Its lines go, by the full date of each, to a fresh
+// set of statistics tables for the week of that date, fed by the scan's own
+// line handler; when the file has been read, the row of each such week is
+// taken from its tables (detail/week_measures.h: week_history_row() and
+// week_station_keys()) and the tables go. A week whose days lie in two files
+// gets the sum of the rows of both parts, and as its stations those of both
+// together. So at most the tables of the weeks of one file are in memory at
+// once (one or two weeks), besides the rows and the stations of each week.
+//
+// The full date of a line:
+//   - fbblogYY.WW (WW 01 to 52): the year ending in YY nearest the file's
+//     date, and only the days that the BBS writes into that file count
+//     (scan/bbs_weeks.h: two stretches a year apart, or two weeks); lines
+//     of other days are left out, so every day comes from exactly one file
+//     however many hold it.
+//   - The names without a year (FBBLOG.WW, MORVEK.WW, MORVEK, and
+//     fbblogYY.WW with a number the BBS never writes): the last date of the
+//     line's month and day on or before the file's date, since the file
+//     changed last when its last line was written; the WW is not looked at.
+//     A day that an fbblogYY.WW file holds lines of is taken from that file
+//     alone (a copy of it under an older name counts once); between files
+//     of these names a day can be split (a week that changed during the
+//     day), and the lines of all of them count.
+//
+// The history ends with the newest week that a log was last written in (the
+// week of today at the latest: a file dated in the future does not move
+// it), and goes back `history_weeks` weeks from there; files that hold no
+// day of that stretch are not read. Its first and last rows are weeks with
+// lines; a week between them without any is a row with no lines and no
+// files (no log in the folder). A log that cannot be read, wholly or in
+// part, is named in `unreadable` and in the rows of the weeks it may hold;
+// the other weeks count as ever.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "detail/week_measures.h"
+#include "edge/clock.h"
+#include "platform.h"
+#include "scan/bbs_weeks.h"
+#include "state.h"
+
+namespace morvek {
+
+inline constexpr int history_weeks = 104;
+
+struct history_week {
+  day_range days;  // Sunday to Saturday
+  // The counts, and what the history sets: the week's name (its Sunday as
+  // YYYY-MM-DD), its number, its last day, whether today lies in it, the
+  // lines counted, the files they came from, the files that could not be
+  // read and may hold its days, and the stations not seen in any earlier
+  // week of the history.
+  history_row row;
+};
+
+struct unreadable_log {
+  std::string name;    // as the folder has it
+  std::string path;
+  std::string reason;  // the system's
+  bool opened = false; // read in part, until an error
+};
+
+struct week_history {
+  std::vector<history_week> weeks;  // newest first
+  std::vector<unreadable_log> unreadable;
+  int64_t stations = 0;  // distinct stations of all the weeks
+  int64_t lines = 0;     // lines counted in all the weeks
+  int64_t files_read = 0;
+
+  // The rows alone, newest first, as the numbers as data hold them.
+  std::vector<history_row> rows() const;
+};
+
+// The history of the logs in `config.log_dir`, with the settings of
+// `config` (ports, excluded calls, random sizes). `today` decides the week
+// in progress and where the history ends at the latest. Never throws for a
+// log it cannot read.
+week_history read_week_history(const settings& config, calendar_date today,
+                               const edge::clock_source& clock);
+
+// "YYYY-MM-DD" of a date.
+std::string iso_date(calendar_date date);
+
+}  // namespace morvek

@@ -1,0 +1,33 @@
+// The sections of the activity page that show the week in depth, from the
+// tables the scan filled beside the statistics tables (detail/) and the
+// statistics tables themselves: the diary of the period, the connection
+// time of each port, the forwarding partners and the commands of each
+// station. Each is empty when there is nothing to show.
+#pragma once
+
+#include <string>
+
+#include "page/page_layout.h"
+#include "state.h"
+
+namespace morvek {
+
+// Connections, and forwarded messages sent and received when there were
+// any, by day and hour: a heat map and a table each.
+std::string diary_section(const run_state& state);
+
+// Connected minutes, connections, stations and the means of each port that
+// has a section, and of all of them.
+std::string connection_time_section(const run_state& state, const port_pages& ports);
+
+// The forwarding of each port (its partners, their messages, sessions and
+// speed) and a chart of the fastest partners; each partner's own numbers
+// are in its port's forward statistics.
+std::string partners_section(const run_state& state, const port_pages& ports);
+
+// What each station of the port lists did, by the kinds of command, its
+// rows of every port added up; forwarding is the forward statistics' own.
+// Without `show_forward` the page does not point to them.
+std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward);
+
+}  // namespace morvek
