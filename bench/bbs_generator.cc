@@ -446,7 +446,8 @@ bool write_week_bbs(const std::string& directory, const week_log_shape& shape) {
   const std::vector<std::string> programs = make_programs(shape.programs);
   // Per-station logs for the busiest stations only.
   if (!make_directory(directory) || !make_directory(directory + "/log") ||
-      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60"))
+      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60",
+                    "1 ALL    STORICO storico.html\n1 ALL    DATI settimana.json\n"))
     return false;
 
   text_file out(directory + "/log/MORVEK.51");
@@ -482,7 +483,8 @@ bool write_crowded_port_bbs(const std::string& directory, const crowded_port_sha
   const std::vector<std::string> files = make_file_paths(40, random);
   const std::vector<std::string> programs = make_programs(5);
   if (!make_directory(directory) || !make_directory(directory + "/log") ||
-      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60"))
+      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60",
+                    "1 ALL    STORICO storico.html\n1 ALL    DATI settimana.json\n"))
     return false;
 
   text_file out(directory + "/log/MORVEK.51");
@@ -515,7 +517,8 @@ bool write_forwarding_week_bbs(const std::string& directory, const forwarding_we
   const std::vector<std::string> files = make_file_paths(40, random);
   const std::vector<std::string> programs = make_programs(5);
   if (!make_directory(directory) || !make_directory(directory + "/log") ||
-      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60"))
+      !write_config(directory, calls, programs, "0 FILE 400 120 120 60 60",
+                    "1 ALL    STORICO storico.html\n1 ALL    DATI settimana.json\n"))
     return false;
 
   text_file out(directory + "/log/MORVEK.51");

@@ -606,7 +606,7 @@ class bench_run {
       bench::week_log_shape shape;
       shape.lines = w.lines;
       std::string description = "week log of " + thousands(w.lines) +
-                                " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs (v3)";
+                                " lines, 5,000 stations, 9 ports, 300 files, 20 PG programs, with the history (v4)";
       if (!prepare_bbs(directory, description,
                        [&] { return bench::write_week_bbs(directory.string(), shape); }))
         return fail(directory);
@@ -773,7 +773,7 @@ class bench_run {
     thousand.stations = 1000;
     if (!prepare_bbs(thousand_directory,
                      "week log of 1,000,000 lines, 1,000 stations, 9 ports, 300 files, 20 PG "
-                     "programs (v3)",
+                     "programs, with the history (v4)",
                      [&] { return bench::write_week_bbs(thousand_directory.string(), thousand); }))
       return fail(thousand_directory);
     const run_result thousand_run = analyser(thousand_directory, output_to::file, 1).program;
@@ -791,7 +791,8 @@ class bench_run {
     }
 
     std::printf(
-        "morvek /T, everything written (report, per-station logs, directives, web pages):\n");
+        "morvek /T, everything written (report, per-station logs, directives, web pages; the weeks\n"
+        "with the history and the numbers too):\n");
     for (const week& w : weeks) row(w.name, w.lines, "lines", w.program, &w.floor);
     long long crowded_lines[2];
     for (int i = 0; i < 2; ++i) {
@@ -807,7 +808,7 @@ class bench_run {
     std::printf("morvek /T /F 51 with the history of every week (STORICO) and the numbers (DATI):\n");
     for (const year_run& y : years) row(y.name, y.lines, "lines", y.program, nullptr);
     // The history's own cost: the year's run less that of the 1M-line week,
-    // whose configuration is the same but for STORICO and DATI.
+    // whose configuration is the same, its history that of its one week.
     const long long history_lines = years[0].lines - weeks[1].lines;
     const double history_seconds =
         years[0].program.program.seconds - weeks[1].program.program.seconds;
