@@ -134,6 +134,36 @@ forward_sessions sessions_of(const week_detail& detail, std::size_t position) {
   return sessions;
 }
 
+station_detail_reader::station_detail_reader(const week_detail& detail,
+                                             const statistics_tables& tables)
+    : detail_(detail), tables_(tables) {
+  for (const channel_commands& channel : detail.channels)
+    if (channel.station >= 0) channels_.emplace_back(static_cast<std::size_t>(channel.station), &channel);
+  // Stable: a station's channels in their order, as the plain ways add them.
+  std::stable_sort(channels_.begin(), channels_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+station_commands station_detail_reader::commands(std::size_t position) const {
+  station_commands commands;
+  if (const station_detail* row = row_of(detail_, position)) commands = row->commands;
+  auto it = std::lower_bound(channels_.begin(), channels_.end(), position,
+                             [](const auto& entry, std::size_t p) { return entry.first < p; });
+  for (; it != channels_.end() && it->first == position; ++it) add_counts(commands, it->second->counts);
+  if (position < tables_.user_list.size()) add_table_counts(commands, tables_.user_list[position]);
+  return commands;
+}
+
+forward_sessions station_detail_reader::sessions(std::size_t position) const {
+  forward_sessions sessions;
+  if (const station_detail* row = row_of(detail_, position)) sessions = row->sessions;
+  auto it = std::lower_bound(channels_.begin(), channels_.end(), position,
+                             [](const auto& entry, std::size_t p) { return entry.first < p; });
+  for (; it != channels_.end() && it->first == position; ++it)
+    add_sessions(sessions, it->second->sessions);
+  return sessions;
+}
+
 std::vector<const diary_day*> diary_days(const week_detail& detail) {
   bool december = false;
   for (const diary_day& day : detail.diary) december = december || day.month == 12;

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "detail/detail_tables.h"
@@ -39,6 +40,22 @@ std::vector<station_commands> all_station_commands(const week_detail& detail,
 
 // The forwarding sessions of the record at `position` in user_list.
 forward_sessions sessions_of(const week_detail& detail, std::size_t position);
+
+// station_commands_of and sessions_of for many records in any order: the
+// channels that still hold counts of a station are found once, not looked
+// through for every record (week_detail_test holds the ways equal).
+class station_detail_reader {
+ public:
+  station_detail_reader(const week_detail& detail, const statistics_tables& tables);
+  station_commands commands(std::size_t position) const;
+  forward_sessions sessions(std::size_t position) const;
+
+ private:
+  const week_detail& detail_;
+  const statistics_tables& tables_;
+  // The channels that hold a station's counts, by the station's position.
+  std::vector<std::pair<std::size_t, const channel_commands*>> channels_;
+};
 
 // The days of the diary in calendar order; a period that holds December and
 // January days puts January after December.

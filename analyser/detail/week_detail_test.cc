@@ -160,6 +160,13 @@ TEST(ForwardingSessions, OfTheSampleLog) {
     const bool partner = state.tables.user_list[i].callsign == "QA9BBS";
     EXPECT_EQ(sessions_of(state.detail, i).sessions, partner ? 2 : 0) << i;
   }
+  const station_detail_reader reader(state.detail, state.tables);
+  for (std::size_t i = 0; i < state.tables.user_list.size(); ++i) {
+    EXPECT_EQ(reader.sessions(i).seconds, sessions_of(state.detail, i).seconds) << i;
+    EXPECT_EQ(reader.sessions(i).bytes, sessions_of(state.detail, i).bytes) << i;
+    EXPECT_EQ(reader.commands(i).counts,
+              station_commands_of(state.detail, state.tables, i).counts) << i;
+  }
 }
 
 TEST(ForwardingSessions, DailyModeSeesOnlyYesterdaysLines) {
@@ -309,6 +316,16 @@ TEST(StationCommands, ManyStationsKeepTheirOwnCounts) {
     const std::string call = "Q" + std::to_string(100000 + i).substr(1);
     EXPECT_EQ(commands_of_station(state, call.c_str(), 1 + i % 3).counts,
               all[static_cast<std::size_t>(i)].counts) << call;
+  }
+  // Read one record at a time, in any order, through the reader: the same,
+  // the last stations of the channels with what their channels hold.
+  const station_detail_reader reader(state.detail, state.tables);
+  for (std::size_t i = all.size(); i-- > 0;) {
+    EXPECT_EQ(reader.commands(i).counts, all[i].counts) << i;
+    const forward_sessions plain = sessions_of(state.detail, i), read = reader.sessions(i);
+    EXPECT_EQ(read.sessions, plain.sessions) << i;
+    EXPECT_EQ(read.seconds, plain.seconds) << i;
+    EXPECT_EQ(read.bytes, plain.bytes) << i;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "edge/ascii_case.h"
 #include "page/html_text.h"
 #include "page/page_charts.h"
+#include "page/station_groups.h"
 #include "report/report.h"
 #include "tables/sort_keys.h"
 
@@ -77,6 +78,14 @@ struct station_totals {
   std::string_view folded_first, folded_second;
 };
 
+void prefetch_record(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // The records of the given positions added up by callsign (ASCII case
 // folded), each under the callsign of its first record.
 template <typename First, typename Second>
@@ -113,6 +122,51 @@ station_totals by_callsign(const std::vector<user_record>& users,
   return result;
 }
 
+// The same from the groups of `positions` made beforehand: each station's
+// name is that of its first record in `positions`, and the callsigns told
+// are the first record whose callsign differs from its station's first
+// and the station's (activity_charts_test holds the two ways equal).
+template <typename First, typename Second>
+station_totals grouped_totals(const std::vector<user_record>& users,
+                              const std::vector<std::size_t>& positions,
+                              const callsign_groups& groups, First first, Second second) {
+  station_totals result;
+  result.totals.reserve(groups.size());
+  const auto& members = groups.members;
+  std::size_t folded_at = positions.size();  // the index of the record told, in `positions`
+  constexpr std::size_t ahead = 16;  // the records are read in callsign order, all over the table
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::size_t start = groups.starts[g], end = groups.starts[g + 1];
+    if (start + ahead < members.size()) prefetch_record(&users[positions[members[start + ahead].second]]);
+    const user_record& head = users[positions[members[start].second]];
+    named_total total{head.callsign, 0, 0};
+    for (std::size_t i = start; i < end; ++i) {
+      const user_record& user = users[positions[members[i].second]];
+      total.first += first(user);
+      total.second += second(user);
+      if (i > start && members[i].second < folded_at && user.callsign != head.callsign) {
+        folded_at = members[i].second;
+        result.folded_first = head.callsign;
+        result.folded_second = user.callsign;
+      }
+    }
+    result.totals.push_back(total);
+  }
+  return result;
+}
+
+// by_callsign, through the groups when the callsigns make them.
+template <typename First, typename Second>
+station_totals station_sums(const std::vector<user_record>& users,
+                            const std::vector<std::size_t>& positions, const callsign_groups* made,
+                            First first, Second second) {
+  if (made != nullptr) return grouped_totals(users, positions, *made, first, second);
+  callsign_groups groups;
+  if (group_by_callsign(users, positions, groups))
+    return grouped_totals(users, positions, groups, first, second);
+  return by_callsign(users, positions, first, second);
+}
+
 // What a chart of stations says beside it: that each station is the sum of
 // its rows on every port, and which calls were added up as one.
 std::string sums_note(const station_totals& stations) {
@@ -138,6 +192,11 @@ bar_chart single_series_chart(const char* id, const char* title, const char* cat
 
 std::string charts_section(const run_state& state, const port_pages& ports, bool show_forward,
                            const counted_walk* files) {
+  return charts_section(state, ports, show_forward, files, nullptr);
+}
+
+std::string charts_section(const run_state& state, const port_pages& ports, bool show_forward,
+                           const counted_walk* files, const callsign_groups* listed_groups) {
   const settings& config = state.config;
   const activity_totals& totals = state.totals;
   const std::vector<user_record>& users = state.tables.user_list;
@@ -192,8 +251,8 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
     forward.insert(forward.end(), summary.forward.begin(), summary.forward.end());
   }
   // Connections and minutes of each station, added up once for both charts.
-  const station_totals stations = by_callsign(
-      users, listed, [](const user_record& u) { return int64_t{u.connections}; },
+  const station_totals stations = station_sums(
+      users, listed, listed_groups, [](const user_record& u) { return int64_t{u.connections}; },
       [](const user_record& u) { return int64_t{u.connect_minutes}; });
   const std::vector<named_total> by_connections = top_entries(stations.totals, first_of);
   if (!by_connections.empty()) {
@@ -215,8 +274,8 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
   }
 
   if (show_forward) {
-    const station_totals partners_totals = by_callsign(
-        users, forward, [](const user_record& u) { return int64_t{u.received_count}; },
+    const station_totals partners_totals = station_sums(
+        users, forward, nullptr, [](const user_record& u) { return int64_t{u.received_count}; },
         [](const user_record& u) { return int64_t{u.sent_count}; });
     const std::vector<named_total> partners = top_entries(partners_totals.totals, both_of);
     if (!partners.empty()) {
@@ -256,6 +315,26 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
   if (patterns) out += chart_patterns();
   out += "<div class=\"charts\">\n" + charts + "</div>\n</section>\n";
   return out;
+}
+
+station_sums_seen station_sums_of(const std::vector<user_record>& users,
+                                  const std::vector<std::size_t>& positions, bool grouped) {
+  auto connections = [](const user_record& u) { return int64_t{u.connections}; };
+  auto minutes = [](const user_record& u) { return int64_t{u.connect_minutes}; };
+  const station_totals totals = grouped ? station_sums(users, positions, nullptr, connections, minutes)
+                                        : by_callsign(users, positions, connections, minutes);
+  std::vector<named_total> sorted = totals.totals;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const named_total& a, const named_total& b) { return a.name < b.name; });
+  station_sums_seen seen;
+  for (const named_total& total : sorted) {
+    seen.names.emplace_back(total.name);
+    seen.connections.push_back(total.first);
+    seen.minutes.push_back(total.second);
+  }
+  seen.folded_first = std::string(totals.folded_first);
+  seen.folded_second = std::string(totals.folded_second);
+  return seen;
 }
 
 }  // namespace morvek

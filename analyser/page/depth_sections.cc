@@ -16,6 +16,7 @@
 #include "page/page_charts.h"
 #include "page/page_numbers.h"
 #include "page/page_tables.h"
+#include "page/station_groups.h"
 #include "tables/sort_keys.h"
 
 namespace morvek {
@@ -205,8 +206,15 @@ station_groups by_callsign(const std::vector<user_record>& users,
   return groups;
 }
 
+}  // namespace
+
 std::vector<std::size_t> listed_records(const port_pages& ports) {
+  std::size_t count = 0;
+  for (int port = 1; port < port_count; ++port)
+    if (ports.shown[static_cast<std::size_t>(port)])
+      count += ports.summaries[static_cast<std::size_t>(port)].listed.size();
   std::vector<std::size_t> listed;
+  listed.reserve(count);
   for (int port = 1; port < port_count; ++port)
     if (ports.shown[static_cast<std::size_t>(port)]) {
       const port_summary& summary = ports.summaries[static_cast<std::size_t>(port)];
@@ -214,6 +222,8 @@ std::vector<std::size_t> listed_records(const port_pages& ports) {
     }
   return listed;
 }
+
+namespace {
 
 // --- Forwarding partners -------------------------------------------------------
 
@@ -393,13 +403,13 @@ std::string partners_section(const run_state& state, const port_pages& ports) {
   std::array<forwarding_sum, port_count> by_port{};
   forwarding_sum all;
   int forwarding_ports = 0;
+  const station_detail_reader detail(state.detail, state.tables);
   for (int port = 1; port < port_count; ++port) {
     if (!ports.shown[static_cast<std::size_t>(port)]) continue;
     const port_summary& summary = ports.summaries[static_cast<std::size_t>(port)];
     forwarding_ports += !summary.forward.empty();
     for (std::size_t position : summary.forward) {
-      partners.push_back(
-          {&state.tables.user_list[position], sessions_of(state.detail, position)});
+      partners.push_back({&state.tables.user_list[position], detail.sessions(position)});
       by_port[static_cast<std::size_t>(port)].add(partners.back());
       all.add(partners.back());
     }
@@ -442,20 +452,67 @@ std::string partners_section(const run_state& state, const port_pages& ports) {
 }
 
 std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward) {
-  const std::vector<user_record>& users = state.tables.user_list;
+  std::string out;
   const std::vector<std::size_t> listed = listed_records(ports);
-  if (listed.empty()) return {};
-  const std::vector<station_commands> commands = all_station_commands(state.detail, state.tables);
+  callsign_groups groups;
+  const bool grouped = group_by_callsign(state.tables.user_list, listed, groups);
+  append_commands_section(out, state, listed, grouped ? &groups : nullptr, show_forward);
+  return out;
+}
+
+std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward,
+                             bool grouped) {
+  std::string out;
+  const std::vector<std::size_t> listed = listed_records(ports);
+  callsign_groups groups;
+  grouped = grouped && group_by_callsign(state.tables.user_list, listed, groups);
+  append_commands_section(out, state, listed, grouped ? &groups : nullptr, show_forward);
+  return out;
+}
+
+void append_commands_section(std::string& out, const run_state& state,
+                             const std::vector<std::size_t>& listed, const callsign_groups* groups,
+                             bool show_forward) {
+  const std::vector<user_record>& users = state.tables.user_list;
+  if (listed.empty()) return;
+  const station_detail_reader commands(state.detail, state.tables);
   std::vector<table_column> columns = {{"Stazione", "Staz."}};
   std::vector<command_kind> kinds;
   for (const command_column& column : command_columns) {
     columns.push_back(column.column);
     kinds.push_back(column.kind);
   }
+  // The stations in the order of their folded callsigns, each with its
+  // records in table order: the groups made beforehand give it with the
+  // records of each in list order, which a station of one record (nearly
+  // all of them) already is; by_callsign sorts the callsigns themselves.
   std::array<std::string_view, 2> folded;
-  const station_groups stations = by_callsign(users, listed, folded);
+  station_groups stations;
+  if (groups != nullptr) {
+    stations.positions.reserve(listed.size());
+    stations.starts.reserve(groups->size() + 1);
+    for (std::size_t g = 0; g < groups->size(); ++g) {
+      const std::size_t first = stations.positions.size();
+      stations.starts.push_back(first);
+      for (std::size_t i = groups->starts[g]; i < groups->starts[g + 1]; ++i)
+        stations.positions.push_back(listed[groups->members[i].second]);
+      if (stations.positions.size() - first < 2) continue;
+      std::sort(stations.positions.begin() + static_cast<std::ptrdiff_t>(first),
+                stations.positions.end());
+      if (!folded[0].empty()) continue;
+      const std::string& name = users[stations.positions[first]].callsign;
+      for (std::size_t i = first + 1; i < stations.positions.size(); ++i)
+        if (users[stations.positions[i]].callsign != name) {
+          folded = {name, users[stations.positions[i]].callsign};
+          break;
+        }
+    }
+    stations.starts.push_back(stations.positions.size());
+  } else {
+    stations = by_callsign(users, listed, folded);
+  }
 
-  std::string out = "<section id=\"comandi\">\n<h2>Comandi delle stazioni</h2>\n";
+  out += "<section id=\"comandi\">\n<h2>Comandi delle stazioni</h2>\n";
   page_table table(out, "t-comandi",
                    "I comandi di ogni stazione per tipo, in ordine di nominativo, ciascuna con le "
                    "sue righe di tutte le porte sommate",
@@ -468,15 +525,17 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
   for (std::size_t g = 0; g < stations.size(); ++g) {
     std::fill(values.begin(), values.end(), 0);
     if (const std::size_t next = stations.starts[g] + ahead; next < positions.size()) {
-      prefetch(&commands[positions[next]]);
-      prefetch(&users[positions[next]]);  // its callsign, a short string, lies in it
+      const std::size_t position = positions[next];
+      if (position < state.detail.station_rows.size()) prefetch(&state.detail.station_rows[position]);
+      prefetch(&users[position]);  // its callsign, a short string, lies in it
+      prefetch(reinterpret_cast<const char*>(&users[position]) + 64);
     }
     for (std::size_t i = stations.starts[g]; i < stations.starts[g + 1]; ++i) {
-      const station_commands& done = commands[stations.positions[i]];
+      const station_commands done = commands.commands(positions[i]);
       for (std::size_t k = 0; k < kinds.size(); ++k) values[k] += done.count(kinds[k]);
     }
     for (std::size_t k = 0; k < values.size(); ++k) totals[k] += values[k];
-    table.row(users[stations.positions[stations.starts[g]]].callsign, values);
+    table.row(users[positions[stations.starts[g]]].callsign, values);
   }
   table.total_row("Tutte le stazioni", totals);
   table.end();
@@ -491,7 +550,6 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
            ", sono una stazione sola, mentre le tabelle delle porte li tengono su righe separate.";
   out += "</p>\n";
   out += "</section>\n";
-  return out;
 }
 
 }  // namespace morvek

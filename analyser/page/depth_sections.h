@@ -5,7 +5,9 @@
 // station. Each is empty when there is nothing to show.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "page/page_layout.h"
 #include "state.h"
@@ -29,5 +31,21 @@ std::string partners_section(const run_state& state, const port_pages& ports);
 // rows of every port added up; forwarding is the forward statistics' own.
 // Without `show_forward` the page does not point to them.
 std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward);
+// The same with the stations grouped by a sort of their callsigns as
+// numbers (`grouped`, what the page does) or of the callsigns themselves.
+std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward,
+                             bool grouped);
+
+// The same appended to `out`, from the records of the port lists
+// (`listed`: each shown port's listed, one port after the other) and, when
+// not null, their groups by callsign made beforehand.
+struct callsign_groups;
+void append_commands_section(std::string& out, const run_state& state,
+                             const std::vector<std::size_t>& listed, const callsign_groups* groups,
+                             bool show_forward);
+
+// The records of the port lists: each shown port's listed, one port after
+// the other.
+std::vector<std::size_t> listed_records(const port_pages& ports);
 
 }  // namespace morvek

@@ -13,6 +13,7 @@
 #include "page/page_layout.h"
 #include "page/page_numbers.h"
 #include "page/page_tables.h"
+#include "page/station_groups.h"
 #include "report/download_section.h"
 #include "report/port_section.h"
 #include "report/report.h"
@@ -99,6 +100,14 @@ std::string totals_section(const run_state& state, bool show_marked) {
 
 // --- The sections of the ports ---------------------------------------------
 
+void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // "nessuna" while no station reached 1, as the report's "???" says.
 std::string holder_html(const station_maximum& maximum, const char* unit) {
   if (maximum.value < 1) return "nessuna";
@@ -107,12 +116,13 @@ std::string holder_html(const station_maximum& maximum, const char* unit) {
   return out + ")";
 }
 
-std::string port_section(const run_state& state, int port, const port_summary& summary,
-                         bool show_forward) {
+// The section of a port, appended to `out`.
+void port_section(std::string& out, const run_state& state, int port, const port_summary& summary,
+                  bool show_forward, const station_detail_reader& detail) {
   const std::vector<user_record>& users = state.tables.user_list;
   const std::string name = port_name_html(state.config, port);
   const std::string id = "porta-" + std::to_string(port);
-  std::string out = "<section id=\"" + id + "\">\n<h2>Porta " + name + "</h2>\n";
+  out += "<section id=\"" + id + "\">\n<h2>Porta " + name + "</h2>\n";
   page_table list(out, "t-" + id, "Stazioni collegate alla porta " + name +
                                       ", in ordine di nominativo",
                   {{"Stazione", "Staz."},
@@ -121,8 +131,12 @@ std::string port_section(const run_state& state, int port, const port_summary& s
                    {"Upload YAPP", "YU"},
                    {"Minuti di connessione", "Min"}},
                   summary.listed.size(), true, true);
-  for (std::size_t position : summary.listed) {
-    const user_record& user = users[position];
+  // The records are read in callsign order, all over the table: the one
+  // some rows ahead is asked for early.
+  constexpr std::size_t ahead = 16;
+  for (std::size_t k = 0; k < summary.listed.size(); ++k) {
+    if (k + ahead < summary.listed.size()) prefetch(&users[summary.listed[k + ahead]]);
+    const user_record& user = users[summary.listed[k]];
     list.row(user.callsign,
              {user.connections, user.yapp_downloads, user.yapp_uploads, user.connect_minutes});
   }
@@ -161,9 +175,14 @@ std::string port_section(const run_state& state, int port, const port_summary& s
                         {"Durata delle sessioni", "Sec", column_kind::duration},
                         {"Byte al secondo delle sessioni", "B/s", column_kind::hundredths}},
                        summary.forward.size(), true, true);
-    for (std::size_t position : summary.forward) {
+    for (std::size_t k = 0; k < summary.forward.size(); ++k) {
+      if (k + ahead < summary.forward.size()) {
+        prefetch(&users[summary.forward[k + ahead]]);
+        prefetch(reinterpret_cast<const char*>(&users[summary.forward[k + ahead]]) + 64);
+      }
+      const std::size_t position = summary.forward[k];
       const user_record& user = users[position];
-      const forwarding_partner partner{&user, sessions_of(state.detail, position)};
+      const forwarding_partner partner{&user, detail.sessions(position)};
       int64_t speed = unknown_value;
       partner.bytes_per_second(speed);
       forward.row(user.callsign,
@@ -176,7 +195,6 @@ std::string port_section(const run_state& state, int port, const port_summary& s
     forward.end();
   }
   out += "</section>\n";
-  return out;
 }
 
 // --- Downloads, PG programs and the stations over the attempt limit --------
@@ -279,37 +297,59 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   const bool with_programs = tables.pg_count > 0 && !tables.pg_list.empty();
   const counted_walk files = with_files ? file_walk(tables) : counted_walk{};
   const counted_walk programs = with_programs ? pg_walk(tables) : counted_walk{};
+  // The stations of the port lists by callsign, once for the charts and
+  // the commands.
+  const std::vector<std::size_t> listed = listed_records(ports);
+  callsign_groups groups;
+  const bool grouped = group_by_callsign(tables.user_list, listed, groups);
+  const station_detail_reader detail(state.detail, tables);
 
-  page_sections sections;
-  sections.add("totali", "Totali", totals_section(state, show_marked));
-  sections.add("grafici", "Grafici",
-               charts_section(state, ports, show_forward, with_files ? &files : nullptr));
-  sections.add("diario", "Diario", diary_section(state));
-  sections.add("tempi", "Tempo di connessione", connection_time_section(state, ports));
-  for (int port = 1; port < port_count; ++port) {
-    if (!ports.shown[static_cast<std::size_t>(port)]) continue;
-    sections.add(("porta-" + std::to_string(port)).c_str(), port_name_html(config, port),
-                 port_section(state, port, ports.summaries[static_cast<std::size_t>(port)],
-                              show_forward));
-  }
-  if (show_forward)
-    sections.add("partner", "Partner di forward", partners_section(state, ports));
-  sections.add("comandi", "Comandi", commands_section(state, ports, show_forward));
-  if (with_files) sections.add("prelievi", "File prelevati", download_section(tables, files));
-  if (with_programs) sections.add("pg", "Programmi PG", pg_section(tables, programs));
-  sections.add("tentativi", "Tentativi di download", attempts_section(state, stations));
-
+  // The page is made in one piece of text, each section written into it
+  // as it is made, and the list of the sections, known once they are all
+  // made, put in front of them: a page of half a million stations is not
+  // held twice. Room for about a line of each port list and of the
+  // commands for every record; what is not written takes no memory.
   const std::string heading = "Rapporto " + html_text(state.options.period_word) +
                               " di attività di " + html_text(config.bbs_callsign) + " Packet BBS";
   std::string out;
-  out.reserve(sections.html().size() + 65536);
+  out.reserve(160 * tables.user_list.size() + 65536);
   open_page(out, heading);
   page_header(out, heading, period_html(state, " al "));
   if (!history_link.empty())
     out += "<p class=\"links\"><a href=\"" + history_link + "\">Lo storico delle settimane</a></p>\n";
-  out += sections.contents();
-  out += "<main>\n";
-  out += sections.html();
+  const std::size_t contents_at = out.size();
+
+  page_sections sections;
+  auto add = [&out, &sections](const char* id, const std::string& label_html,
+                               const std::string& html) {
+    out += html;
+    sections.add_written(id, label_html, !html.empty());
+  };
+  add("totali", "Totali", totals_section(state, show_marked));
+  add("grafici", "Grafici",
+      charts_section(state, ports, show_forward, with_files ? &files : nullptr,
+                     grouped ? &groups : nullptr));
+  add("diario", "Diario", diary_section(state));
+  add("tempi", "Tempo di connessione", connection_time_section(state, ports));
+  for (int port = 1; port < port_count; ++port) {
+    if (!ports.shown[static_cast<std::size_t>(port)]) continue;
+    const std::size_t before = out.size();
+    port_section(out, state, port, ports.summaries[static_cast<std::size_t>(port)], show_forward,
+                 detail);
+    sections.add_written(("porta-" + std::to_string(port)).c_str(), port_name_html(config, port),
+                         out.size() > before);
+  }
+  if (show_forward) add("partner", "Partner di forward", partners_section(state, ports));
+  {
+    const std::size_t before = out.size();
+    append_commands_section(out, state, listed, grouped ? &groups : nullptr, show_forward);
+    sections.add_written("comandi", "Comandi", out.size() > before);
+  }
+  if (with_files) add("prelievi", "File prelevati", download_section(tables, files));
+  if (with_programs) add("pg", "Programmi PG", pg_section(tables, programs));
+  add("tentativi", "Tentativi di download", attempts_section(state, stations));
+
+  out.insert(contents_at, sections.contents() + "<main>\n");
   out += "</main>\n";
   close_page(out, true);
   return out;

@@ -71,6 +71,12 @@ void page_sections::add(const char* id, const std::string& label_html, const std
   contents_ += label_html + "</a></li>\n";
 }
 
+void page_sections::add_written(const char* id, const std::string& label_html, bool written) {
+  if (!written) return;
+  appendf(contents_, "<li><a href=\"#%s\">", id);
+  contents_ += label_html + "</a></li>\n";
+}
+
 std::string page_sections::contents() const {
   return "<nav aria-label=\"Sezioni\">\n<ul>\n" + contents_ + "</ul>\n</nav>\n";
 }

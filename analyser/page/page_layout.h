@@ -43,6 +43,9 @@ port_pages summarize_ports(const run_state& state);
 class page_sections {
  public:
   void add(const char* id, const std::string& label_html, const std::string& html);
+  // The entry of a section that its writer put in the page itself, when it
+  // wrote anything (`written`).
+  void add_written(const char* id, const std::string& label_html, bool written);
   const std::string& html() const { return html_; }
   // The list of the sections, for the page's navigation.
   std::string contents() const;

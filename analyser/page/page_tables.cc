@@ -85,29 +85,36 @@ void page_table::cells(std::string& out, const int64_t* values, std::size_t coun
   }
 }
 
+std::string& page_table::compact_rows() {
+  if (compact_at_ == no_compact) compact_at_ = out_.size();
+  return out_;
+}
+
 void page_table::compact_fields(const int64_t* values, std::size_t count) {
+  std::string& rows = out_;
   // A line of text each: a long table's rows are most of a busy page, and a
   // browser reads them as one piece of text. Byte counts and durations as
   // exact numbers (bytes, seconds), from which the script makes their cells
   // again.
   for (std::size_t i = 0; i < count; ++i) {
-    compact_ += '\t';
-    const std::size_t before = compact_.size();
+    rows += '\t';
+    const std::size_t before = rows.size();
     const column_kind kind = kind_of(i + 1);
-    append_value(compact_, values[i],
+    append_value(rows, values[i],
                  kind == column_kind::bytes || kind == column_kind::duration ? column_kind::count
                                                                              : kind);
-    widest_ = std::max(widest_, compact_.size() - before);
+    widest_ = std::max(widest_, rows.size() - before);
   }
 }
 
 void page_table::row(std::string_view name, const int64_t* values, std::size_t count) {
   ++written_;
   if (long_ && written_ > first_table_rows) {
-    append_html_name(compact_, name);
+    std::string& rows = compact_rows();
+    append_html_name(rows, name);
     widest_ = std::max(widest_, shown_length(name));
     compact_fields(values, count);
-    compact_ += '\n';
+    rows += '\n';
     return;
   }
   out_ += "<tr><th scope=\"row\">";
@@ -121,10 +128,11 @@ void page_table::labelled_row(const std::string& name_html, const int64_t* value
                               std::size_t count, const std::string& text_html) {
   ++written_;
   if (long_ && written_ > first_table_rows) {
-    compact_ += name_html;
+    std::string& rows = compact_rows();
+    rows += name_html;
     compact_fields(values, count);
-    if (!text_html.empty()) compact_ += '\t' + text_html;
-    compact_ += '\n';
+    if (!text_html.empty()) rows += '\t' + text_html;
+    rows += '\n';
     return;
   }
   out_ += "<tr><th scope=\"row\">" + name_html + "</th>";
@@ -140,27 +148,31 @@ void page_table::total_row(const std::string& name_html, const std::vector<int64
 }
 
 void page_table::end() {
-  out_ += "</tbody>\n";
-  if (!foot_.empty()) out_ += "<tfoot>\n" + foot_ + "</tfoot>\n";
-  out_ += "</table>\n</div>\n";
-  if (compact_.empty()) return;
+  // Without compact rows all goes at the end of `out`; with them, in front
+  // of them.
+  std::string before_rows;
+  std::string& head = compact_at_ == no_compact ? out_ : before_rows;
+  head += "</tbody>\n";
+  if (!foot_.empty()) head += "<tfoot>\n" + foot_ + "</tfoot>\n";
+  head += "</table>\n</div>\n";
+  if (compact_at_ == no_compact) return;
   const std::size_t rest = written_ - first_table_rows;
-  appendf(out_, "<details class=\"more\" data-rows=\"%s\">\n<summary>", id_.c_str());
-  out_ += rest == 1 ? "L'altra riga" : "Le altre " + number_text(static_cast<int64_t>(rest)) +
+  appendf(head, "<details class=\"more\" data-rows=\"%s\">\n<summary>", id_.c_str());
+  head += rest == 1 ? "L'altra riga" : "Le altre " + number_text(static_cast<int64_t>(rest)) +
                                                " righe";
-  out_ += "</summary>\n";
+  head += "</summary>\n";
   // The tab stops one character past the longest field; in print as many
   // columns of rows as fit.
-  appendf(out_, "<div class=\"scroll rows\" style=\"--t:%zu;--n:%zu\">\n<table>\n<caption>",
+  appendf(head, "<div class=\"scroll rows\" style=\"--t:%zu;--n:%zu\">\n<table>\n<caption>",
           widest_ + 2, columns_.size());
-  out_ += caption_html_;
-  out_ += ": le altre righe</caption>\n<thead><tr><th scope=\"col\">";
+  head += caption_html_;
+  head += ": le altre righe</caption>\n<thead><tr><th scope=\"col\">";
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (i > 0) out_ += '\t';
-    out_ += columns_[i].short_name;
+    if (i > 0) head += '\t';
+    head += columns_[i].short_name;
   }
-  out_ += "</th></tr></thead>\n<tbody>\n<tr><td>";
-  out_ += compact_;
+  head += "</th></tr></thead>\n<tbody>\n<tr><td>";
+  out_.insert(compact_at_, head);
   out_ += "</td></tr>\n</tbody>\n</table>\n</div>\n</details>\n";
 }
 

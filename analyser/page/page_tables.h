@@ -93,7 +93,13 @@ class page_table {
   std::vector<table_column> columns_;
   bool long_;
   std::size_t written_ = 0;
-  std::string compact_;     // the compact rows
+  // The compact rows go straight into `out`, from compact_at_ on: what
+  // comes before them there (the end of the table, the head of the
+  // compact rows, whose tab stops depend on their widest field) is put in
+  // front of them at the end.
+  static constexpr std::size_t no_compact = static_cast<std::size_t>(-1);
+  std::size_t compact_at_ = no_compact;
+  std::string& compact_rows();
   std::string foot_;        // the row of the totals
   std::size_t widest_ = 0;  // the longest field of a compact row, in characters
 };

@@ -107,6 +107,29 @@ uint64_t folded_name(uint64_t value) {
   return out;
 }
 
+// Whether no two of the sorted `keys` are equal once their letters are
+// folded: the same key twice lies side by side, and a key that folds into
+// another holds a lower-case letter, so it is enough to look up the folded
+// form of each such key among the keys and among the others of its kind.
+bool folded_keys_distinct(const std::vector<std::pair<uint64_t, std::size_t>>& keys) {
+  std::vector<uint64_t> lowered;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k > 0 && keys[k].first == keys[k - 1].first) return false;
+    const uint64_t folded = folded_name(keys[k].first);
+    if (folded != keys[k].first) lowered.push_back(folded);
+  }
+  if (lowered.empty()) return true;
+  std::sort(lowered.begin(), lowered.end());
+  // Both in order: one walk along the keys for all of them.
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    if (i > 0 && lowered[i] == lowered[i - 1]) return false;
+    while (k < keys.size() && keys[k].first < lowered[i]) ++k;
+    if (k < keys.size() && keys[k].first == lowered[i]) return false;
+  }
+  return true;
+}
+
 // The walks of summarize_port_by_keys with every name and key a number,
 // one sort of the port's keys serving both: false when a name does not
 // pack, and the walk by key_order is taken. A key is a callsign padded
@@ -143,6 +166,23 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
       forward_names.emplace_back(folded, j);
   }
   sort_by_number(keys);
+  if (folded_keys_distinct(keys)) {
+    // Every run of equal keys is one record, and the forward names that a
+    // folded key takes are its own record's alone (a shorter name, folded,
+    // ends in zeros that no key holds): both lists are the port's records
+    // in key order, the binary search for each key's forward names saved.
+    // The general walk below gives the same (port_section_test).
+    std::vector<uint8_t> forwards(count);
+    for (const auto& entry : forward_names)
+      forwards[entry.second] = c_text(users[records_of_port[entry.second]].callsign).size() >= 6;
+    summary.listed.reserve(count);
+    for (const auto& key : keys) {
+      const std::size_t j = key.second;
+      if (listed_at_six[j]) summary.listed.push_back(records_of_port[j]);
+      if (forwards[j]) summary.forward.push_back(records_of_port[j]);
+    }
+    return true;
+  }
   sort_by_number(forward_names);
   for (std::size_t run = 0; run < keys.size();) {
     std::size_t end = run + 1;

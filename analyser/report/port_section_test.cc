@@ -269,5 +269,42 @@ TEST(SummarizePort, AsTheWalksAlongTheKeysGive) {
   }
 }
 
+// Ports as the scan makes them, no callsign twice whatever its case, most
+// of them in capitals and a few in lower case or shorter than the key: the
+// one walk along the sorted keys gives what the walks along key_order give.
+TEST(SummarizePort, DistinctCallsignsAsTheWalksAlongTheKeysGive) {
+  std::mt19937 random(1723);
+  const char letters[] = "ABCZ019 ab";
+  for (int round = 0; round < 300; ++round) {
+    settings config;
+    config.partial_user_log = round % 2 == 0;
+    statistics_tables tables;
+    std::vector<std::size_t> records;
+    std::vector<std::string> seen;
+    const int count = static_cast<int>(random() % 300);
+    for (int i = 0; i < count; ++i) {
+      std::string call(round % 3 == 0 ? 1 + random() % 7 : 6, ' ');
+      for (char& c : call) c = letters[random() % (round % 4 == 0 ? 10 : 8)];
+      if (std::find(seen.begin(), seen.end(), edge::folded(call)) != seen.end()) continue;
+      seen.push_back(edge::folded(call));
+      user_record user = station(call, 1, 1 + static_cast<int>(random() % 9));
+      user.received_count = static_cast<int32_t>(random() % 3);
+      user.sent_count = static_cast<int32_t>(random() % 2);
+      user.yapp_downloads = static_cast<int32_t>(random() % 4);
+      tables.user_list.push_back(user);
+      records.push_back(tables.user_list.size() - 1);
+    }
+    for (std::size_t slot = 0; slot < 2 && !tables.user_list.empty(); ++slot)
+      config.excluded_calls[slot] = tables.user_list[random() % tables.user_list.size()].callsign;
+    const port_summary fast = summarize_port(config, tables, records);
+    const port_summary walked = summarize_port_by_keys(config, tables, records);
+    ASSERT_EQ(fast.listed, walked.listed) << "round " << round;
+    ASSERT_EQ(fast.forward, walked.forward) << "round " << round;
+    EXPECT_EQ(fast.download_sum, walked.download_sum);
+    EXPECT_EQ(std::string(fast.most_connections.shown_holder()),
+              std::string(walked.most_connections.shown_holder()));
+  }
+}
+
 }  // namespace
 }  // namespace morvek
