@@ -56,6 +56,32 @@ std::vector<named_total> top_entries(const std::vector<named_total>& entries, Ra
   return top;
 }
 
+// The same kept while the entries are made one by one, none of them held:
+// the entries that top_entries gives, in its order, as its order has no
+// two entries alike (no two stations have one name).
+template <typename Rank>
+class top_keeper {
+ public:
+  explicit top_keeper(Rank rank) : rank_(rank) {}
+  void offer(const named_total& entry) {
+    if (rank_(entry) <= 0) return;
+    if (kept_.size() == chart_entries && !before(entry, kept_.back())) return;
+    auto at = std::upper_bound(kept_.begin(), kept_.end(), entry,
+                               [this](const named_total& a, const named_total& b) { return before(a, b); });
+    kept_.insert(at, entry);
+    if (kept_.size() > chart_entries) kept_.pop_back();
+  }
+  const std::vector<named_total>& entries() const { return kept_; }
+
+ private:
+  bool before(const named_total& a, const named_total& b) const {
+    if (rank_(a) != rank_(b)) return rank_(a) > rank_(b);
+    return compare_keys(std::string(a.name).c_str(), std::string(b.name).c_str()) < 0;
+  }
+  Rank rank_;
+  std::vector<named_total> kept_;
+};
+
 int64_t first_of(const named_total& e) { return e.first; }
 int64_t second_of(const named_total& e) { return e.second; }
 int64_t both_of(const named_total& e) { return e.first + e.second; }
@@ -74,7 +100,9 @@ bool packed_call(std::string_view callsign, uint64_t& key) {
 // The totals of the stations, and the first two callsigns seen that differ
 // only in letter case (empty when there were none).
 struct station_totals {
-  std::vector<named_total> totals;
+  std::vector<named_total> totals;  // not made when only the tops are asked for
+  // The first of the stations by their first total, their second, both.
+  std::vector<named_total> top_first, top_second, top_both;
   std::string_view folded_first, folded_second;
 };
 
@@ -129,42 +157,60 @@ station_totals by_callsign(const std::vector<user_record>& users,
 template <typename First, typename Second>
 station_totals grouped_totals(const std::vector<user_record>& users,
                               const std::vector<std::size_t>& positions,
-                              const callsign_groups& groups, First first, Second second) {
+                              const callsign_groups& groups, First first, Second second,
+                              bool every_station) {
   station_totals result;
-  result.totals.reserve(groups.size());
+  if (every_station) result.totals.reserve(groups.size());
+  top_keeper<int64_t (*)(const named_total&)> by_first(first_of), by_second(second_of),
+      by_both(both_of);
   const auto& members = groups.members;
   std::size_t folded_at = positions.size();  // the index of the record told, in `positions`
   constexpr std::size_t ahead = 16;  // the records are read in callsign order, all over the table
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const std::size_t start = groups.starts[g], end = groups.starts[g + 1];
-    if (start + ahead < members.size()) prefetch_record(&users[positions[members[start + ahead].second]]);
-    const user_record& head = users[positions[members[start].second]];
+    if (start + ahead < members.size()) {
+      const char* record = reinterpret_cast<const char*>(&users[positions[members[start + ahead]]]);
+      prefetch_record(record);
+      prefetch_record(record + 64);
+    }
+    const user_record& head = users[positions[members[start]]];
     named_total total{head.callsign, 0, 0};
     for (std::size_t i = start; i < end; ++i) {
-      const user_record& user = users[positions[members[i].second]];
+      const user_record& user = users[positions[members[i]]];
       total.first += first(user);
       total.second += second(user);
-      if (i > start && members[i].second < folded_at && user.callsign != head.callsign) {
-        folded_at = members[i].second;
+      if (i > start && members[i] < folded_at && user.callsign != head.callsign) {
+        folded_at = members[i];
         result.folded_first = head.callsign;
         result.folded_second = user.callsign;
       }
     }
-    result.totals.push_back(total);
+    by_first.offer(total);
+    by_second.offer(total);
+    by_both.offer(total);
+    if (every_station) result.totals.push_back(total);
   }
+  result.top_first = by_first.entries();
+  result.top_second = by_second.entries();
+  result.top_both = by_both.entries();
   return result;
 }
 
-// by_callsign, through the groups when the callsigns make them.
+// by_callsign, through the groups when the callsigns make them; the
+// totals of every station only with `every_station`, the tops always.
 template <typename First, typename Second>
 station_totals station_sums(const std::vector<user_record>& users,
                             const std::vector<std::size_t>& positions, const callsign_groups* made,
-                            First first, Second second) {
-  if (made != nullptr) return grouped_totals(users, positions, *made, first, second);
+                            First first, Second second, bool every_station = false) {
+  if (made != nullptr) return grouped_totals(users, positions, *made, first, second, every_station);
   callsign_groups groups;
   if (group_by_callsign(users, positions, groups))
-    return grouped_totals(users, positions, groups, first, second);
-  return by_callsign(users, positions, first, second);
+    return grouped_totals(users, positions, groups, first, second, every_station);
+  station_totals result = by_callsign(users, positions, first, second);
+  result.top_first = top_entries(result.totals, first_of);
+  result.top_second = top_entries(result.totals, second_of);
+  result.top_both = top_entries(result.totals, both_of);
+  return result;
 }
 
 // What a chart of stations says beside it: that each station is the sum of
@@ -254,7 +300,7 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
   const station_totals stations = station_sums(
       users, listed, listed_groups, [](const user_record& u) { return int64_t{u.connections}; },
       [](const user_record& u) { return int64_t{u.connect_minutes}; });
-  const std::vector<named_total> by_connections = top_entries(stations.totals, first_of);
+  const std::vector<named_total>& by_connections = stations.top_first;
   if (!by_connections.empty()) {
     bar_chart chart = single_series_chart(
         "g-cnx", "Le dieci stazioni con più connessioni, dalla prima (a pari numero, in ordine "
@@ -263,7 +309,7 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
     chart.note_html = sums_note(stations);
     charts += horizontal_bar_chart(chart);
   }
-  const std::vector<named_total> by_minutes = top_entries(stations.totals, second_of);
+  const std::vector<named_total>& by_minutes = stations.top_second;
   if (!by_minutes.empty()) {
     bar_chart chart = single_series_chart(
         "g-min", "Le dieci stazioni con più minuti di connessione, dalla prima (a pari numero, "
@@ -277,7 +323,7 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
     const station_totals partners_totals = station_sums(
         users, forward, nullptr, [](const user_record& u) { return int64_t{u.received_count}; },
         [](const user_record& u) { return int64_t{u.sent_count}; });
-    const std::vector<named_total> partners = top_entries(partners_totals.totals, both_of);
+    const std::vector<named_total>& partners = partners_totals.top_both;
     if (!partners.empty()) {
       bar_chart chart{"g-fwd",
                       "Messaggi ricevuti e inviati per partner di forward, in ordine di "
@@ -321,8 +367,15 @@ station_sums_seen station_sums_of(const std::vector<user_record>& users,
                                   const std::vector<std::size_t>& positions, bool grouped) {
   auto connections = [](const user_record& u) { return int64_t{u.connections}; };
   auto minutes = [](const user_record& u) { return int64_t{u.connect_minutes}; };
-  const station_totals totals = grouped ? station_sums(users, positions, nullptr, connections, minutes)
-                                        : by_callsign(users, positions, connections, minutes);
+  station_totals totals;
+  if (grouped) {
+    totals = station_sums(users, positions, nullptr, connections, minutes, true);
+  } else {
+    totals = by_callsign(users, positions, connections, minutes);
+    totals.top_first = top_entries(totals.totals, first_of);
+    totals.top_second = top_entries(totals.totals, second_of);
+    totals.top_both = top_entries(totals.totals, both_of);
+  }
   std::vector<named_total> sorted = totals.totals;
   std::sort(sorted.begin(), sorted.end(),
             [](const named_total& a, const named_total& b) { return a.name < b.name; });
@@ -331,6 +384,10 @@ station_sums_seen station_sums_of(const std::vector<user_record>& users,
     seen.names.emplace_back(total.name);
     seen.connections.push_back(total.first);
     seen.minutes.push_back(total.second);
+  }
+  for (const auto* top : {&totals.top_first, &totals.top_second, &totals.top_both}) {
+    seen.tops.emplace_back();
+    for (const named_total& total : *top) seen.tops.back().emplace_back(total.name);
   }
   seen.folded_first = std::string(totals.folded_first);
   seen.folded_second = std::string(totals.folded_second);

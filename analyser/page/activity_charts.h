@@ -32,6 +32,9 @@ struct station_sums_seen {
   std::vector<std::string> names;
   std::vector<int64_t> connections, minutes;
   std::string folded_first, folded_second;
+  // The names of the charts' first stations by connections, by minutes
+  // and by both.
+  std::vector<std::vector<std::string>> tops;
 };
 station_sums_seen station_sums_of(const std::vector<user_record>& users,
                                   const std::vector<std::size_t>& positions, bool grouped);

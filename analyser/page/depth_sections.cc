@@ -495,7 +495,7 @@ void append_commands_section(std::string& out, const run_state& state,
       const std::size_t first = stations.positions.size();
       stations.starts.push_back(first);
       for (std::size_t i = groups->starts[g]; i < groups->starts[g + 1]; ++i)
-        stations.positions.push_back(listed[groups->members[i].second]);
+        stations.positions.push_back(listed[groups->members[i]]);
       if (stations.positions.size() - first < 2) continue;
       std::sort(stations.positions.begin() + static_cast<std::ptrdiff_t>(first),
                 stations.positions.end());

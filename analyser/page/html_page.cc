@@ -135,7 +135,10 @@ void port_section(std::string& out, const run_state& state, int port, const port
   // some rows ahead is asked for early.
   constexpr std::size_t ahead = 16;
   for (std::size_t k = 0; k < summary.listed.size(); ++k) {
-    if (k + ahead < summary.listed.size()) prefetch(&users[summary.listed[k + ahead]]);
+    if (k + ahead < summary.listed.size()) {
+      prefetch(&users[summary.listed[k + ahead]]);
+      prefetch(reinterpret_cast<const char*>(&users[summary.listed[k + ahead]]) + 64);
+    }
     const user_record& user = users[summary.listed[k]];
     list.row(user.callsign,
              {user.connections, user.yapp_downloads, user.yapp_uploads, user.connect_minutes});

@@ -23,19 +23,28 @@ bool group_by_callsign(const std::vector<user_record>& users, const std::vector<
                        callsign_groups& groups) {
   groups.members.clear();
   groups.starts.clear();
-  groups.members.reserve(list.size());
+  if (list.size() >= UINT32_MAX) return false;
+  std::vector<std::pair<uint64_t, std::size_t>> keyed;
+  keyed.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
+#if defined(__GNUC__) || defined(__clang__)
+    // The list is in no order in memory: the callsign (on the record's
+    // second line) some records ahead is asked for early.
+    if (i + 16 < list.size())
+      __builtin_prefetch(reinterpret_cast<const char*>(&users[list[i + 16]]) + 64);
+#endif
     uint64_t number;
-    if (!folded_call_number(users[list[i]].callsign, number)) {
-      groups.members.clear();
-      return false;
-    }
-    groups.members.emplace_back(number, i);
+    if (!folded_call_number(users[list[i]].callsign, number)) return false;
+    keyed.emplace_back(number, i);
   }
-  sort_by_number(groups.members);  // stable: list order within a station
-  for (std::size_t i = 0; i < groups.members.size(); ++i)
-    if (i == 0 || groups.members[i].first != groups.members[i - 1].first) groups.starts.push_back(i);
-  groups.starts.push_back(groups.members.size());
+  sort_by_number(keyed);  // stable: list order within a station
+  groups.members.reserve(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    if (i == 0 || keyed[i].first != keyed[i - 1].first)
+      groups.starts.push_back(static_cast<uint32_t>(i));
+    groups.members.push_back(static_cast<uint32_t>(keyed[i].second));
+  }
+  groups.starts.push_back(static_cast<uint32_t>(keyed.size()));
   return true;
 }
 

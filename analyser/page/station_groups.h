@@ -14,11 +14,12 @@
 namespace morvek {
 
 struct callsign_groups {
-  // (the folded callsign as a number, index into the list), by the number
-  // and then the index: the records of a station side by side, in list
-  // order, the stations in the order of their folded callsigns.
-  std::vector<std::pair<uint64_t, std::size_t>> members;
-  std::vector<std::size_t> starts;  // where each station's begin in members, and the end
+  // Indexes into the list, by the folded callsign of their record and then
+  // the index: the records of a station side by side, in list order, the
+  // stations in the order of their folded callsigns. In 32 bits: the groups
+  // of half a million stations live through the making of the page.
+  std::vector<uint32_t> members;
+  std::vector<uint32_t> starts;  // where each station's begin in members, and the end
 
   std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
 };

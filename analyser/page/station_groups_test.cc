@@ -54,6 +54,7 @@ TEST(StationGroups, AddUpAsTheTableOfCallsignsDoes) {
     EXPECT_EQ(grouped.minutes, hashed.minutes) << "round " << round;
     EXPECT_EQ(grouped.folded_first, hashed.folded_first) << "round " << round;
     EXPECT_EQ(grouped.folded_second, hashed.folded_second) << "round " << round;
+    EXPECT_EQ(grouped.tops, hashed.tops) << "round " << round;
   }
 }
 

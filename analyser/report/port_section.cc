@@ -49,8 +49,14 @@ std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
 void prefetch_ahead(const std::vector<user_record>& users, const std::vector<std::size_t>& order,
                     std::size_t k) {
 #if defined(__GNUC__) || defined(__clang__)
+  // Both lines of the record: its counts on the first, its callsign on
+  // the second.
   constexpr std::size_t distance = 16;
-  if (k + distance < order.size()) __builtin_prefetch(&users[order[k + distance]]);
+  if (k + distance < order.size()) {
+    const char* record = reinterpret_cast<const char*>(&users[order[k + distance]]);
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + 64);
+  }
 #else
   (void)users, (void)order, (void)k;
 #endif
