@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -302,6 +303,33 @@ TEST(DepthSections, MarkedForwardStatisticsLeaveThePartnersOut) {
   EXPECT_NE(page.find("id=\"t-diario-inv\""), std::string::npos);
   EXPECT_NE(page.find("id=\"t-comandi\""), std::string::npos);
   EXPECT_NE(activity_page(state, true).find("id=\"partner\""), std::string::npos);
+}
+
+// Random stations on three ports, some callsigns on several ports and in
+// other cases: the table of commands made through the groups by callsign
+// as numbers is the one made by sorting the callsigns themselves.
+TEST(DepthSections, CommandsThroughTheGroupsAsThroughTheSortedCalls) {
+  std::mt19937 random(2303);
+  const char letters[] = "QAqa1";
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::string> lines;
+    const int count = 1 + static_cast<int>(random() % 80);
+    for (int i = 0; i < count; ++i) {
+      std::string call = "Q";
+      for (std::size_t k = 1 + random() % 5; k > 0; --k) call += letters[random() % 5];
+      char head[16];
+      std::snprintf(head, sizeof head, "1222%02d%02d00%02d", 8 + i / 60, i % 60, i % 40);
+      lines.push_back(std::string(head) + "C" + static_cast<char>('A' + random() % 3) + " " +
+                      call + "-0");
+      for (std::size_t k = random() % 3; k > 0; --k) lines.push_back(std::string(head) + "DDIR");
+      if (random() % 2) lines.push_back(std::string(head) + "MR 1");
+    }
+    const run_state state = scanned(lines);
+    const port_pages ports = summarize_ports(state);
+    const std::string grouped = commands_section(state, ports, true, true);
+    EXPECT_FALSE(grouped.empty());
+    EXPECT_EQ(grouped, commands_section(state, ports, true, false)) << "round " << round;
+  }
 }
 
 }  // namespace
