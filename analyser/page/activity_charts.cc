@@ -106,6 +106,11 @@ struct station_totals {
   std::string_view folded_first, folded_second;
 };
 
+// Inlined without fail: GCC finds that a function of nothing but a
+// prefetch changes nothing, and drops its calls.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]] inline
+#endif
 void prefetch_record(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);

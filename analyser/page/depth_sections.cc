@@ -118,6 +118,11 @@ void diary_part(std::string& out, const std::vector<const diary_day*>& days,
 
 // --- Stations added up over the ports -----------------------------------------
 
+// Inlined without fail: GCC finds that a function of nothing but a
+// prefetch changes nothing, and drops its calls.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]] inline
+#endif
 void prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
@@ -487,55 +492,60 @@ void append_commands_section(std::string& out, const run_state& state,
   // records of each in list order, which a station of one record (nearly
   // all of them) already is; by_callsign sorts the callsigns themselves.
   std::array<std::string_view, 2> folded;
-  station_groups stations;
-  if (groups != nullptr) {
-    stations.positions.reserve(listed.size());
-    stations.starts.reserve(groups->size() + 1);
-    for (std::size_t g = 0; g < groups->size(); ++g) {
-      const std::size_t first = stations.positions.size();
-      stations.starts.push_back(first);
-      for (std::size_t i = groups->starts[g]; i < groups->starts[g + 1]; ++i)
-        stations.positions.push_back(listed[groups->members[i]]);
-      if (stations.positions.size() - first < 2) continue;
-      std::sort(stations.positions.begin() + static_cast<std::ptrdiff_t>(first),
-                stations.positions.end());
-      if (!folded[0].empty()) continue;
-      const std::string& name = users[stations.positions[first]].callsign;
-      for (std::size_t i = first + 1; i < stations.positions.size(); ++i)
-        if (users[stations.positions[i]].callsign != name) {
-          folded = {name, users[stations.positions[i]].callsign};
-          break;
-        }
+  station_groups sorted;
+  if (groups == nullptr) sorted = by_callsign(users, listed, folded);
+  const std::size_t station_count = groups != nullptr ? groups->size() : sorted.size();
+  // The records of station `g`, in table order, in `records`.
+  std::vector<std::size_t> records;
+  auto records_of = [&](std::size_t g) {
+    records.clear();
+    if (groups == nullptr) {
+      records.assign(sorted.positions.begin() + static_cast<std::ptrdiff_t>(sorted.starts[g]),
+                     sorted.positions.begin() + static_cast<std::ptrdiff_t>(sorted.starts[g + 1]));
+      return;
     }
-    stations.starts.push_back(stations.positions.size());
-  } else {
-    stations = by_callsign(users, listed, folded);
-  }
+    for (std::size_t i = groups->starts[g]; i < groups->starts[g + 1]; ++i)
+      records.push_back(listed[groups->members[i]]);
+    if (records.size() < 2) return;
+    std::sort(records.begin(), records.end());
+    if (!folded[0].empty()) return;
+    const std::string& name = users[records.front()].callsign;
+    for (std::size_t record : records)
+      if (users[record].callsign != name) {
+        folded = {name, users[record].callsign};
+        break;
+      }
+  };
+  // The first record of the station some rows ahead.
+  auto record_ahead = [&](std::size_t g) {
+    return groups != nullptr ? listed[groups->members[groups->starts[g]]]
+                             : sorted.positions[sorted.starts[g]];
+  };
 
   out += "<section id=\"comandi\">\n<h2>Comandi delle stazioni</h2>\n";
   page_table table(out, "t-comandi",
                    "I comandi di ogni stazione per tipo, in ordine di nominativo, ciascuna con le "
                    "sue righe di tutte le porte sommate",
-                   std::move(columns), stations.size(), true, true);
+                   std::move(columns), station_count, true, true);
   std::vector<int64_t> totals(kinds.size(), 0), values(kinds.size());
   // The records are read in callsign order, all over the tables: those some
   // rows ahead are asked for early.
   constexpr std::size_t ahead = 16;
-  const std::vector<std::size_t>& positions = stations.positions;
-  for (std::size_t g = 0; g < stations.size(); ++g) {
+  for (std::size_t g = 0; g < station_count; ++g) {
     std::fill(values.begin(), values.end(), 0);
-    if (const std::size_t next = stations.starts[g] + ahead; next < positions.size()) {
-      const std::size_t position = positions[next];
+    if (g + ahead < station_count) {
+      const std::size_t position = record_ahead(g + ahead);
       if (position < state.detail.station_rows.size()) prefetch(&state.detail.station_rows[position]);
       prefetch(&users[position]);  // its callsign, a short string, lies in it
       prefetch(reinterpret_cast<const char*>(&users[position]) + 64);
     }
-    for (std::size_t i = stations.starts[g]; i < stations.starts[g + 1]; ++i) {
-      const station_commands done = commands.commands(positions[i]);
+    records_of(g);
+    for (std::size_t record : records) {
+      const station_commands done = commands.commands(record);
       for (std::size_t k = 0; k < kinds.size(); ++k) values[k] += done.count(kinds[k]);
     }
     for (std::size_t k = 0; k < values.size(); ++k) totals[k] += values[k];
-    table.row(users[positions[stations.starts[g]]].callsign, values);
+    table.row(users[records.front()].callsign, values);
   }
   table.total_row("Tutte le stazioni", totals);
   table.end();

@@ -100,6 +100,11 @@ std::string totals_section(const run_state& state, bool show_marked) {
 
 // --- The sections of the ports ---------------------------------------------
 
+// Inlined without fail: GCC finds that a function of nothing but a
+// prefetch changes nothing, and drops its calls.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]] inline
+#endif
 void prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);

@@ -46,6 +46,11 @@ std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
 // The stations are written in callsign order, which is no order in memory:
 // on a port of hundreds of thousands of stations every record would be a
 // wait for main memory. The record some places ahead is asked for early.
+// Inlined without fail: GCC finds that a function of nothing but a
+// prefetch changes nothing, and drops its calls.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]] inline
+#endif
 void prefetch_ahead(const std::vector<user_record>& users, const std::vector<std::size_t>& order,
                     std::size_t k) {
 #if defined(__GNUC__) || defined(__clang__)
