@@ -52,7 +52,7 @@ std::vector<uint64_t> week_station_keys(const run_state& state) {
     const uint64_t key = callsign_key(record.callsign);
     if (key != 0) keys.push_back(key);
   }
-  std::sort(keys.begin(), keys.end());
+  sort_numbers(keys);
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
 }
@@ -84,7 +84,7 @@ connection_times connection_times_of(const run_state& state, const std::vector<s
     if (const uint64_t key = callsign_key(record.callsign); key != 0) keys.push_back(key);
   }
   // Distinct callsigns, as week_station_keys counts them.
-  std::sort(keys.begin(), keys.end());
+  sort_numbers(keys);
   times.total.stations =
       static_cast<int64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
   return times;

@@ -1,6 +1,7 @@
 #include "tables/sort_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -78,20 +79,55 @@ void sort_by_number(std::vector<std::pair<uint64_t, std::size_t>>& entries) {
     return;
   }
   // Least significant byte first, each pass stable; a byte that all the
-  // numbers share is passed over.
-  std::vector<std::pair<uint64_t, std::size_t>> other(entries.size());
-  for (int shift = 0; shift < 64; shift += 8) {
-    std::size_t counts[256] = {};
-    for (const auto& entry : entries) ++counts[(entry.first >> shift) & 0xFF];
-    if (counts[(entries.front().first >> shift) & 0xFF] == entries.size()) continue;
+  // numbers share is passed over. The counts of all eight bytes are made
+  // in one reading of the entries, not one for each byte.
+  std::vector<std::array<std::size_t, 256>> counts(8);
+  for (auto& byte_counts : counts) byte_counts.fill(0);
+  for (const auto& entry : entries) {
+    const uint64_t number = entry.first;
+    for (int byte = 0; byte < 8; ++byte) ++counts[static_cast<std::size_t>(byte)][(number >> (8 * byte)) & 0xFF];
+  }
+  std::vector<std::pair<uint64_t, std::size_t>> other;
+  for (int byte = 0; byte < 8; ++byte) {
+    std::array<std::size_t, 256>& starts = counts[static_cast<std::size_t>(byte)];
+    const int shift = 8 * byte;
+    if (starts[(entries.front().first >> shift) & 0xFF] == entries.size()) continue;
     std::size_t at = 0;
-    for (std::size_t& count : counts) {
+    for (std::size_t& count : starts) {
       const std::size_t here = count;
       count = at;
       at += here;
     }
-    for (const auto& entry : entries) other[counts[(entry.first >> shift) & 0xFF]++] = entry;
+    if (other.empty()) other.resize(entries.size());
+    for (const auto& entry : entries) other[starts[(entry.first >> shift) & 0xFF]++] = entry;
     entries.swap(other);
+  }
+}
+
+void sort_numbers(std::vector<uint64_t>& numbers) {
+  if (numbers.size() < 256) {
+    std::sort(numbers.begin(), numbers.end());
+    return;
+  }
+  // As sort_by_number, without positions to carry.
+  std::vector<std::array<std::size_t, 256>> counts(8);
+  for (auto& byte_counts : counts) byte_counts.fill(0);
+  for (const uint64_t number : numbers)
+    for (int byte = 0; byte < 8; ++byte) ++counts[static_cast<std::size_t>(byte)][(number >> (8 * byte)) & 0xFF];
+  std::vector<uint64_t> other;
+  for (int byte = 0; byte < 8; ++byte) {
+    std::array<std::size_t, 256>& starts = counts[static_cast<std::size_t>(byte)];
+    const int shift = 8 * byte;
+    if (starts[(numbers.front() >> shift) & 0xFF] == numbers.size()) continue;
+    std::size_t at = 0;
+    for (std::size_t& count : starts) {
+      const std::size_t here = count;
+      count = at;
+      at += here;
+    }
+    if (other.empty()) other.resize(numbers.size());
+    for (const uint64_t number : numbers) other[starts[(number >> shift) & 0xFF]++] = number;
+    numbers.swap(other);
   }
 }
 

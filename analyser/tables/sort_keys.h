@@ -71,4 +71,7 @@ class key_order {
 // gives, in a few passes over them (a radix sort of the bytes that differ).
 void sort_by_number(std::vector<std::pair<uint64_t, std::size_t>>& entries);
 
+// Sorts numbers as std::sort does, in a few passes over them.
+void sort_numbers(std::vector<uint64_t>& numbers);
+
 }  // namespace morvek

@@ -168,5 +168,20 @@ TEST(SortByNumber, AsAStableSortByTheNumber) {
   }
 }
 
+TEST(SortNumbers, AsStdSort) {
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 100; ++round) {
+    std::vector<uint64_t> numbers;
+    const std::size_t count = round < 50 ? random() % 300 : random() % 5000;
+    const uint64_t mask = round % 4 == 0 ? ~uint64_t{0} : round % 4 == 1 ? 0xFFFF00FF0000 : 0x3;
+    const uint64_t base = random();
+    for (std::size_t i = 0; i < count; ++i) numbers.push_back((base & ~mask) | (random() & mask));
+    std::vector<uint64_t> expected = numbers;
+    std::sort(expected.begin(), expected.end());
+    sort_numbers(numbers);
+    EXPECT_EQ(numbers, expected) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace morvek
