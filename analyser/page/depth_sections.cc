@@ -368,7 +368,12 @@ std::string diary_section(const run_state& state) {
 }
 
 std::string connection_time_section(const run_state& state, const port_pages& ports) {
-  const connection_times times = connection_times_of(state, listed_records(ports));
+  return connection_time_section(state, ports, listed_records(ports));
+}
+
+std::string connection_time_section(const run_state& state, const port_pages& ports,
+                                    const std::vector<std::size_t>& listed) {
+  const connection_times times = connection_times_of(state, listed);
   if (times.total.connections == 0 && times.total.minutes == 0) return {};
   auto values = [](const connection_time& time) {
     int64_t per_connection = unknown_value, per_station = unknown_value;

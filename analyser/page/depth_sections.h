@@ -21,6 +21,10 @@ std::string diary_section(const run_state& state);
 // Connected minutes, connections, stations and the means of each port that
 // has a section, and of all of them.
 std::string connection_time_section(const run_state& state, const port_pages& ports);
+// The same with the records of the port lists found beforehand (as
+// listed_records gives them).
+std::string connection_time_section(const run_state& state, const port_pages& ports,
+                                    const std::vector<std::size_t>& listed);
 
 // The forwarding of each port (its partners, their messages, sessions and
 // speed) and a chart of the fastest partners; each partner's own numbers

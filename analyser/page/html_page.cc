@@ -299,7 +299,7 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   const bool show_forward = show_marked || config.line_prefix != '\xff';
-  const port_pages ports = summarize_ports(state);
+  port_pages ports = summarize_ports(state);
   // The sections of the end, under the report's conditions.
   const bool with_files = state.totals.downloads_yapp > 0 && !tables.file_list.empty();
   const bool with_programs = tables.pg_count > 0 && !tables.pg_list.empty();
@@ -311,6 +311,8 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   callsign_groups groups;
   const bool grouped = group_by_callsign(tables.user_list, listed, groups);
   const station_detail_reader detail(state.detail, tables);
+  // The working tables of the summaries are gone.
+  release_free_memory();
 
   // The page is made in one piece of text, each section written into it
   // as it is made, and the list of the sections, known once they are all
@@ -338,7 +340,8 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
       charts_section(state, ports, show_forward, with_files ? &files : nullptr,
                      grouped ? &groups : nullptr));
   add("diario", "Diario", diary_section(state));
-  add("tempi", "Tempo di connessione", connection_time_section(state, ports));
+  add("tempi", "Tempo di connessione", connection_time_section(state, ports, listed));
+  release_free_memory();  // those of the charts and of the connection time
   for (int port = 1; port < port_count; ++port) {
     if (!ports.shown[static_cast<std::size_t>(port)]) continue;
     const std::size_t before = out.size();
@@ -347,6 +350,10 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
     sections.add_written(("porta-" + std::to_string(port)).c_str(), port_name_html(config, port),
                          out.size() > before);
   }
+  // What follows needs the lists' records no more (the commands have
+  // theirs in `listed`).
+  for (port_summary& summary : ports.summaries) std::vector<std::size_t>().swap(summary.listed);
+  release_free_memory();
   if (show_forward) add("partner", "Partner di forward", partners_section(state, ports));
   {
     const std::size_t before = out.size();

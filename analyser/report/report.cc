@@ -1,6 +1,9 @@
 #include "report/report.h"
 
 #include <cstdint>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string_view>
 #include <vector>
 
@@ -142,6 +145,13 @@ void write_activity_report(run_state& state) {
   });
   file.write(text.data(), text.size());
   if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+  release_free_memory();
+}
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace morvek

@@ -27,4 +27,11 @@ std::string activity_report_text(run_state& state);
 void write_report_text(run_state& state, std::string& out,
                        const std::function<void(std::string&)>& drain = {});
 
+// Hands the memory of the working tables freed so far back to the system,
+// where the C library keeps it for later allocations otherwise: the tables
+// of the scan and of a port of half a million stations are tens of
+// megabytes that the page and the messages made afterwards need not find
+// still taken.
+void release_free_memory();
+
 }  // namespace morvek
