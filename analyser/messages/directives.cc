@@ -1,8 +1,10 @@
 #include "messages/directives.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -245,6 +247,12 @@ struct directive_type {
   // file_at_path: what the file is called in a warning, and its text.
   const char* file_noun;
   std::string (*file_text)(directive_run&, const directive&);
+  // file_at_path, for a text too large to be held whole: what comes before
+  // it (what may fail or warn before the file is made, as for the others),
+  // then the text made in pieces into `out`, each handed to `drain` once
+  // `out` holds `piece` bytes or more; null for the others.
+  void (*file_pieces)(directive_run&, const directive&, std::string& out, std::size_t piece,
+                      const std::function<void(std::string&)>& drain) = nullptr;
 };
 
 struct directive {
@@ -311,11 +319,37 @@ std::string history_text(directive_run& run, const directive& d) {
 }
 
 // The period's numbers, with the rows of the weeks when the run writes
-// their history too.
-std::string data_text(directive_run& run, const directive& d) {
-  if (run.history_path.empty()) return week_data_json(run.state, {d.show_flag != 0, nullptr});
-  const std::vector<history_row> rows = run.history().rows();
-  return week_data_json(run.state, {d.show_flag != 0, &rows});
+// their history too, made in pieces (a document of a few hundred bytes a
+// station). The history, and its warnings, come before the file is made.
+void data_pieces(directive_run& run, const directive& d, std::string& out, std::size_t piece,
+                 const std::function<void(std::string&)>& drain) {
+  std::vector<history_row> rows;
+  if (!run.history_path.empty()) rows = run.history().rows();
+  write_week_data_json(run.state, {d.show_flag != 0, run.history_path.empty() ? nullptr : &rows},
+                       out, piece, drain);
+}
+
+// A file at a path whose text is made in pieces: as write_page writes a
+// whole text (replace_file: into a file beside it, put in its place once
+// complete), here in pieces of 256 KiB as they are made.
+void write_file_in_pieces(directive_run& run, const directive& d) {
+  const std::string& path = d.title;
+  constexpr std::size_t piece = 256 * 1024;
+  std::string out;
+  out.reserve(piece + 4096);
+  bool created = false;
+  edge::output_file file(0);
+  auto drain = [&](std::string& text) {
+    if (!created) {
+      if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
+      created = true;
+    }
+    file.write(text.data(), text.size());
+    text.clear();
+  };
+  d.type->file_pieces(run, d, out, piece, drain);
+  drain(out);
+  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
 }
 
 // The directive words. A directive that writes a file at the path that
@@ -331,7 +365,7 @@ const directive_type directive_types[] = {
     {"STORICO", directive_kind::file_at_path, call_role::everyone,
      "needs the path of the history page", "history page", history_text},
     {"DATI", directive_kind::file_at_path, call_role::everyone,
-     "needs the path of the data file", "data file", data_text},
+     "needs the path of the data file", "data file", nullptr, data_pieces},
 };
 
 const directive_type* directive_type_of(std::string_view word) {
@@ -611,7 +645,10 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
         break;
       case directive_kind::file_at_path:
         // The path stands where the others have their title, taken whole.
-        write_page(d.title, d.type->file_text(run, d));
+        if (d.type->file_pieces != nullptr)
+          write_file_in_pieces(run, d);
+        else
+          write_page(d.title, d.type->file_text(run, d));
         break;
     }
     if (first_message == nullptr && (d.type->kind == directive_kind::bulletin ||
