@@ -266,6 +266,11 @@ struct directive {
   std::string doubt;
 };
 
+// The day the history ends at the latest: today.
+calendar_date history_today(const run_state& state) {
+  return is_valid_date(state.options.yesterday) ? add_days(state.options.yesterday, 1) : 0;
+}
+
 // The directives of a run, while they are carried out.
 struct directive_run {
   run_state& state;
@@ -277,6 +282,7 @@ struct directive_run {
   // when there is none.
   std::string history_path, activity_path;
   std::optional<week_history> weeks;
+  week_history_reader* reader = nullptr;  // the history begun before the scan; null: none
 
   const station_records& station(std::string_view callsign) {
     return index.get(state.tables).find(callsign);
@@ -286,9 +292,8 @@ struct directive_run {
   // read is told on standard error once.
   const week_history& history() {
     if (weeks) return *weeks;
-    const calendar_date today =
-        is_valid_date(state.options.yesterday) ? add_days(state.options.yesterday, 1) : 0;
-    weeks = read_week_history(state.config, today, clock);
+    weeks = reader != nullptr ? reader->read()
+                              : read_week_history(state.config, history_today(state), clock);
     if (warnings != nullptr) {
       for (const unreadable_log& log : weeks->unreadable)
         warnings->print(strprintf(
@@ -605,7 +610,8 @@ void run_directives(run_state& state, const clock_source& clock,
 }
 
 void run_directives(run_state& state, const clock_source& clock, shared_station_index& index,
-                    const import_lock_context& import_lock, edge::console* warnings) {
+                    const import_lock_context& import_lock, edge::console* warnings,
+                    week_history_reader* history) {
   const settings& config = state.config;
   const std::vector<directive> lines = read_directives(config);
   if (warnings != nullptr)
@@ -615,7 +621,7 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
   // that order too, but go to the BBS only when every file is written, so
   // that a run that fails posts nothing and the run that follows the repair
   // posts each message once.
-  directive_run run{state, clock, index, warnings, {}, {}, {}};
+  directive_run run{state, clock, index, warnings, {}, {}, {}, history};
   for (const directive& d : lines) {
     if (d.type == nullptr || d.type->kind != directive_kind::file_at_path) continue;
     if (d.type->file_text == history_text && run.history_path.empty()) run.history_path = d.title;
@@ -657,6 +663,20 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
   }
   if (first_message != nullptr)
     post_messages(config, messages, first_message->type->kind, import_lock);
+}
+
+std::unique_ptr<week_history_reader> history_for_directives(const run_state& state,
+                                                            const clock_source& clock) {
+  std::vector<directive> lines;
+  try {
+    lines = read_directives(state.config);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  for (const directive& d : lines)
+    if (d.type != nullptr && d.type->file_text == history_text)
+      return std::make_unique<week_history_reader>(state.config, history_today(state), clock);
+  return nullptr;
 }
 
 std::vector<std::string> check_directive_lines(const settings& config) {
