@@ -47,12 +47,19 @@ class quiet_screen final : public console {
 };
 
 // What a week's lines give the tables: the stations' records, whose
-// callsigns the row counts. The downloads and the PG programs are counted in
+// callsigns the row counts (ARowIsWhatTheScanOfItsWeekCounts holds the rows
+// equal to the scan's tables). The downloads and the PG programs are counted in
 // the totals, and their own tables are of no use to a row.
 class history_events final : public scan_events {
  public:
   explicit history_events(run_state& state) : state_(state) {}
+  // Of a station's events the first makes its record; what the later ones
+  // count in it (and in the stations over the attempt limit) is of no use
+  // to a row, which takes the callsigns of the records and the handler's
+  // totals. An entry the cache knows has its record: nothing to do.
   void update_user_stats(std::string_view entry, char kind, int32_t size) override {
+    std::size_t position;
+    if (users_.find(entry, position)) return;
     morvek::update_user_stats(state_.tables, state_.config, state_.message,
                               state_.scan.current_minute, entry, kind, size, users_);
   }
