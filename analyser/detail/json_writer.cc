@@ -1,5 +1,6 @@
 #include "detail/json_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/stream_console.h"
@@ -64,22 +65,39 @@ void append_json_name(std::string& out, std::string_view bytes) {
   append_json_string(out, without_padding(bytes));
 }
 
-void json_writer::new_line() {
-  static constexpr char blanks[] = "                                                                ";
-  fields_.text("\n", 1);
-  std::size_t indent = 2 * levels_.size();
-  while (indent > 0) {
-    const std::size_t piece = indent < sizeof blanks - 1 ? indent : sizeof blanks - 1;
-    fields_.text(blanks, piece);
-    indent -= piece;
+void json_writer::new_line(bool comma) {
+  // The comma, the line end and the indent in one piece, up to a depth of 32.
+  static constexpr char lines[] =
+      ",\n                                                                ";
+  const std::size_t indent = 2 * levels_.size();
+  const char* from = comma ? lines : lines + 1;
+  const std::size_t size = (comma ? 2 : 1) + indent;
+  if (from + size <= lines + sizeof lines - 1) {
+    fields_.text(from, size);
+    return;
+  }
+  fields_.text(from, comma ? 2 : 1);
+  for (std::size_t left = indent; left > 0;) {
+    const std::size_t piece = std::min(left, sizeof lines - 3);
+    fields_.text(lines + 2, piece);
+    left -= piece;
   }
 }
 
-void json_writer::name(const char* member) {
+void json_writer::name(std::string_view member) {
   before_value();
-  fields_.text("\"", 1);
-  fields_.text(member, std::strlen(member));
-  fields_.text("\": ", 3);
+  // "\"member\": " in one piece.
+  char quoted[64];
+  if (member.size() + 4 <= sizeof quoted) {
+    quoted[0] = '"';
+    std::memcpy(quoted + 1, member.data(), member.size());
+    std::memcpy(quoted + 1 + member.size(), "\": ", 3);
+    fields_.text(quoted, member.size() + 4);
+  } else {
+    fields_.text("\"", 1);
+    fields_.text(member.data(), member.size());
+    fields_.text("\": ", 3);
+  }
   after_name_ = true;
 }
 
@@ -113,7 +131,7 @@ void json_writer::open(char bracket, bool on_one_line) {
 void json_writer::close(char bracket) {
   const level closed = levels_.back();
   levels_.pop_back();
-  if (!closed.on_one_line && closed.members > 0) new_line();
+  if (!closed.on_one_line && closed.members > 0) new_line(false);
   fields_.text(&bracket, 1);
   if (levels_.empty()) {
     fields_.text("\n", 1);

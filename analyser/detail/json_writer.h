@@ -47,7 +47,7 @@ class json_writer {
   void close_array() { close(']'); }
 
   // The name of the next member (plain ASCII, written as it is).
-  void name(const char* member);
+  void name(std::string_view member);
 
   // "%lld".
   void number(int64_t value) {
@@ -71,7 +71,7 @@ class json_writer {
   }
 
   // name() and a value in one.
-  void member(const char* member, int64_t value) {
+  void member(std::string_view member, int64_t value) {
     name(member);
     number(value);
   }
@@ -94,15 +94,15 @@ class json_writer {
     if (drain_ && out_.size() >= piece_) drain_(out_);
     if (levels_.empty()) return;
     level& current = levels_.back();
-    if (current.members++ > 0) {
-      if (current.on_one_line)
-        fields_.text(", ", 2);
-      else
-        fields_.text(",", 1);
+    const bool first = current.members++ == 0;
+    if (current.on_one_line) {
+      if (!first) fields_.text(", ", 2);
+      return;
     }
-    if (!current.on_one_line) new_line();
+    new_line(!first);
   }
-  void new_line();
+  // A line end after a comma when `comma`, and the indent of the level.
+  void new_line(bool comma);
 
   std::string& out_;
   edge::field_writer fields_;
