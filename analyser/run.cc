@@ -2,12 +2,14 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
 #include "command_line.h"
 #include "config_location.h"
 #include "edge/clock.h"
+#include "edge/file_lookup.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
 #include "messages/directives.h"
@@ -52,6 +54,16 @@ calendar_date local_yesterday(int64_t now) {
   local.tm_isdst = -1;
   std::mktime(&local);  // normalizes the date
   return (local.tm_year + 1900) * int64_t{10000} + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// The path of the log that scan_logs opens first: the first of the week's
+// files, else the first pass's (as scan_logs finds it).
+std::string first_scanned_log(const run_state& state) {
+  const run_options& options = state.options;
+  const std::string& log_dir = state.config.log_dir;
+  const std::string& name =
+      options.week_log_names.empty() ? options.first_log_name : options.week_log_names.front();
+  return edge::find_file(log_dir, name).value_or(log_dir + name);
 }
 
 }  // namespace
@@ -137,13 +149,19 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   options.message_period = message_period(options.yesterday, options.weekly_mode,
                                           options.forced_week, options.week_first);
 
+  // The history of the weeks, when a directive wants it, takes the lines
+  // of the log the scan reads first as the scan reads them.
+  std::unique_ptr<week_history_reader> history;
+  if (!options.single_call_mode) history = history_for_directives(state, environment.clock);
   {
     // What the scan keeps to find records fast goes with it: the writers
     // after it read the tables only.
     table_events events(state);
     log_line_handler handler(state, screen, environment.clock, events);
+    if (history) handler.set_listener(history->listen_to(first_scanned_log(state)));
     scan_logs(state, screen, handler);
   }
+  if (history) history->scan_done();
 
   if (options.single_call_mode) {
     write_single_call(state);
@@ -157,7 +175,7 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   state.config.user_log_mode = log_mode::file;
   state.config.box_char = ' ';
   run_directives(state, environment.clock, stations, {screen, environment.import_lock},
-                 environment.warnings);
+                 environment.warnings, history.get());
 }
 
 }  // namespace morvek

@@ -6,10 +6,14 @@
 // control characters (0x00 to 0x1F, and 0x7F) are escaped as JSON has them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "edge/text_fields.h"
 
 namespace morvek {
 
@@ -23,10 +27,19 @@ void append_json_name(std::string& out, std::string_view bytes);
 // Writes one JSON document into a string: objects and arrays indented by
 // two blanks a level, or, from a container opened `inline` down, on one
 // line. The caller opens and closes in order; names are given before each
-// member of an object.
+// member of an object. The text is gathered in a small buffer
+// (edge::field_writer, whose numbers are those of printf's "%lld") and is
+// all in the string once the outermost container is closed, or after
+// flush().
 class json_writer {
  public:
-  explicit json_writer(std::string& out) : out_(out) {}
+  explicit json_writer(std::string& out) : out_(out), fields_(out) {}
+  // The same, handing the string to `drain` whenever it holds `piece` bytes
+  // or more before a value, so that a large document goes to its file in
+  // pieces as it is made; `drain` takes the text and leaves the string
+  // empty.
+  json_writer(std::string& out, std::size_t piece, std::function<void(std::string&)> drain)
+      : out_(out), fields_(out), piece_(piece), drain_(std::move(drain)) {}
 
   void open_object(bool on_one_line = false) { open('{', on_one_line); }
   void close_object() { close('}'); }
@@ -34,18 +47,37 @@ class json_writer {
   void close_array() { close(']'); }
 
   // The name of the next member (plain ASCII, written as it is).
-  void name(const char* member);
+  void name(std::string_view member);
 
-  void number(int64_t value);
+  // "%lld".
+  void number(int64_t value) {
+    before_value();
+    fields_.integer(value, 0);
+  }
   // A number in hundredths, written with two decimals ("12.50").
   void hundredths(int64_t value);
-  void string(std::string_view bytes) { before_value(); append_json_string(out_, bytes); }
-  void trimmed(std::string_view bytes) { before_value(); append_json_name(out_, bytes); }
-  void boolean(bool value) { before_value(); out_ += value ? "true" : "false"; }
-  void null() { before_value(); out_ += "null"; }
+  void string(std::string_view bytes);
+  void trimmed(std::string_view bytes);
+  void boolean(bool value) {
+    before_value();
+    if (value)
+      fields_.text("true", 4);
+    else
+      fields_.text("false", 5);
+  }
+  void null() {
+    before_value();
+    fields_.text("null", 4);
+  }
 
   // name() and a value in one.
-  void member(const char* member, int64_t value) { name(member); number(value); }
+  void member(std::string_view member, int64_t value) {
+    name(member);
+    number(value);
+  }
+
+  // Puts what is gathered into the string.
+  void flush() { fields_.flush(); }
 
  private:
   struct level {
@@ -54,12 +86,30 @@ class json_writer {
   };
   void open(char bracket, bool on_one_line);
   void close(char bracket);
-  void before_value();
-  void new_line();
+  void before_value() {
+    if (after_name_) {
+      after_name_ = false;
+      return;
+    }
+    if (drain_ && out_.size() >= piece_) drain_(out_);
+    if (levels_.empty()) return;
+    level& current = levels_.back();
+    const bool first = current.members++ == 0;
+    if (current.on_one_line) {
+      if (!first) fields_.text(", ", 2);
+      return;
+    }
+    new_line(!first);
+  }
+  // A line end after a comma when `comma`, and the indent of the level.
+  void new_line(bool comma);
 
   std::string& out_;
+  edge::field_writer fields_;
   std::vector<level> levels_;
   bool after_name_ = false;
+  std::size_t piece_ = 0;
+  std::function<void(std::string&)> drain_;
 };
 
 }  // namespace morvek

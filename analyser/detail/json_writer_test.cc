@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace morvek {
 namespace {
@@ -101,6 +106,69 @@ TEST(JsonWriter, Hundredths) {
     json.hundredths(value);
     json.close_array();
     EXPECT_EQ(out, std::string("[") + text + "]\n") << value;
+  }
+}
+
+// The numbers are written by hand: "%lld" and the hundredths' "%s%lld.%02lld"
+// of printf, for the edges of 64 bits and for random values of every size.
+TEST(JsonWriter, NumbersAsPrintfWritesThem) {
+  std::vector<int64_t> values = {0, 1, -1, 9, 10, 99, 100, -100, 101, 999999, 1000000,
+                                 std::numeric_limits<int64_t>::max(),
+                                 std::numeric_limits<int64_t>::min(),
+                                 std::numeric_limits<int64_t>::min() + 1,
+                                 std::numeric_limits<int32_t>::max(),
+                                 std::numeric_limits<int32_t>::min()};
+  std::mt19937_64 random(23);
+  for (int i = 0; i < 20000; ++i) {
+    const int64_t value = static_cast<int64_t>(random() >> (random() % 64));
+    values.push_back(i % 2 ? value : -value);
+  }
+  for (int64_t value : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "[%lld]\n", static_cast<long long>(value));
+    std::string out;
+    json_writer json(out);
+    json.open_array(true);
+    json.number(value);
+    json.close_array();
+    ASSERT_EQ(out, expected) << value;
+    if (value == std::numeric_limits<int64_t>::min()) continue;  // no magnitude in 64 bits
+    const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+    std::snprintf(expected, sizeof expected, "[%s%lld.%02lld]\n", value < 0 ? "-" : "",
+                  magnitude / 100, magnitude % 100);
+    out.clear();
+    json_writer cents(out);
+    cents.open_array(true);
+    cents.hundredths(value);
+    cents.close_array();
+    ASSERT_EQ(out, expected) << value;
+  }
+}
+
+// Deep levels are indented by blanks however many; a document handed out in
+// pieces is the same document.
+TEST(JsonWriter, DeepLevelsAndPieces) {
+  auto document = [](json_writer& json) {
+    for (int level = 0; level < 40; ++level) {
+      json.open_array();
+      json.string("QA1\x82\x01\"");
+      json.number(level);
+    }
+    for (int level = 0; level < 40; ++level) json.close_array();
+  };
+  std::string whole;
+  json_writer plain(whole);
+  document(plain);
+  EXPECT_NE(whole.find("\n" + std::string(78, ' ') + "\"QA1\xc3\xa9\\u0001\\\"\",\n"),
+            std::string::npos);
+  for (std::size_t piece : {1, 7, 300}) {
+    std::string joined, out;
+    json_writer in_pieces(out, piece, [&joined](std::string& text) {
+      joined += text;
+      text.clear();
+    });
+    document(in_pieces);
+    EXPECT_EQ(joined + out, whole) << piece;
   }
 }
 

@@ -405,14 +405,7 @@ void history(const document& d, const std::vector<history_row>& rows) {
   json.close_array();
 }
 
-}  // namespace
-
-std::string week_data_json(const run_state& state, const week_data_options& options) {
-  std::string out;
-  // About a line for each station record and download record.
-  out.reserve(400 * state.tables.user_list.size() + 80 * state.tables.download_list.size() +
-              16384);
-  json_writer json(out);
+void write_document(json_writer& json, const run_state& state, const week_data_options& options) {
   const document d{json, state, !options.show_marked && state.config.line_prefix == '\xff'};
   json.open_object();
   json.name("format");
@@ -435,7 +428,25 @@ std::string week_data_json(const run_state& state, const week_data_options& opti
   diary(d);
   if (options.history != nullptr) history(d, *options.history);
   json.close_object();
+}
+
+}  // namespace
+
+std::string week_data_json(const run_state& state, const week_data_options& options) {
+  std::string out;
+  // About a line for each station record and download record.
+  out.reserve(400 * state.tables.user_list.size() + 80 * state.tables.download_list.size() +
+              16384);
+  json_writer json(out);
+  write_document(json, state, options);
   return out;
+}
+
+void write_week_data_json(const run_state& state, const week_data_options& options,
+                          std::string& out, std::size_t piece,
+                          const std::function<void(std::string&)>& drain) {
+  json_writer json(out, piece, drain);
+  write_document(json, state, options);
 }
 
 }  // namespace morvek

@@ -4,6 +4,8 @@
 // its meaning or goes away, not when one is added.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +28,12 @@ struct week_data_options {
 
 // The document, from the tables of a complete scan.
 std::string week_data_json(const run_state& state, const week_data_options& options = {});
+
+// The same document made in pieces: whenever `out` holds `piece` bytes or
+// more, it goes to `drain`, which takes its text and leaves it empty; the
+// rest is in `out` at the end.
+void write_week_data_json(const run_state& state, const week_data_options& options,
+                          std::string& out, std::size_t piece,
+                          const std::function<void(std::string&)>& drain);
 
 }  // namespace morvek

@@ -56,6 +56,35 @@ TEST(WeekData, GoldenDocumentOfTheSampleLog) {
   EXPECT_EQ(week_data_json(state), read_file(source_root + "/tests/week-data/fbblog26.51.json"));
 }
 
+// The document made in pieces, as DATI writes it to its file, is the
+// document made whole, whatever the size of the pieces: each piece leaves
+// at the first value that finds it full, the rest at the end.
+TEST(WeekData, InPiecesTheSameDocument) {
+  const run_state state = sample_state();
+  const std::vector<history_row> rows(3);
+  for (const week_data_options& options :
+       {week_data_options{}, week_data_options{false, nullptr}, week_data_options{true, &rows}}) {
+    const std::string whole = week_data_json(state, options);
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{4096},
+                              whole.size(), std::size_t{1} << 20}) {
+      std::string joined, out;
+      std::size_t drains = 0;
+      write_week_data_json(state, options, out, piece, [&](std::string& text) {
+        EXPECT_GE(text.size(), piece);
+        joined += text;
+        text.clear();
+        ++drains;
+      });
+      joined += out;
+      EXPECT_EQ(joined, whole) << "pieces of " << piece;
+      if (piece > 0 && piece < whole.size()) {
+        EXPECT_GE(drains, 1u) << piece;
+        EXPECT_LE(drains, whole.size() / piece) << piece;
+      }
+    }
+  }
+}
+
 TEST(WeekData, TheSchemaUsesOnlyWhatTheCheckerChecks) {
   std::vector<std::string> unknown;
   json_check::unknown_keywords(schema(), unknown);

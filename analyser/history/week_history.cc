@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "console/console.h"
@@ -45,17 +47,27 @@ class quiet_screen final : public console {
 };
 
 // What a week's lines give the tables: the stations' records, whose
-// callsigns the row counts. The downloads and the PG programs are counted in
+// callsigns the row counts (ARowIsWhatTheScanOfItsWeekCounts holds the rows
+// equal to the scan's tables). The downloads and the PG programs are counted in
 // the totals, and their own tables are of no use to a row.
 class history_events final : public scan_events {
  public:
   explicit history_events(run_state& state) : state_(state) {}
+  // Of a station's events the first makes its record; what the later ones
+  // count in it (and in the stations over the attempt limit) is of no use
+  // to a row, which takes the callsigns of the records and the handler's
+  // totals. An entry the cache knows has its record: nothing to do.
   void update_user_stats(std::string_view entry, char kind, int32_t size) override {
+    std::size_t position;
+    if (users_.find(entry, position)) return;
     morvek::update_user_stats(state_.tables, state_.config, state_.message,
                               state_.scan.current_minute, entry, kind, size, users_);
   }
   void record_download(std::string_view, std::string_view) override {}
   void record_pg_use(std::string_view) override {}
+  // A row counts messages by their kind alone; the sizes and classes of the
+  // kinds that move one are read as for the tables.
+  bool reads_every_message() const override { return false; }
 
  private:
   run_state& state_;
@@ -169,8 +181,19 @@ struct week_total {
   bool unreadable = false;
 };
 
-void add_part(week_total& total, const week_part_scan& part, const std::string& file) {
-  const history_row row = week_history_row(part.state);
+// The row of one week's lines of one file, and its stations.
+struct part_row {
+  calendar_date week = 0;  // its Sunday
+  history_row row;
+  std::vector<uint64_t> stations;  // ascending
+};
+
+part_row row_of(const week_part_scan& part) {
+  return {part.week.first, week_history_row(part.state), week_station_keys(part.state)};
+}
+
+void add_part(week_total& total, const part_row& part, const std::string& file) {
+  const history_row& row = part.row;
   history_row& sum = total.row;
   for (std::size_t port = 0; port < sum.connections.size(); ++port)
     sum.connections[port] += row.connections[port];
@@ -184,7 +207,7 @@ void add_part(week_total& total, const week_part_scan& part, const std::string& 
   sum.uploads += row.uploads;
   if (std::find(sum.files.begin(), sum.files.end(), file) == sum.files.end())
     sum.files.push_back(file);
-  const std::vector<uint64_t> keys = week_station_keys(part.state);
+  const std::vector<uint64_t>& keys = part.stations;
   std::vector<uint64_t> joined;
   joined.reserve(total.stations.size() + keys.size());
   std::set_union(total.stations.begin(), total.stations.end(), keys.begin(), keys.end(),
@@ -208,29 +231,223 @@ bool month_and_day(std::string_view line, int32_t& month, int32_t& day) {
   return true;
 }
 
+// A log's lines sorted into the tables of the weeks they count in, as they
+// come: from the file as the history reads it, or from the scan's handler
+// as the scan reads it.
+class line_sorter {
+ public:
+  line_sorter(const settings& config, const edge::clock_source& clock)
+      : config_(config), clock_(clock) {}
+
+  // One line of the file; `fields` when the line handler has decoded it,
+  // else null (and the handler would find nothing in it).
+  template <typename date_of>
+  void line(std::string_view line, const log_fields* fields, bool may_hold_nul,
+            const log_source& source, const date_of& date_in) {
+    int32_t month = 0, day = 0;
+    if (fields != nullptr) {
+      // What month_and_day reads of a line that decodes.
+      month = fields->month;
+      day = fields->day;
+    } else if (!month_and_day(line, month, day)) {
+      return;
+    }
+    if (month != last_month_ || day != last_day_) {
+      last_month_ = month;
+      last_day_ = day;
+      target_ = nullptr;
+      if (std::optional<calendar_date> date = date_in(source, month, day)) {
+        target_ = &part_for(*date);
+        if (source.named_week && (days_.empty() || days_.back() != *date)) days_.push_back(*date);
+      }
+    }
+    if (target_ == nullptr) return;
+    if (fields != nullptr)
+      target_->handler.handle_decoded_line(*fields);
+    else if (read_whole_)
+      target_->handler.handle_log_line(line, may_hold_nul);
+  }
+
+  // The file's lines are given whole, each to be decoded by the handler.
+  void set_read_whole() { read_whole_ = true; }
+
+  // The rows of the weeks with lines counted, the tables gone.
+  std::vector<part_row> rows() {
+    std::vector<part_row> rows;
+    for (const auto& part : parts_)
+      if (part->state.totals.lines_counted > 0) rows.push_back(row_of(*part));
+    parts_.clear();
+    return rows;
+  }
+  // The days the file has lines of, for a file of the BBS's week names.
+  const std::vector<calendar_date>& days() const { return days_; }
+
+ private:
+  week_part_scan& part_for(calendar_date date) {
+    const day_range week = week_of(date);
+    const int64_t year = date / 10000;
+    for (auto& part : parts_)
+      if (part->week == week && part->year == year) return *part;
+    parts_.push_back(std::make_unique<week_part_scan>(config_, clock_, week, year));
+    return *parts_.back();
+  }
+
+  const settings& config_;
+  const edge::clock_source& clock_;
+  std::vector<std::unique_ptr<week_part_scan>> parts_;
+  std::vector<calendar_date> days_;
+  int32_t last_month_ = -1000, last_day_ = -1000;
+  week_part_scan* target_ = nullptr;  // of the last month and day; null: not counted
+  bool read_whole_ = false;
+};
+
+// What a file is, to tell whether it changed: its identity, length and
+// time of change.
+struct file_stamp {
+  file_identity identity;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  bool operator==(const file_stamp& other) const {
+    return identity == other.identity && size == other.size && modified == other.modified;
+  }
+};
+
+std::optional<file_stamp> stamp_of(const std::string& path) {
+  std::optional<file_identity> identity = identity_of(path);
+  if (!identity) return std::nullopt;
+  std::error_code problem;
+  file_stamp stamp;
+  stamp.identity = *identity;
+  stamp.size = std::filesystem::file_size(path, problem);
+  if (problem) return std::nullopt;
+  stamp.modified = std::filesystem::last_write_time(path, problem);
+  if (problem) return std::nullopt;
+  return stamp;
+}
+
+// The folder as the history saw it: every log's name, path and date.
+struct folder_view {
+  std::vector<std::string> names, paths;
+  std::vector<calendar_date> dates;
+  std::vector<std::optional<file_identity>> identities;
+  bool operator==(const folder_view& other) const {
+    return names == other.names && paths == other.paths && dates == other.dates &&
+           identities == other.identities;
+  }
+};
+
+folder_view view_of(const std::vector<log_source>& sources) {
+  folder_view view;
+  for (const log_source& source : sources) {
+    view.names.push_back(source.name);
+    view.paths.push_back(source.path);
+    view.dates.push_back(source.file_date);
+    view.identities.push_back(identity_of(source.path));
+  }
+  return view;
+}
+
+}  // namespace
+
 class history_reader {
  public:
   history_reader(const settings& config, calendar_date today, const edge::clock_source& clock)
-      : config_(config), today_(today), clock_(clock) {}
-
-  week_history read() {
-    std::vector<log_source> sources = list_sources(config_.log_dir);
-    if (!choose_window(sources)) return {};
+      : config_(config), today_(today), clock_(clock) {
+    sources_ = list_sources(config_.log_dir);
+    have_window_ = choose_window(sources_);
+    if (!have_window_) return;
     // The files of the BBS's week names first, so that the days they hold
     // are known when the files of the older names are read.
-    std::vector<const log_source*> order;
-    for (const log_source& source : sources)
-      if (holds_window_days(source)) order.push_back(&source);
-    std::sort(order.begin(), order.end(), [](const log_source* a, const log_source* b) {
+    for (const log_source& source : sources_)
+      if (holds_window_days(source)) order_.push_back(&source);
+    std::sort(order_.begin(), order_.end(), [](const log_source* a, const log_source* b) {
       if (a->named_week != b->named_week) return a->named_week;
       if (a->order != b->order) return a->order < b->order;
       return a->name < b->name;
     });
-    for (const log_source* source : order) read_source(*source);
+  }
+
+  week_history read() {
+    if (!have_window_) return {};
+    for (const log_source* source : order_) {
+      if (taken_ != nullptr && source == taken_->source)
+        add_taken();
+      else
+        read_source(*source);
+    }
     return gather();
   }
 
+  // The listener of the scan's handler for the log at `path`, which the
+  // scan reads first: null when the history does not read that log, or
+  // when it is of the older names and a file of the BBS's week names is
+  // read too (the days those hold, which the older names' lines leave out,
+  // are known only once they are read).
+  line_listener* listen_to(const std::string& path) {
+    if (!have_window_) return nullptr;
+    std::optional<file_stamp> stamp = stamp_of(path);
+    if (!stamp) return nullptr;
+    const log_source* found = nullptr;
+    for (const log_source* source : order_)
+      if (identity_of(source->path) == stamp->identity) found = source;
+    if (found == nullptr) return nullptr;
+    if (!found->named_week)
+      for (const log_source* source : order_)
+        if (source->named_week) return nullptr;
+    taken_ = std::make_unique<taken_log>(*this, *found, *stamp, view_of(sources_));
+    return taken_.get();
+  }
+
+  // The scan is done: the tables of the lines taken go, their rows stay.
+  void scan_done() {
+    if (taken_ != nullptr && !taken_->sealed) taken_->seal();
+  }
+
+  // Whether the lines taken from the scan are those the history would read:
+  // the scan read the log whole, it is as it was then, and so is the folder.
+  bool taken_holds() {
+    if (taken_ == nullptr) return false;
+    scan_done();
+    if (taken_->periods < 1 || taken_->lines == 0) return false;
+    std::optional<file_stamp> now = stamp_of(taken_->source->path);
+    if (!now || !(*now == taken_->stamp)) return false;
+    return view_of(list_sources(config_.log_dir)) == taken_->folder;
+  }
+
  private:
+  // The lines of the log that the scan reads first, as it reads them: those
+  // between its first set_period and its next (the scan reads a file whole
+  // or not at all, and a run whose scan fails has no history).
+  struct taken_log final : public line_listener {
+    taken_log(history_reader& reader, const log_source& log, const file_stamp& file,
+              folder_view view)
+        : history(reader), source(&log), stamp(file), folder(std::move(view)),
+          sorter(reader.config_, reader.clock_) {}
+    void period_set() override { ++periods; }
+    void line_read(std::string_view line, const log_fields* fields) override {
+      if (periods != 1 || sealed) return;
+      ++lines;
+      sorter.line(line, fields, true, *source,
+                  [this](const log_source& s, int32_t month, int32_t day) {
+                    return history.date_in(s, month, day);
+                  });
+    }
+    void seal() {
+      sealed = true;
+      rows = sorter.rows();
+    }
+
+    history_reader& history;
+    const log_source* source;
+    file_stamp stamp;
+    folder_view folder;
+    line_sorter sorter;
+    int periods = 0;
+    int64_t lines = 0;
+    bool sealed = false;
+    std::vector<part_row> rows;
+  };
+
   // The newest week a log was last written in, and the weeks before it.
   bool choose_window(std::vector<log_source>& sources) {
     std::optional<calendar_date> newest;
@@ -276,16 +493,6 @@ class history_reader {
     return date;
   }
 
-  week_part_scan& part_for(std::vector<std::unique_ptr<week_part_scan>>& parts,
-                           calendar_date date) {
-    const day_range week = week_of(date);
-    const int64_t year = date / 10000;
-    for (auto& part : parts)
-      if (part->week == week && part->year == year) return *part;
-    parts.push_back(std::make_unique<week_part_scan>(config_, clock_, week, year));
-    return *parts.back();
-  }
-
   // The weeks `source` may hold within the history.
   std::vector<calendar_date> weeks_of(const log_source& source) const {
     std::vector<calendar_date> weeks;
@@ -298,6 +505,16 @@ class history_reader {
     return weeks;
   }
 
+  void add_rows(const log_source& source, const std::vector<part_row>& rows,
+                const std::vector<calendar_date>& days) {
+    for (const part_row& part : rows) add_part(weeks_[part.week], part, source.name);
+    if (source.named_week) {
+      named_days_.insert(named_days_.end(), days.begin(), days.end());
+      std::sort(named_days_.begin(), named_days_.end());
+      named_days_.erase(std::unique(named_days_.begin(), named_days_.end()), named_days_.end());
+    }
+  }
+
   void read_source(const log_source& source) {
     line_reader reader(source.path);
     if (!reader.is_open()) {
@@ -305,38 +522,23 @@ class history_reader {
       return;
     }
     ++files_read_;
-    std::vector<std::unique_ptr<week_part_scan>> parts;
-    std::vector<calendar_date> days;  // of an fbblog file, those it has lines of
+    line_sorter sorter(config_, clock_);
+    sorter.set_read_whole();
+    auto date_of = [this](const log_source& s, int32_t month, int32_t day) {
+      return date_in(s, month, day);
+    };
     std::string_view line;
-    int32_t last_month = -1000, last_day = -1000;
-    week_part_scan* target = nullptr;  // of the last month and day; null: not counted
-    while (reader.next(line)) {
-      const bool may_hold_nul = reader.line_may_hold_nul();
-      int32_t month = 0, day = 0;
-      if (!month_and_day(line, month, day)) continue;
-      if (month != last_month || day != last_day) {
-        last_month = month;
-        last_day = day;
-        target = nullptr;
-        if (std::optional<calendar_date> date = date_in(source, month, day)) {
-          target = &part_for(parts, *date);
-          if (source.named_week && (days.empty() || days.back() != *date)) days.push_back(*date);
-        }
-      }
-      if (target != nullptr) target->handler.handle_log_line(line, may_hold_nul);
-    }
+    while (reader.next(line)) sorter.line(line, nullptr, reader.line_may_hold_nul(), source, date_of);
     const bool failed = reader.failed();
-    for (const auto& part : parts) {
-      if (part->state.totals.lines_counted == 0) continue;
-      add_part(weeks_[part->week.first], *part, source.name);
-    }
-    parts.clear();
-    if (source.named_week) {
-      named_days_.insert(named_days_.end(), days.begin(), days.end());
-      std::sort(named_days_.begin(), named_days_.end());
-      named_days_.erase(std::unique(named_days_.begin(), named_days_.end()), named_days_.end());
-    }
+    add_rows(source, sorter.rows(), sorter.days());
     if (failed) unreadable(source, true, reader.error());
+  }
+
+  // The log the scan read, at its turn: as read_source, from the lines taken.
+  void add_taken() {
+    ++files_read_;
+    ++files_taken_;
+    add_rows(*taken_->source, taken_->rows, taken_->sorter.days());
   }
 
   void unreadable(const log_source& source, bool opened, int error) {
@@ -349,12 +551,13 @@ class history_reader {
     }
   }
 
-  // The rows, from the newest week with lines (or a log that could not be
+// The rows, from the newest week with lines (or a log that could not be
   // read) to the oldest, and the stations new in each.
   week_history gather() {
     week_history history;
     history.unreadable = std::move(unreadable_);
     history.files_read = files_read_;
+    history.files_taken = files_taken_;
     auto shown = [](const week_total& total) { return total.row.lines > 0 || total.unreadable; };
     std::optional<calendar_date> first, last;
     for (const auto& [week, total] : weeks_) {
@@ -400,18 +603,39 @@ class history_reader {
   const settings& config_;
   calendar_date today_;
   const edge::clock_source& clock_;
+  std::vector<log_source> sources_;
+  std::vector<const log_source*> order_;  // the logs read, in their order
+  bool have_window_ = false;
+  std::unique_ptr<taken_log> taken_;  // the lines of the scan's log; null when none
   day_range window_;
   std::map<calendar_date, week_total> weeks_;  // by Sunday
   std::vector<calendar_date> named_days_;      // ascending
   std::vector<unreadable_log> unreadable_;
   int64_t files_read_ = 0;
+  int64_t files_taken_ = 0;
 };
-
-}  // namespace
 
 week_history read_week_history(const settings& config, calendar_date today,
                                const edge::clock_source& clock) {
   return history_reader(config, today, clock).read();
+}
+
+week_history_reader::week_history_reader(const settings& config, calendar_date today,
+                                         const edge::clock_source& clock)
+    : config_(config), today_(today), clock_(clock),
+      reader_(std::make_unique<history_reader>(config, today, clock)) {}
+
+week_history_reader::~week_history_reader() = default;
+
+line_listener* week_history_reader::listen_to(const std::string& path) {
+  return reader_->listen_to(path);
+}
+
+void week_history_reader::scan_done() { reader_->scan_done(); }
+
+week_history week_history_reader::read() {
+  if (!reader_->taken_holds()) reader_ = std::make_unique<history_reader>(config_, today_, clock_);
+  return reader_->read();
 }
 
 }  // namespace morvek

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@
 #include "edge/clock.h"
 #include "platform.h"
 #include "scan/bbs_weeks.h"
+#include "scan/log_line.h"
 #include "state.h"
 
 namespace morvek {
@@ -73,6 +75,7 @@ struct week_history {
   int64_t stations = 0;  // distinct stations of all the weeks
   int64_t lines = 0;     // lines counted in all the weeks
   int64_t files_read = 0;
+  int64_t files_taken = 0;  // of files_read, those whose lines the scan read (week_history_reader)
 
   // The rows alone, newest first, as the numbers as data hold them.
   std::vector<history_row> rows() const;
@@ -84,6 +87,39 @@ struct week_history {
 // log it cannot read.
 week_history read_week_history(const settings& config, calendar_date today,
                                const edge::clock_source& clock);
+
+class history_reader;
+
+// The same history, begun before the run's scan so that the log the scan
+// reads first is read once: its lines are taken as the scan's handler
+// reads and decodes them, and go to the history's own tables as when the
+// history reads the file. The other logs are read by read(). When the log
+// or the folder has changed by then, or the scan did not read the log, the
+// history reads every log itself: read() gives what read_week_history
+// gives.
+class week_history_reader {
+ public:
+  week_history_reader(const settings& config, calendar_date today,
+                      const edge::clock_source& clock);
+  ~week_history_reader();
+  week_history_reader(const week_history_reader&) = delete;
+  week_history_reader& operator=(const week_history_reader&) = delete;
+
+  // The listener for the scan's handler, when the scan reads first the log
+  // at `path`; null when the history has to read that log itself (it is
+  // none of the history's, or of the older names beside files of the BBS's
+  // week names, whose days are known only once they are read).
+  line_listener* listen_to(const std::string& path);
+  // The scan is done: the tables of the lines taken go, their rows stay.
+  void scan_done();
+  week_history read();
+
+ private:
+  const settings& config_;
+  calendar_date today_;
+  const edge::clock_source& clock_;
+  std::unique_ptr<history_reader> reader_;
+};
 
 // "YYYY-MM-DD" of a date.
 std::string iso_date(calendar_date date);

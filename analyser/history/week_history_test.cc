@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "console/test_console.h"
 #include "scan/log_files.h"
 #include "scan/log_names.h"
@@ -444,6 +446,268 @@ TEST(WeekHistory, TwoNamesOfOneFileCountOnce) {
   EXPECT_EQ(history.weeks[0].row.lines, 3);
   EXPECT_EQ(history.weeks[0].row.files, std::vector<std::string>{"fbblog26.51"});
   EXPECT_EQ(history.files_read, 1);
+}
+
+
+// The history as text, every member of it, to tell two histories apart.
+std::string described(const week_history& history) {
+  std::string text;
+  auto names = [](const std::vector<std::string>& list) {
+    std::string joined;
+    for (const std::string& name : list) joined += name + ",";
+    return joined;
+  };
+  for (const history_week& week : history.weeks) {
+    const history_row& r = week.row;
+    text += std::to_string(week.days.first) + "-" + std::to_string(week.days.last) + " " + r.week +
+            " " + std::to_string(r.number) + " " + r.last_day + " " +
+            (r.in_progress ? "now " : "") + std::to_string(r.lines) + " [" + names(r.files) +
+            "] [" + names(r.unreadable) + "] ports";
+    for (int64_t count : r.connections) text += " " + std::to_string(count);
+    for (int64_t value : {r.stations, r.new_stations, r.messages_written, r.messages_read,
+                          r.messages_killed, r.forwarded_in, r.forwarded_out, r.downloads,
+                          r.uploads})
+      text += " " + std::to_string(value);
+    text += "\n";
+  }
+  for (const unreadable_log& log : history.unreadable)
+    text += "unreadable " + log.name + " " + log.path + " " + log.reason +
+            (log.opened ? " opened\n" : "\n");
+  text += "stations " + std::to_string(history.stations) + " lines " +
+          std::to_string(history.lines) + " files " + std::to_string(history.files_read) + "\n";
+  return text;
+}
+
+// The history begun before a run's scan takes the lines of the log the scan
+// reads first as the scan reads them (decoded once, for both), and is the
+// history that reads every log itself: the same rows, files and stations,
+// whichever logs the scan reads and however the weeks lie in them. Each case
+// is a folder, a command line and yesterday's date; the scan is the run's
+// own (choose_log_files, scan_logs), and `taken` says whether the scan's log
+// can be taken so.
+TEST(WeekHistory, TheLinesOfTheScansLogTakenAsTheScanReadsThemGiveTheSameHistory) {
+  time_zone utc("UTC");
+  fixed_clock clock(0);
+  struct history_case {
+    const char* what;
+    std::vector<std::string> args;
+    calendar_date yesterday;
+    std::function<void(log_folder&)> make;
+    int taken;
+    std::function<void(log_folder&)> after_scan = nullptr;
+  } cases[] = {
+      {"a week of the BBS's names, /T",
+       {"/T"},
+       20261227,
+       [](log_folder& f) {
+         f.write("fbblog26.50", joined({visit("1213", "1000", 1, 'A', "QA1AAA", "MR 1"),
+                                        visit("1219", "2300", 2, 'B', "QB2BBB", "MK 2")}),
+                 "2026-12-19");
+         f.write("fbblog26.51", joined({visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                                        visit("1222", "1000", 2, 'B', "qc3ccc", "MS 2P QB2BBB @ [100] S:x"),
+                                        visit("1226", "2359", 3, 'C', "QA1SYS", "YD F.ZIP"),
+                                        visit("1227", "0100", 1, 'A', "QD4DDD", "MR 3")}),
+                 "2026-12-27");
+       },
+       1},
+      {"/F against /T: an earlier week",
+       {"/T", "/F", "50"},
+       20261227,
+       [](log_folder& f) {
+         f.write("fbblog26.50", joined({visit("1213", "1000", 1, 'A', "QA1AAA", "MR 1"),
+                                        visit("1219", "2300", 2, 'B', "QB2BBB", "MK 2")}),
+                 "2026-12-19");
+         f.write("fbblog26.51", visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"), "2026-12-27");
+       },
+       1},
+      {"the week split over two files at the new year",
+       {"/T"},
+       20270103,
+       [](log_folder& f) {
+         f.write("fbblog26.51", visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"), "2026-12-26");
+         // A station connected in the first file whose lines go on in the
+         // second: each file's lines are tables of their own.
+         f.write("fbblog26.52", joined({visit("1227", "1000", 1, 'A', "QA1AAA", "MR 1"),
+                                        {line("1231", "2359", 4, "CB QE5EEE")}}),
+                 "2026-12-31");
+         f.write("fbblog27.52", joined({{line("0101", "0001", 4, "MR 9")},
+                                        visit("0102", "1000", 2, 'B', "QB2BBB", "MR 2")}),
+                 "2027-01-02");
+       },
+       1},
+      {"a file holding days of two weeks",
+       {"/T"},
+       20290114,
+       [](log_folder& f) {
+         f.write("fbblog28.01", visit("1231", "2300", 2, 'B', "QC3CCC", "MR 3"), "2028-12-31");
+         f.write("fbblog29.01", joined({visit("0101", "0100", 1, 'A', "qa1aaa", "MK 3"),
+                                        visit("0106", "2200", 2, 'B', "QC3CCC", "MR 1"),
+                                        visit("0107", "0800", 3, 'C', "QD4DDD", "YU UP.TXT"),
+                                        visit("0113", "2300", 1, 'A', "QA1AAA", "MR 2")}),
+                 "2029-01-13");
+       },
+       1},
+      {"a name without a year over two weeks, /T /F",
+       {"/T", "/F", "51"},
+       20261226,
+       [](log_folder& f) {
+         f.write("MORVEK.51", joined({visit("1215", "1000", 1, 'A', "QA1AAA", "MR 1"),
+                                      visit("1219", "2300", 2, 'B', "QB2BBB", "MK 2"),
+                                      visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                                      visit("1221", "0900", 3, 'C', "QC3CCC", "MR 1"),
+                                      {"garbage", line("0231", "1000", 1, "MR 1")}}),
+                 "2026-12-21");
+       },
+       1},
+      {"a name without a year, /T",
+       {"/T"},
+       20261226,
+       [](log_folder& f) {
+         f.write("FBBLOG.51", joined({visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                                      visit("1221", "0900", 3, 'C', "QC3CCC", "MR 1")}),
+                 "2026-12-21");
+         f.write("FBBLOG.50", visit("1214", "0000", 1, 'A', "QA1AAA", "MR 1"), "2026-12-14");
+       },
+       1},
+      {"a name without a year beside the BBS's names: read by the history",
+       {"/T", "/F", "51"},
+       20261226,
+       [](log_folder& f) {
+         f.write("MORVEK.51", joined({visit("1219", "2300", 2, 'B', "QB2BBB", "MK 2"),
+                                      visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1")}),
+                 "2026-12-21");
+         f.write("fbblog26.51", visit("1220", "0100", 3, 'C', "QC3CCC", "MR 1"), "2026-12-21");
+       },
+       0},
+      {"daily, yesterday's file",
+       {},
+       20261222,
+       [](log_folder& f) {
+         f.write("fbblog26.50", visit("1213", "1000", 1, 'A', "QA1AAA", "MR 1"), "2026-12-19");
+         f.write("fbblog26.51", joined({visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                                        visit("1222", "1000", 2, 'B', "QB2BBB", "MR 2")}),
+                 "2026-12-22");
+       },
+       1},
+      {"a log that cannot be read beside the scan's",
+       {"/T"},
+       20261227,
+       [](log_folder& f) {
+         f.write("fbblog26.49", visit("1206", "1000", 1, 'A', "QB2BBB", "MR 1"), "2026-12-12");
+         ASSERT_EQ(::symlink("/proc/self/mem", f.path("fbblog26.50").c_str()), 0);
+         f.write("fbblog26.51", joined({visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                                        visit("1222", "1000", 2, 'B', "QB2BBB", "MR 2")}),
+                 "2026-12-26");
+       },
+       1},
+      {"the scan's log grown after the scan: read again",
+       {"/T"},
+       20261227,
+       [](log_folder& f) {
+         f.write("fbblog26.51", joined({visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                                        visit("1222", "1000", 2, 'B', "QB2BBB", "MR 2")}),
+                 "2026-12-26");
+       },
+       0,
+       [](log_folder& f) {
+         f.write("fbblog26.51", joined({visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                                        visit("1222", "1000", 2, 'B', "QB2BBB", "MR 2"),
+                                        visit("1223", "1000", 3, 'C', "QC3CCC", "MR 2")}),
+                 "2026-12-26");
+       }},
+      {"a log added to the folder after the scan: read again",
+       {"/T"},
+       20261227,
+       [](log_folder& f) {
+         f.write("fbblog26.51", joined({visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                                        visit("1222", "1000", 2, 'B', "QB2BBB", "MR 2")}),
+                 "2026-12-26");
+       },
+       0,
+       [](log_folder& f) {
+         f.write("fbblog26.50", visit("1213", "1000", 1, 'A', "QA1AAA", "MR 1"), "2026-12-19");
+       }},
+  };
+  for (const history_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_folder folder;
+    c.make(folder);
+    run_state state;
+    state.config = three_ports(folder.log_dir());
+    run_options& options = state.options;
+    parse_command_line(c.args, options);
+    options.hide_progress = true;
+    options.yesterday = c.yesterday;
+    options.yesterday_mmdd = std::to_string(c.yesterday % 10000 + 10000).substr(1);
+    options.yesterday_yy = std::to_string(c.yesterday / 10000 % 100 + 100).substr(1);
+    const std::string& log_dir = state.config.log_dir;
+    choose_log_files(options, log_dir, list_log_candidates(log_dir));
+    const calendar_date today = add_days(c.yesterday, 1);
+
+    week_history_reader reader(state.config, today, clock);
+    {
+      test_console screen;
+      table_events events(state);
+      log_line_handler handler(state, screen, clock, events);
+      const std::string& first =
+          options.week_log_names.empty() ? options.first_log_name : options.week_log_names.front();
+      handler.set_listener(reader.listen_to(log_dir + first));
+      ASSERT_NO_THROW(scan_logs(state, screen, handler));
+    }
+    reader.scan_done();
+    if (c.after_scan) c.after_scan(folder);
+    const week_history taken = reader.read();
+    const week_history plain = read_week_history(state.config, today, clock);
+    EXPECT_EQ(described(taken), described(plain));
+    EXPECT_EQ(taken.files_taken, c.taken);
+    EXPECT_EQ(plain.files_taken, 0);
+    EXPECT_GT(plain.lines, 0);
+  }
+}
+
+// The rows are the week's numbers as the scan's own tables give them: a
+// week that one file holds whole, counted by a scan of that week alone.
+TEST(WeekHistory, ARowIsWhatTheScanOfItsWeekCounts) {
+  time_zone utc("UTC");
+  fixed_clock clock(0);
+  log_folder folder;
+  folder.write("fbblog26.51",
+               joined({visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"),
+                       visit("1221", "1000", 2, 'B', "qc3ccc", "MS 2P QB2BBB @ [100] S:x"),
+                       visit("1222", "1000", 2, 'B', "QC3CCC", "MW 7B F:X T:ALL@WW [10] S:y"),
+                       visit("1223", "2359", 3, 'C', "QA1SYS", "YD F.ZIP"),
+                       visit("1224", "2359", 4, 'D', "QE5EEE", "MK 4"),
+                       visit("1225", "0800", 3, 'C', "QD4DDD", "YU UP.TXT"),
+                       visit("1226", "0100", 1, 'A', "QA1AAA", "MR 3")}),
+               "2026-12-26");
+  run_state state;
+  state.config = three_ports(folder.log_dir());
+  state.options.weekly_mode = true;
+  state.options.hide_progress = true;
+  state.options.week_first = 20261220;
+  state.options.week_last = 20261226;
+  state.options.week_log_names = {"fbblog26.51"};
+  {
+    test_console screen;
+    table_events events(state);
+    log_line_handler handler(state, screen, clock, events);
+    scan_logs(state, screen, handler);
+  }
+  const history_row scanned = week_history_row(state);
+  const week_history history = read_week_history(state.config, 20261227, clock);
+  ASSERT_EQ(history.weeks.size(), 1u);
+  const history_row& row = history.weeks[0].row;
+  EXPECT_EQ(row.lines, scanned.lines);
+  EXPECT_EQ(row.connections, scanned.connections);
+  EXPECT_EQ(row.stations, scanned.stations);
+  EXPECT_EQ(row.stations, 4);  // QA1AAA, QC3CCC, QE5EEE, QD4DDD; QA1SYS excluded
+  EXPECT_EQ(row.messages_written, scanned.messages_written);
+  EXPECT_EQ(row.messages_read, scanned.messages_read);
+  EXPECT_EQ(row.messages_killed, scanned.messages_killed);
+  EXPECT_EQ(row.forwarded_in, scanned.forwarded_in);
+  EXPECT_EQ(row.forwarded_out, scanned.forwarded_out);
+  EXPECT_EQ(row.downloads, scanned.downloads);
+  EXPECT_EQ(row.uploads, scanned.uploads);
 }
 
 }  // namespace

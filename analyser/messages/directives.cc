@@ -1,8 +1,10 @@
 #include "messages/directives.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -245,6 +247,12 @@ struct directive_type {
   // file_at_path: what the file is called in a warning, and its text.
   const char* file_noun;
   std::string (*file_text)(directive_run&, const directive&);
+  // file_at_path, for a text too large to be held whole: what comes before
+  // it (what may fail or warn before the file is made, as for the others),
+  // then the text made in pieces into `out`, each handed to `drain` once
+  // `out` holds `piece` bytes or more; null for the others.
+  void (*file_pieces)(directive_run&, const directive&, std::string& out, std::size_t piece,
+                      const std::function<void(std::string&)>& drain) = nullptr;
 };
 
 struct directive {
@@ -258,6 +266,11 @@ struct directive {
   std::string doubt;
 };
 
+// The day the history ends at the latest: today.
+calendar_date history_today(const run_state& state) {
+  return is_valid_date(state.options.yesterday) ? add_days(state.options.yesterday, 1) : 0;
+}
+
 // The directives of a run, while they are carried out.
 struct directive_run {
   run_state& state;
@@ -269,6 +282,7 @@ struct directive_run {
   // when there is none.
   std::string history_path, activity_path;
   std::optional<week_history> weeks;
+  week_history_reader* reader = nullptr;  // the history begun before the scan; null: none
 
   const station_records& station(std::string_view callsign) {
     return index.get(state.tables).find(callsign);
@@ -278,9 +292,8 @@ struct directive_run {
   // read is told on standard error once.
   const week_history& history() {
     if (weeks) return *weeks;
-    const calendar_date today =
-        is_valid_date(state.options.yesterday) ? add_days(state.options.yesterday, 1) : 0;
-    weeks = read_week_history(state.config, today, clock);
+    weeks = reader != nullptr ? reader->read()
+                              : read_week_history(state.config, history_today(state), clock);
     if (warnings != nullptr) {
       for (const unreadable_log& log : weeks->unreadable)
         warnings->print(strprintf(
@@ -311,11 +324,37 @@ std::string history_text(directive_run& run, const directive& d) {
 }
 
 // The period's numbers, with the rows of the weeks when the run writes
-// their history too.
-std::string data_text(directive_run& run, const directive& d) {
-  if (run.history_path.empty()) return week_data_json(run.state, {d.show_flag != 0, nullptr});
-  const std::vector<history_row> rows = run.history().rows();
-  return week_data_json(run.state, {d.show_flag != 0, &rows});
+// their history too, made in pieces (a document of a few hundred bytes a
+// station). The history, and its warnings, come before the file is made.
+void data_pieces(directive_run& run, const directive& d, std::string& out, std::size_t piece,
+                 const std::function<void(std::string&)>& drain) {
+  std::vector<history_row> rows;
+  if (!run.history_path.empty()) rows = run.history().rows();
+  write_week_data_json(run.state, {d.show_flag != 0, run.history_path.empty() ? nullptr : &rows},
+                       out, piece, drain);
+}
+
+// A file at a path whose text is made in pieces: as write_page writes a
+// whole text (replace_file: into a file beside it, put in its place once
+// complete), here in pieces of 256 KiB as they are made.
+void write_file_in_pieces(directive_run& run, const directive& d) {
+  const std::string& path = d.title;
+  constexpr std::size_t piece = 256 * 1024;
+  std::string out;
+  out.reserve(piece + 4096);
+  bool created = false;
+  edge::output_file file(0);
+  auto drain = [&](std::string& text) {
+    if (!created) {
+      if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
+      created = true;
+    }
+    file.write(text.data(), text.size());
+    text.clear();
+  };
+  d.type->file_pieces(run, d, out, piece, drain);
+  drain(out);
+  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
 }
 
 // The directive words. A directive that writes a file at the path that
@@ -331,7 +370,7 @@ const directive_type directive_types[] = {
     {"STORICO", directive_kind::file_at_path, call_role::everyone,
      "needs the path of the history page", "history page", history_text},
     {"DATI", directive_kind::file_at_path, call_role::everyone,
-     "needs the path of the data file", "data file", data_text},
+     "needs the path of the data file", "data file", nullptr, data_pieces},
 };
 
 const directive_type* directive_type_of(std::string_view word) {
@@ -571,7 +610,8 @@ void run_directives(run_state& state, const clock_source& clock,
 }
 
 void run_directives(run_state& state, const clock_source& clock, shared_station_index& index,
-                    const import_lock_context& import_lock, edge::console* warnings) {
+                    const import_lock_context& import_lock, edge::console* warnings,
+                    week_history_reader* history) {
   const settings& config = state.config;
   const std::vector<directive> lines = read_directives(config);
   if (warnings != nullptr)
@@ -581,7 +621,7 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
   // that order too, but go to the BBS only when every file is written, so
   // that a run that fails posts nothing and the run that follows the repair
   // posts each message once.
-  directive_run run{state, clock, index, warnings, {}, {}, {}};
+  directive_run run{state, clock, index, warnings, {}, {}, {}, history};
   for (const directive& d : lines) {
     if (d.type == nullptr || d.type->kind != directive_kind::file_at_path) continue;
     if (d.type->file_text == history_text && run.history_path.empty()) run.history_path = d.title;
@@ -611,7 +651,10 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
         break;
       case directive_kind::file_at_path:
         // The path stands where the others have their title, taken whole.
-        write_page(d.title, d.type->file_text(run, d));
+        if (d.type->file_pieces != nullptr)
+          write_file_in_pieces(run, d);
+        else
+          write_page(d.title, d.type->file_text(run, d));
         break;
     }
     if (first_message == nullptr && (d.type->kind == directive_kind::bulletin ||
@@ -620,6 +663,20 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
   }
   if (first_message != nullptr)
     post_messages(config, messages, first_message->type->kind, import_lock);
+}
+
+std::unique_ptr<week_history_reader> history_for_directives(const run_state& state,
+                                                            const clock_source& clock) {
+  std::vector<directive> lines;
+  try {
+    lines = read_directives(state.config);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  for (const directive& d : lines)
+    if (d.type != nullptr && d.type->file_text == history_text)
+      return std::make_unique<week_history_reader>(state.config, history_today(state), clock);
+  return nullptr;
 }
 
 std::vector<std::string> check_directive_lines(const settings& config) {

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "edge/clock.h"
+#include "history/week_history.h"
 #include "messages/import_lock.h"
 #include "messages/user_message.h"
 #include "state.h"
@@ -46,10 +47,20 @@ class shared_station_index {
   std::unique_ptr<station_index> index_;
 };
 
-// The same two, with the index shared between them.
+// The same two, with the index shared between them; the history of the
+// weeks from `history` when given (begun before the scan, see
+// history_for_directives).
 void write_user_logs(run_state& state, console& screen, shared_station_index& index);
 void run_directives(run_state& state, const edge::clock_source& clock, shared_station_index& index,
-                    const import_lock_context& import_lock, edge::console* warnings = nullptr);
+                    const import_lock_context& import_lock, edge::console* warnings = nullptr,
+                    week_history_reader* history = nullptr);
+
+// The history of the weeks begun before the scan, when a directive line
+// (STORICO) will want it, so that it takes the lines of the log that the
+// scan reads; null when none will, or when the lines would fail to decode
+// (the run then fails before it wants a history).
+std::unique_ptr<week_history_reader> history_for_directives(const run_state& state,
+                                                            const edge::clock_source& clock);
 
 // The check of /C: decodes the directive lines as run_directives does and
 // throws fatal_error at the first bad one, carrying out none. The warning

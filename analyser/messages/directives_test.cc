@@ -564,6 +564,10 @@ TEST_F(Directives, AFileThatCannotBeWrittenPostsNothing) {
       {"1 ALL    DATI www/settimana.json\n", [] { fs::remove_all("www"); },
        [] { fs::create_directory("www"); }, write_error_message("www/settimana.json"),
        "cannot create a file in www: No such file or directory"},
+      // Written in pieces, in place on a device.
+      {"1 ALL    DATI settimana.json\n", [] { fs::create_symlink("/dev/full", "settimana.json"); },
+       [] { fs::remove("settimana.json"); }, write_error_message("settimana.json"),
+       "writing /dev/full: No space left on device"},
   };
   for (const auto& c : cases) {
     fs::remove("MAIL.IN");

@@ -151,7 +151,8 @@ void table_events::record_pg_use(std::string_view rest) {
 log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
                                    scan_events& events)
     : state_(state), screen_(screen), clock_(clock), events_(events),
-      tables_(dynamic_cast<table_events*>(&events)), detail_(events.week_detail_counter()) {
+      tables_(dynamic_cast<table_events*>(&events)), detail_(events.week_detail_counter()),
+      every_message_(tables_ == nullptr && events.reads_every_message()) {
   for (int port = 0; port < port_count; ++port)
     hidden_ports_[port] = is_hidden_port_name(state.config.port_names[port]);
 }
@@ -174,6 +175,7 @@ void log_line_handler::set_line_mmdd(const log_fields& fields) {
 }
 
 void log_line_handler::set_period(const line_period& period) {
+  if (listener_ != nullptr) listener_->period_set();
   period_ = period;
   period_yy_.clear();
   append_two_digits(period_yy_, static_cast<int32_t>(period.year % 100));
@@ -202,8 +204,13 @@ void log_line_handler::handle_log_line(std::string_view line) { handle_log_line(
 
 void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul) {
   log_fields fields;
-  if (!(may_hold_nul ? decode_log_line(line, fields) : decode_line_without_nul(line, fields)))
-    return;
+  const bool decoded =
+      may_hold_nul ? decode_log_line(line, fields) : decode_line_without_nul(line, fields);
+  if (listener_ != nullptr) listener_->line_read(line, decoded ? &fields : nullptr);
+  if (decoded) handle_decoded_line(fields);
+}
+
+void log_line_handler::handle_decoded_line(const log_fields& fields) {
   set_line_mmdd(fields);
 
   // The period: channels up to 51, and only yesterday unless weekly (or
@@ -292,7 +299,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       // The rest is cut at the line's first NUL already. The statistics
       // tables and the week in depth read the size and class of the kinds
       // that move a message only; for theirs the others need no reading.
-      if (tables_ == nullptr || moves_a_message(x))
+      if (every_message_ || moves_a_message(x))
         parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
       else
         message = message_details{};

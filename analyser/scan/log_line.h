@@ -42,6 +42,23 @@ class scan_events {
   // The counter of the week in depth, which the line handler gives the
   // counted lines it has to see, after the events above; none when null.
   virtual detail_counter* week_detail_counter() { return nullptr; }
+  // Whether the events want the size and class of every message line; the
+  // statistics tables read them of the kinds that move a message only, and
+  // so do events that say false here.
+  virtual bool reads_every_message() const { return true; }
+};
+
+// A second reader of the lines a handler is given: the history of the weeks
+// counts the lines of the log the scan reads into tables of its own as the
+// scan reads them, so that the log is read and decoded once.
+class line_listener {
+ public:
+  virtual ~line_listener() = default;
+  // set_period was called: the scan begins a file.
+  virtual void period_set() = 0;
+  // Every line given to the handler, before it is looked at further, with
+  // its fields when it decodes (null when it does not).
+  virtual void line_read(std::string_view line, const log_fields* fields) = 0;
 };
 
 // The events into the statistics tables of `state`.
@@ -90,9 +107,15 @@ class log_line_handler {
   // `may_hold_nul` is false.
   void handle_log_line(std::string_view line, bool may_hold_nul);
 
+  // What handle_log_line does with a line once it is decoded.
+  void handle_decoded_line(const log_fields& fields);
+
   // The period of the lines that follow, until the next call; by the
   // options until the first.
   void set_period(const line_period& period);
+
+  // The listener of the lines from now on; none when null.
+  void set_listener(line_listener* listener) { listener_ = listener; }
 
  private:
   void set_line_mmdd(const log_fields& fields);
@@ -131,6 +154,8 @@ class log_line_handler {
   std::string period_yy_;        // "%02d" of period_.year
   bool line_in_period_ = false;  // by date: the day of line_mmdd counts
   detail_counter* detail_;  // null: nothing counted in depth
+  bool every_message_;       // the events read every message line's size and class
+  line_listener* listener_ = nullptr;
 };
 
 }  // namespace morvek
