@@ -331,7 +331,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
     }
     case 'Y':  // YAPP
       if (x == 'D') {
-        download_event(fields.rest, entry);
+        download_event(fields.channel, fields.rest, entry);
         ++totals.downloads_yapp;
         user_event(entry, 'D', state_.message.message_size);
       } else if (x == 'U') {
@@ -359,7 +359,7 @@ void log_line_handler::dispatch_long_code(const log_fields& fields, std::string_
     case file_transfer::download_modem: ++totals.downloads_modem; break;
     case file_transfer::upload_modem: ++totals.uploads_modem; break;
   }
-  if (is_download(transfer)) download_event(fields.rest, entry);
+  if (is_download(transfer)) download_event(fields.channel, fields.rest, entry);
 }
 
 }  // namespace morvek

@@ -75,6 +75,11 @@ class table_events final : public scan_events {
   }
   void record_pg_use(std::string_view rest) override;
   detail_counter* week_detail_counter() override { return &detail_; }
+  // record_download of a line of `channel` (-1 for none), whose entry
+  // `entry` is: the cache keeps the last station of each channel.
+  void record_download(int32_t channel, std::string_view rest, std::string_view entry) {
+    downloads_.record_download(state_.tables, rest, entry, channel);
+  }
 
  private:
   run_state& state_;
@@ -131,9 +136,9 @@ class log_line_handler {
     else
       events_.update_user_stats(entry, kind, size);
   }
-  void download_event(std::string_view rest, std::string_view entry) {
+  void download_event(int32_t channel, std::string_view rest, std::string_view entry) {
     if (tables_ != nullptr)
-      tables_->record_download(rest, entry);
+      tables_->record_download(channel, rest, entry);
     else
       events_.record_download(rest, entry);
   }

@@ -173,54 +173,71 @@ std::size_t download_cache::station_number(std::string_view callsign) {
 // is no_file when the name is too short to count.
 const download_cache::path_slot& download_cache::file_of(statistics_tables& tables,
                                                          std::string_view path_text) {
+  if (path_text.empty() || path_text.size() > kept_path) {
+    count_file(tables, path_text, long_path_);
+    return long_path_;
+  }
   path_slot& slot = paths_[text_hash(path_text) & (path_slots - 1)];
-  if (slot.used && slot.path == path_text) {
+  if (slot.size == path_text.size() &&
+      std::memcmp(slot.path, path_text.data(), path_text.size()) == 0) {
     if (slot.file_position != no_file) ++tables.file_list[slot.file_position].downloads;
     return slot;
   }
-  slot.used = true;
-  slot.path.assign(path_text.data(), path_text.size());
-  slot.file_position = no_file;
+  slot.size = static_cast<uint32_t>(path_text.size());
+  std::memcpy(slot.path, path_text.data(), path_text.size());
+  count_file(tables, path_text, slot);
+  return slot;
+}
 
+// The file of `path_text` into `slot`, its record counted or made.
+void download_cache::count_file(statistics_tables& tables, std::string_view path_text,
+                                path_slot& slot) {
+  slot.file_position = no_file;
   const dos_file_name file = split_dos_path(path_text);
-  if (file.name.size() < shortest_name) return slot;
-  slot.file_name = file.name + file.extension;
-  slot.file_name.resize(key_width, ' ');
-  std::string file_key = folded(slot.file_name);
+  if (file.name.size() < shortest_name) return;
+  std::string file_name = file.name + file.extension;
+  file_name.resize(key_width, ' ');
+  std::memcpy(slot.file_name, file_name.data(), key_width);
+  std::string file_key = folded(file_name);
   auto found = tables.file_index.find(file_key);
   if (found != tables.file_index.end()) {
-    slot.file_position = found->second;
+    slot.file_position = static_cast<uint32_t>(found->second);
     ++tables.file_list[found->second].downloads;
   } else {
-    slot.file_position = tables.file_list.size();
-    tables.file_list.push_back(file_record{slot.file_name, 1});
+    slot.file_position = static_cast<uint32_t>(tables.file_list.size());
+    tables.file_list.push_back(file_record{std::move(file_name), 1});
     tables.file_index.emplace(std::move(file_key), slot.file_position);
   }
-  return slot;
 }
 
 // The number of the station of `entry` (its callsign compared ignoring
 // case, whatever the port); false when the entry names none.
-bool download_cache::station_of(std::string_view entry, std::size_t& station) {
+// `channel` is -1 for none.
+bool download_cache::station_of(std::string_view entry, int32_t channel, std::size_t& station) {
   uint64_t text = 0;
-  const bool packable = !entry.empty() && entry.size() <= sizeof text;
-  entry_slot* slot = nullptr;
-  if (packable) {
-    std::memcpy(&text, entry.data(), entry.size());
-    slot = &entries_[mixed(text + entry.size()) & (entry_slots - 1)];
-    if (slot->size == entry.size() && slot->text == text) {
-      station = slot->station;
-      return true;
-    }
+  if (entry.empty() || entry.size() > sizeof text) {
+    station_entry scanned;
+    if (!scan_station_entry(entry, scanned)) return false;
+    station = station_number(scanned.callsign);
+    return true;
   }
-  station_entry scanned;
-  if (!scan_station_entry(entry, scanned)) return false;
-  station = station_number(scanned.callsign);
-  if (slot != nullptr) {
-    slot->text = text;
-    slot->size = static_cast<uint32_t>(entry.size());
-    slot->station = static_cast<uint32_t>(station);
+  std::memcpy(&text, entry.data(), entry.size());
+  const uint32_t size = static_cast<uint32_t>(entry.size());
+  entry_slot* on_channel =
+      channel >= 0 && channel < channel_count ? &channels_[static_cast<std::size_t>(channel)]
+                                              : nullptr;
+  if (on_channel != nullptr && on_channel->size == size && on_channel->text == text) {
+    station = on_channel->station;
+    return true;
   }
+  entry_slot& slot = entries_[mixed(text + entry.size()) & (entry_slots - 1)];
+  if (slot.size != size || slot.text != text) {
+    station_entry scanned;
+    if (!scan_station_entry(entry, scanned)) return false;
+    slot = entry_slot{text, size, static_cast<uint32_t>(station_number(scanned.callsign))};
+  }
+  station = slot.station;
+  if (on_channel != nullptr) *on_channel = slot;
   return true;
 }
 
@@ -251,6 +268,11 @@ void download_cache::add_record(const record_slot& record) {
 
 void download_cache::record_download(statistics_tables& tables, std::string_view path_text,
                                      std::string_view entry) {
+  record_download(tables, path_text, entry, -1);
+}
+
+void download_cache::record_download(statistics_tables& tables, std::string_view path_text,
+                                     std::string_view entry, int32_t channel) {
   // Records that the plain record_download made since are learnt first.
   for (std::size_t i = record_count_; i < tables.download_list.size(); ++i) {
     const download_record& record = tables.download_list[i];
@@ -263,7 +285,7 @@ void download_cache::record_download(statistics_tables& tables, std::string_view
   const path_slot& file = file_of(tables, path_text);
   if (file.file_position == no_file) return;
   std::size_t station;
-  if (!station_of(entry, station)) return;
+  if (!station_of(entry, channel, station)) return;
   if (uint32_t* position = find_record(station, file.file_position)) {
     ++tables.download_list[*position].downloads;
     return;
@@ -272,7 +294,8 @@ void download_cache::record_download(statistics_tables& tables, std::string_view
   // them.
   station_entry scanned;
   scan_station_entry(entry, scanned);
-  tables.download_list.push_back(download_record{std::string(scanned.callsign), file.file_name, 1});
+  tables.download_list.push_back(download_record{
+      std::string(scanned.callsign), std::string(file.file_name, key_width), 1});
   add_record(record_slot{static_cast<uint32_t>(station + 1),
                          static_cast<uint32_t>(file.file_position),
                          static_cast<uint32_t>(tables.download_list.size() - 1)});

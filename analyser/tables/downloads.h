@@ -1,6 +1,7 @@
 // Downloads per station and file, and per file over all stations.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,15 +37,27 @@ class download_cache {
   // record_download through the cache: the same counts, in the same lists.
   void record_download(statistics_tables& tables, std::string_view path_text,
                        std::string_view entry);
+  // The same for a download on `channel`, whose entry `entry` is: the
+  // station that the channel's last download was counted for is looked at
+  // first, in a small array.
+  void record_download(statistics_tables& tables, std::string_view path_text,
+                       std::string_view entry, int32_t channel);
 
  private:
-  static constexpr std::size_t no_file = SIZE_MAX;  // a name too short to count
+  static constexpr uint32_t no_file = UINT32_MAX;  // a name too short to count
+  static constexpr std::size_t key_width = 12;     // "%-12s" of name and extension
+  static constexpr std::size_t kept_path = 104;    // the longest path a slot keeps
 
-  struct path_slot {
-    bool used = false;
-    std::string path;
-    std::string file_name;  // the key as this path spells it
-    std::size_t file_position = no_file;
+  // A path seen lately and its file, in two cache lines: the path is
+  // compared where it is kept (a slot with a std::string of the path had
+  // a second place in memory to reach for every download). A longer path
+  // is looked up every time. DownloadCache.SameListsAsThePlainLookups holds
+  // the cache to the plain lookups.
+  struct alignas(64) path_slot {
+    uint32_t size = 0;  // of the path; 0: a free slot
+    uint32_t file_position = no_file;
+    char file_name[key_width] = {};  // the key as this path spells it
+    char path[kept_path] = {};
   };
   struct entry_slot {
     uint64_t text = 0;
@@ -68,13 +81,16 @@ class download_cache {
   };
 
   const path_slot& file_of(statistics_tables& tables, std::string_view path_text);
-  bool station_of(std::string_view entry, std::size_t& station);
+  void count_file(statistics_tables& tables, std::string_view path_text, path_slot& slot);
+  bool station_of(std::string_view entry, int32_t channel, std::size_t& station);
   std::size_t station_number(std::string_view callsign);
   uint32_t* find_record(std::size_t station, std::size_t file_position);
   void add_record(const record_slot& record);
 
   std::vector<path_slot> paths_;     // by a hash of the path text
+  path_slot long_path_;              // the file of the last path too long to keep
   std::vector<entry_slot> entries_;  // by the entry's bytes
+  std::array<entry_slot, channel_count> channels_{};  // by channel, its last entry
   std::vector<station_slot> stations_;
   std::size_t station_count_ = 0;  // in stations_
   std::size_t next_number_ = 0;    // of the next station, packed or long

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,8 +129,10 @@ TEST_F(Downloads, ChannelWithoutStationCountsTheFileOnly) {
 // The download cache of the scan changes nothing: a long random run of
 // downloads through it leaves the lists that the plain lookups leave, with
 // paths and callsigns spelt in both cases, names too short to count,
-// channels without a station, and more paths than the cache holds. Plain
-// calls in between (which no scan makes) find the index brought in step.
+// channels without a station, paths too long for a slot of the cache
+// (from 104 bytes up), downloads on channels whose station changes, and
+// more paths than the cache holds. Plain calls in between (which no scan
+// makes) find the index brought in step.
 TEST(DownloadCache, SameListsAsThePlainLookups) {
   std::mt19937 random(300);
   std::vector<std::string> entries = {"", "       1", "QA1ABC 12"};
@@ -140,6 +143,12 @@ TEST(DownloadCache, SameListsAsThePlainLookups) {
     entries.push_back(call + " " + std::to_string(random() % 10));
   }
   std::vector<std::string> paths = {"", " A.ZIP", " C:\\BBS\\", " ..", " LONGFILENAME.TEXT"};
+  for (std::size_t length : {103, 104, 105, 180}) {
+    for (const char* name : {"/LONG.ZIP", "/long.zip", "/OTHER.TXT"}) {
+      std::string path = " " + std::string(length - 1 - std::strlen(name), 'd') + name;
+      paths.insert(paths.begin() + 5, path);  // among the first 200: often drawn
+    }
+  }
   for (int i = 0; i < 6000; ++i) {
     std::string name = "FILE" + std::to_string(i % 3000);
     if (i >= 3000) name = "file" + std::to_string(i % 3000);
@@ -150,14 +159,24 @@ TEST(DownloadCache, SameListsAsThePlainLookups) {
   }
   statistics_tables plain, cached;
   download_cache cache;
+  std::vector<std::size_t> on_channel(11, 0);
   for (int i = 0; i < 150000; ++i) {
     const std::string& path = paths[random() % 64 == 0 ? random() % paths.size() : random() % 200];
-    const std::string& entry = entries[random() % entries.size()];
+    // Channels -1 (none) to 9, each keeping its station for a while.
+    const int32_t channel = static_cast<int32_t>(random() % 11) - 1;
+    std::size_t& station = on_channel[static_cast<std::size_t>(channel + 1)];
+    if (random() % 8 == 0) station = random() % entries.size();
+    const std::string& entry = entries[station];
     record_download(plain, path, entry);
     if (i % 997 == 0)
       record_download(cached, path, entry);
-    else
+    else if (i % 2 == 0)
       cache.record_download(cached, path, entry);
+    else
+      cache.record_download(cached, path, entry, channel);
+    if (i % 30011 == 0) {
+      ASSERT_EQ(dump_tables(cached), dump_tables(plain)) << "download " << i;
+    }
   }
   EXPECT_EQ(dump_tables(cached), dump_tables(plain));
   EXPECT_GT(plain.download_list.size(), 1000u);
