@@ -161,7 +161,6 @@ station_totals by_callsign(const std::vector<user_record>& users,
 // and the station's (activity_charts_test holds the two ways equal).
 template <typename First, typename Second>
 station_totals grouped_totals(const std::vector<user_record>& users,
-                              const std::vector<std::size_t>& positions,
                               const callsign_groups& groups, First first, Second second,
                               bool every_station) {
   station_totals result;
@@ -169,26 +168,24 @@ station_totals grouped_totals(const std::vector<user_record>& users,
   top_keeper<int64_t (*)(const named_total&)> by_first(first_of), by_second(second_of),
       by_both(both_of);
   const auto& members = groups.members;
-  std::size_t folded_at = positions.size();  // the index of the record told, in `positions`
+  if (groups.folded) {
+    result.folded_first = users[groups.folded_first].callsign;
+    result.folded_second = users[groups.folded_second].callsign;
+  }
   constexpr std::size_t ahead = 16;  // the records are read in callsign order, all over the table
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const std::size_t start = groups.starts[g], end = groups.starts[g + 1];
     if (start + ahead < members.size()) {
-      const char* record = reinterpret_cast<const char*>(&users[positions[members[start + ahead]]]);
+      const char* record = reinterpret_cast<const char*>(&users[members[start + ahead]]);
       prefetch_record(record);
       prefetch_record(record + 64);
     }
-    const user_record& head = users[positions[members[start]]];
+    const user_record& head = users[members[start]];
     named_total total{head.callsign, 0, 0};
     for (std::size_t i = start; i < end; ++i) {
-      const user_record& user = users[positions[members[i]]];
+      const user_record& user = users[members[i]];
       total.first += first(user);
       total.second += second(user);
-      if (i > start && members[i] < folded_at && user.callsign != head.callsign) {
-        folded_at = members[i];
-        result.folded_first = head.callsign;
-        result.folded_second = user.callsign;
-      }
     }
     by_first.offer(total);
     by_second.offer(total);
@@ -207,10 +204,10 @@ template <typename First, typename Second>
 station_totals station_sums(const std::vector<user_record>& users,
                             const std::vector<std::size_t>& positions, const callsign_groups* made,
                             First first, Second second, bool every_station = false) {
-  if (made != nullptr) return grouped_totals(users, positions, *made, first, second, every_station);
+  if (made != nullptr) return grouped_totals(users, *made, first, second, every_station);
   callsign_groups groups;
   if (group_by_callsign(users, positions, groups))
-    return grouped_totals(users, positions, groups, first, second, every_station);
+    return grouped_totals(users, groups, first, second, every_station);
   station_totals result = by_callsign(users, positions, first, second);
   result.top_first = top_entries(result.totals, first_of);
   result.top_second = top_entries(result.totals, second_of);
@@ -298,7 +295,9 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
   for (int port = 1; port < port_count; ++port) {
     if (!ports.shown[static_cast<std::size_t>(port)]) continue;
     const port_summary& summary = ports.summaries[static_cast<std::size_t>(port)];
-    listed.insert(listed.end(), summary.listed.begin(), summary.listed.end());
+    // The groups made beforehand are those of the lists' records.
+    if (listed_groups == nullptr)
+      listed.insert(listed.end(), summary.listed.begin(), summary.listed.end());
     forward.insert(forward.end(), summary.forward.begin(), summary.forward.end());
   }
   // Connections and minutes of each station, added up once for both charts.

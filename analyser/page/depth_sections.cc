@@ -484,7 +484,7 @@ void append_commands_section(std::string& out, const run_state& state,
                              const std::vector<std::size_t>& listed, const callsign_groups* groups,
                              bool show_forward) {
   const std::vector<user_record>& users = state.tables.user_list;
-  if (listed.empty()) return;
+  if (groups != nullptr ? groups->members.empty() : listed.empty()) return;
   const station_detail_reader commands(state.detail, state.tables);
   std::vector<table_column> columns = {{"Stazione", "Staz."}};
   std::vector<command_kind> kinds;
@@ -510,7 +510,7 @@ void append_commands_section(std::string& out, const run_state& state,
       return;
     }
     for (std::size_t i = groups->starts[g]; i < groups->starts[g + 1]; ++i)
-      records.push_back(listed[groups->members[i]]);
+      records.push_back(groups->members[i]);
     if (records.size() < 2) return;
     std::sort(records.begin(), records.end());
     if (!folded[0].empty()) return;
@@ -523,7 +523,7 @@ void append_commands_section(std::string& out, const run_state& state,
   };
   // The first record of the station some rows ahead.
   auto record_ahead = [&](std::size_t g) {
-    return groups != nullptr ? listed[groups->members[groups->starts[g]]]
+    return groups != nullptr ? groups->members[groups->starts[g]]
                              : sorted.positions[sorted.starts[g]];
   };
 

@@ -40,9 +40,9 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
 std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward,
                              bool grouped);
 
-// The same appended to `out`, from the records of the port lists
-// (`listed`: each shown port's listed, one port after the other) and, when
-// not null, their groups by callsign made beforehand.
+// The same appended to `out`, from the groups by callsign of the records of
+// the port lists made beforehand or, when `groups` is null, from those
+// records (`listed`: each shown port's listed, one port after the other).
 struct callsign_groups;
 void append_commands_section(std::string& out, const run_state& state,
                              const std::vector<std::size_t>& listed, const callsign_groups* groups,

@@ -307,9 +307,13 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   const counted_walk programs = with_programs ? pg_walk(tables) : counted_walk{};
   // The stations of the port lists by callsign, once for the charts and
   // the commands.
-  const std::vector<std::size_t> listed = listed_records(ports);
+  std::vector<std::size_t> listed = listed_records(ports);
   callsign_groups groups;
   const bool grouped = group_by_callsign(tables.user_list, listed, groups);
+  // The connection time needs the list too; the groups hold what the rest
+  // needs of it.
+  const std::string connection_time = connection_time_section(state, ports, listed);
+  if (grouped) std::vector<std::size_t>().swap(listed);
   const station_detail_reader detail(state.detail, tables);
   // The working tables of the summaries are gone.
   release_free_memory();
@@ -340,7 +344,7 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
       charts_section(state, ports, show_forward, with_files ? &files : nullptr,
                      grouped ? &groups : nullptr));
   add("diario", "Diario", diary_section(state));
-  add("tempi", "Tempo di connessione", connection_time_section(state, ports, listed));
+  add("tempi", "Tempo di connessione", connection_time);
   release_free_memory();  // those of the charts and of the connection time
   for (int port = 1; port < port_count; ++port) {
     if (!ports.shown[static_cast<std::size_t>(port)]) continue;
@@ -351,7 +355,7 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
                          out.size() > before);
   }
   // What follows needs the lists' records no more (the commands have
-  // theirs in `listed`).
+  // theirs in the groups, or in `listed`).
   for (port_summary& summary : ports.summaries) std::vector<std::size_t>().swap(summary.listed);
   release_free_memory();
   if (show_forward) add("partner", "Partner di forward", partners_section(state, ports));

@@ -23,7 +23,7 @@ bool group_by_callsign(const std::vector<user_record>& users, const std::vector<
                        callsign_groups& groups) {
   groups.members.clear();
   groups.starts.clear();
-  if (list.size() >= UINT32_MAX) return false;
+  if (list.size() >= UINT32_MAX || users.size() >= UINT32_MAX) return false;
   std::vector<std::pair<uint64_t, std::size_t>> keyed;
   keyed.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -39,11 +39,24 @@ bool group_by_callsign(const std::vector<user_record>& users, const std::vector<
   }
   sort_by_number(keyed);  // stable: list order within a station
   groups.members.reserve(keyed.size());
+  groups.folded = false;
+  std::size_t folded_at = list.size();  // the list index of the record told
   for (std::size_t i = 0; i < keyed.size(); ++i) {
-    if (i == 0 || keyed[i].first != keyed[i - 1].first)
+    if (i == 0 || keyed[i].first != keyed[i - 1].first) {
       groups.starts.push_back(static_cast<uint32_t>(i));
+    } else if (keyed[i].second < folded_at) {
+      const std::size_t first = list[groups.members[groups.starts.back()]];
+      if (users[list[keyed[i].second]].callsign != users[first].callsign) {
+        folded_at = keyed[i].second;
+        groups.folded = true;
+        groups.folded_first = static_cast<uint32_t>(first);
+        groups.folded_second = static_cast<uint32_t>(list[keyed[i].second]);
+      }
+    }
     groups.members.push_back(static_cast<uint32_t>(keyed[i].second));
   }
+  // Now the positions in the table.
+  for (uint32_t& member : groups.members) member = static_cast<uint32_t>(list[member]);
   groups.starts.push_back(static_cast<uint32_t>(keyed.size()));
   return true;
 }

@@ -14,12 +14,18 @@
 namespace morvek {
 
 struct callsign_groups {
-  // Indexes into the list, by the folded callsign of their record and then
-  // the index: the records of a station side by side, in list order, the
-  // stations in the order of their folded callsigns. In 32 bits: the groups
-  // of half a million stations live through the making of the page.
+  // The records' positions in the table, by the folded callsign of the
+  // record and then the order of the list: the records of a station side
+  // by side, in list order, the stations in the order of their folded
+  // callsigns. In 32 bits: the groups of half a million stations live
+  // through the making of the page, the list not.
   std::vector<uint32_t> members;
   std::vector<uint32_t> starts;  // where each station's begin in members, and the end
+  // The first record of the list whose callsign differs from that of its
+  // station's first, and that first (positions in the table), when there
+  // is one: the callsigns the charts tell as added up.
+  bool folded = false;
+  uint32_t folded_first = 0, folded_second = 0;
 
   std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
 };
