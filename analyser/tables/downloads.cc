@@ -1,5 +1,6 @@
 #include "tables/downloads.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tables/table_keys.h"
@@ -140,7 +141,7 @@ bool packed_call(std::string_view callsign, uint64_t& call) {
 }  // namespace
 
 download_cache::download_cache()
-    : paths_(path_slots), entries_(entry_slots), stations_(1024), records_(1024) {}
+    : paths_(path_slots), entries_(entry_slots), stations_(1024) {}
 
 std::size_t download_cache::station_number(std::string_view callsign) {
   uint64_t call;
@@ -241,28 +242,48 @@ bool download_cache::station_of(std::string_view entry, int32_t channel, std::si
   return true;
 }
 
+namespace {
+
+// The first slot to look at of a file in a station's table of `mask` + 1.
+std::size_t file_slot_of(uint32_t file, std::size_t mask) {
+  return static_cast<std::size_t>((file * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
 uint32_t* download_cache::find_record(std::size_t station, std::size_t file_position) {
-  const std::size_t mask = records_.size() - 1;
-  for (std::size_t i = mixed(station * 0x9E3779B97F4A7C15ull + file_position) & mask;;
-       i = (i + 1) & mask) {
-    record_slot& slot = records_[i];
-    if (slot.station == station + 1 && slot.file_position == file_position) return &slot.position;
-    if (slot.station == 0) return nullptr;
+  if (station >= records_.size()) return nullptr;
+  std::vector<file_slot>& slots = records_[station].slots;
+  if (slots.empty()) return nullptr;
+  const uint32_t file = static_cast<uint32_t>(file_position + 1);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = file_slot_of(file, mask);; i = (i + 1) & mask) {
+    if (slots[i].file == file) return &slots[i].position;
+    if (slots[i].file == 0) return nullptr;
   }
 }
 
 void download_cache::add_record(const record_slot& record) {
-  if ((record_count_ + 1) * 2 > records_.size()) {
-    std::vector<record_slot> old(records_.size() * 2);
-    old.swap(records_);
-    record_count_ = 0;
-    for (const record_slot& slot : old)
-      if (slot.station != 0) add_record(slot);
+  const std::size_t station = record.station - 1;
+  if (station >= records_.size()) records_.resize(std::max(station + 1, records_.size() * 2));
+  station_files& files = records_[station];
+  if ((files.count + 1) * 2 > files.slots.size()) {
+    std::vector<file_slot> old(files.slots.empty() ? 4 : files.slots.size() * 2);
+    old.swap(files.slots);
+    const std::size_t mask = files.slots.size() - 1;
+    for (const file_slot& slot : old) {
+      if (slot.file == 0) continue;
+      std::size_t i = file_slot_of(slot.file, mask);
+      while (files.slots[i].file != 0) i = (i + 1) & mask;
+      files.slots[i] = slot;
+    }
   }
-  const std::size_t mask = records_.size() - 1;
-  std::size_t i = mixed((record.station - 1) * 0x9E3779B97F4A7C15ull + record.file_position) & mask;
-  while (records_[i].station != 0) i = (i + 1) & mask;
-  records_[i] = record;
+  const uint32_t file = record.file_position + 1;
+  const std::size_t mask = files.slots.size() - 1;
+  std::size_t i = file_slot_of(file, mask);
+  while (files.slots[i].file != 0) i = (i + 1) & mask;
+  files.slots[i] = file_slot{file, record.position};
+  ++files.count;
   ++record_count_;
 }
 

@@ -97,11 +97,24 @@ class download_cache {
   // Callsigns that do not pack (longer than 8 bytes, or holding a NUL: none
   // that the scan reads), by their folded text.
   std::unordered_map<std::string, std::size_t> long_stations_;
-  // (station, file position) -> position in download_list, open addressing;
-  // it knows the first record_count_ records of the list. download_index
-  // is left behind, and brought in step by the plain record_download if it
-  // is ever called.
-  std::vector<record_slot> records_;
+  // (station, file position) -> position in download_list: for each
+  // station number a table of its own, by file position, open addressing;
+  // together they know the first record_count_ records of the list.
+  // download_index is left behind, and brought in step by the plain
+  // record_download if it is ever called.
+  //
+  // A station's table holds only its own files, so that it grows within a
+  // few cache lines (where one table of every pair was rehashed whole as it
+  // grew, and spread over many more pages).
+  struct file_slot {
+    uint32_t file = 0;  // the file position + 1; 0: a free slot
+    uint32_t position = 0;  // in download_list
+  };
+  struct station_files {
+    std::vector<file_slot> slots;  // empty, or a power of 2 of them
+    std::size_t count = 0;
+  };
+  std::vector<station_files> records_;  // by station number
   std::size_t record_count_ = 0;
 };
 
