@@ -65,9 +65,10 @@ class history_events final : public scan_events {
   }
   void record_download(std::string_view, std::string_view) override {}
   void record_pg_use(std::string_view) override {}
-  // A row counts messages by their kind alone; the sizes and classes of the
-  // kinds that move one are read as for the tables.
+  // A row counts messages by their kind alone: their sizes and classes are
+  // of no use to it, and their texts are not read.
   bool reads_every_message() const override { return false; }
+  bool reads_messages() const override { return false; }
 
  private:
   run_state& state_;
