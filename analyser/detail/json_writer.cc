@@ -12,7 +12,7 @@ namespace {
 bool plain(unsigned char byte) { return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\'; }
 
 // `bytes` as a quoted JSON string, into `out`.
-void put_json_string(edge::field_writer& out, std::string_view bytes) {
+void put_json_string(json_buffer& out, std::string_view bytes) {
   static constexpr char hex[] = "0123456789abcdef";
   out.text("\"", 1);
   std::size_t i = 0;
@@ -57,7 +57,7 @@ std::string_view without_padding(std::string_view bytes) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view bytes) {
-  edge::field_writer writer(out);
+  json_buffer writer(out);
   put_json_string(writer, bytes);
 }
 
@@ -106,9 +106,10 @@ void json_writer::hundredths(int64_t value) {
   // "%s%lld.%02lld" of the sign, the units and the hundredths.
   if (value < 0) fields_.text("-", 1);
   const int64_t magnitude = value < 0 ? -value : value;
-  fields_.integer(magnitude / 100, 0);
-  fields_.text(".", 1);
-  fields_.zero_padded(magnitude % 100, 2);
+  fields_.integer(magnitude / 100);
+  const char cents[3] = {'.', static_cast<char>('0' + magnitude % 100 / 10),
+                         static_cast<char>('0' + magnitude % 10)};
+  fields_.text(cents, sizeof cents);
 }
 
 void json_writer::string(std::string_view bytes) {

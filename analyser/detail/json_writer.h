@@ -8,12 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "edge/text_fields.h"
 
 namespace morvek {
 
@@ -24,13 +24,58 @@ void append_json_string(std::string& out, std::string_view bytes);
 // width (leading ones too).
 void append_json_name(std::string& out, std::string_view bytes);
 
+// The text of a document gathered before it goes into the string: each
+// piece copied with no call, the numbers written by hand ("%lld", which
+// JsonWriter.NumbersAsPrintfWritesThem holds equal to printf's).
+class json_buffer {
+ public:
+  explicit json_buffer(std::string& out) : out_(out) {}
+  ~json_buffer() { flush(); }
+  json_buffer(const json_buffer&) = delete;
+  json_buffer& operator=(const json_buffer&) = delete;
+
+  void text(const char* data, std::size_t size) {
+    if (size > sizeof buffer_ - used_) {
+      flush();
+      if (size > sizeof buffer_) {
+        out_.append(data, size);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, data, size);
+    used_ += size;
+  }
+  // "%lld".
+  void integer(int64_t value) {
+    char digits[20];  // 19 digits and a sign at most
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    // The magnitude as unsigned: -INT64_MIN has no signed form.
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+      *--first = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--first = '-';
+    text(first, static_cast<std::size_t>(end - first));
+  }
+  void flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  char buffer_[4096];
+  std::size_t used_ = 0;
+};
+
 // Writes one JSON document into a string: objects and arrays indented by
 // two blanks a level, or, from a container opened `inline` down, on one
 // line. The caller opens and closes in order; names are given before each
 // member of an object. The text is gathered in a small buffer
-// (edge::field_writer, whose numbers are those of printf's "%lld") and is
-// all in the string once the outermost container is closed, or after
-// flush().
+// (json_buffer) and is all in the string once the outermost container is
+// closed, or after flush().
 class json_writer {
  public:
   explicit json_writer(std::string& out) : out_(out), fields_(out) {}
@@ -52,7 +97,7 @@ class json_writer {
   // "%lld".
   void number(int64_t value) {
     before_value();
-    fields_.integer(value, 0);
+    fields_.integer(value);
   }
   // A number in hundredths, written with two decimals ("12.50").
   void hundredths(int64_t value);
@@ -105,7 +150,7 @@ class json_writer {
   void new_line(bool comma);
 
   std::string& out_;
-  edge::field_writer fields_;
+  json_buffer fields_;
   std::vector<level> levels_;
   bool after_name_ = false;
   std::size_t piece_ = 0;

@@ -65,9 +65,10 @@ class history_events final : public scan_events {
   }
   void record_download(std::string_view, std::string_view) override {}
   void record_pg_use(std::string_view) override {}
-  // A row counts messages by their kind alone; the sizes and classes of the
-  // kinds that move one are read as for the tables.
+  // A row counts messages by their kind alone: their sizes and classes are
+  // of no use to it, and their texts are not read.
   bool reads_every_message() const override { return false; }
+  bool reads_messages() const override { return false; }
 
  private:
   run_state& state_;
@@ -628,14 +629,19 @@ week_history_reader::week_history_reader(const settings& config, calendar_date t
 week_history_reader::~week_history_reader() = default;
 
 line_listener* week_history_reader::listen_to(const std::string& path) {
-  return reader_->listen_to(path);
+  return reader_ != nullptr ? reader_->listen_to(path) : nullptr;
 }
 
-void week_history_reader::scan_done() { reader_->scan_done(); }
+void week_history_reader::scan_done() {
+  if (reader_ != nullptr) reader_->scan_done();
+}
 
-week_history week_history_reader::read() {
+const week_history& week_history_reader::read() {
+  if (history_ != nullptr) return *history_;
   if (!reader_->taken_holds()) reader_ = std::make_unique<history_reader>(config_, today_, clock_);
-  return reader_->read();
+  history_ = std::make_unique<week_history>(reader_->read());
+  reader_.reset();
+  return *history_;
 }
 
 }  // namespace morvek

@@ -112,13 +112,15 @@ class week_history_reader {
   line_listener* listen_to(const std::string& path);
   // The scan is done: the tables of the lines taken go, their rows stay.
   void scan_done();
-  week_history read();
+  // The history; the logs are read at the first call only.
+  const week_history& read();
 
  private:
   const settings& config_;
   calendar_date today_;
   const edge::clock_source& clock_;
   std::unique_ptr<history_reader> reader_;
+  std::unique_ptr<week_history> history_;  // once read
 };
 
 // "YYYY-MM-DD" of a date.

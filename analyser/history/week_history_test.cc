@@ -659,6 +659,7 @@ TEST(WeekHistory, TheLinesOfTheScansLogTakenAsTheScanReadsThemGiveTheSameHistory
     const week_history taken = reader.read();
     const week_history plain = read_week_history(state.config, today, clock);
     EXPECT_EQ(described(taken), described(plain));
+    EXPECT_EQ(described(reader.read()), described(taken));  // read once
     EXPECT_EQ(taken.files_taken, c.taken);
     EXPECT_EQ(plain.files_taken, 0);
     EXPECT_GT(plain.lines, 0);

@@ -152,7 +152,8 @@ log_line_handler::log_line_handler(run_state& state, console& screen, const cloc
                                    scan_events& events)
     : state_(state), screen_(screen), clock_(clock), events_(events),
       tables_(dynamic_cast<table_events*>(&events)), detail_(events.week_detail_counter()),
-      every_message_(tables_ == nullptr && events.reads_every_message()) {
+      every_message_(tables_ == nullptr && events.reads_every_message()),
+      messages_(tables_ != nullptr || events.reads_messages()) {
   for (int port = 0; port < port_count; ++port)
     hidden_ports_[port] = is_hidden_port_name(state.config.port_names[port]);
 }
@@ -299,7 +300,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       // The rest is cut at the line's first NUL already. The statistics
       // tables and the week in depth read the size and class of the kinds
       // that move a message only; for theirs the others need no reading.
-      if (every_message_ || moves_a_message(x))
+      if (every_message_ || (messages_ && moves_a_message(x)))
         parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
       else
         message = message_details{};

@@ -46,6 +46,9 @@ class scan_events {
   // statistics tables read them of the kinds that move a message only, and
   // so do events that say false here.
   virtual bool reads_every_message() const { return true; }
+  // Whether they want the size and class of any message line; events that
+  // say false get those of none (the texts are not read).
+  virtual bool reads_messages() const { return true; }
 };
 
 // A second reader of the lines a handler is given: the history of the weeks
@@ -160,6 +163,7 @@ class log_line_handler {
   bool line_in_period_ = false;  // by date: the day of line_mmdd counts
   detail_counter* detail_;  // null: nothing counted in depth
   bool every_message_;       // the events read every message line's size and class
+  bool messages_;            // the events read the size and class of some message lines
   line_listener* listener_ = nullptr;
 };
 
