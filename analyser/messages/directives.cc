@@ -653,6 +653,13 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
         // The path stands where the others have their title, taken whole.
         if (d.type->file_pieces != nullptr)
           write_file_in_pieces(run, d);
+        else if (d.type->file_text == page_text && names_everyone(d))
+          // The page of every station, the largest, made and written with
+          // less of it in memory at once.
+          write_activity_page(
+              d.title, run.state, d.show_flag != 0,
+              [&run]() -> const station_index& { return run.index.get(run.state.tables); },
+              run.history_path.empty() ? std::string() : page_link(d.title, run.history_path));
         else
           write_page(d.title, d.type->file_text(run, d));
         break;

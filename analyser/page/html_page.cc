@@ -1,5 +1,8 @@
 #include "page/html_page.h"
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "detail/week_detail.h"
@@ -294,8 +297,20 @@ std::string activity_page(const run_state& state, bool show_marked) {
   return activity_page(state, show_marked, station_index(state.tables));
 }
 
-std::string activity_page(const run_state& state, bool show_marked, const station_index& stations,
-                          const std::string& history_link) {
+namespace {
+
+// The page as one text, or, with `spill`, the page less the runs of its
+// body handed to `spill` as they were finished: those go, in their order,
+// at `body_at` of `text`.
+struct page_parts {
+  std::string text;
+  std::size_t body_at = 0;
+};
+
+page_parts make_activity_page(const run_state& state, bool show_marked,
+                              const std::function<const station_index&()>& stations,
+                              const std::string& history_link,
+                              const std::function<void(std::string_view)>* spill) {
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   const bool show_forward = show_marked || config.line_prefix != '\xff';
@@ -326,13 +341,25 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   const std::string heading = "Rapporto " + html_text(state.options.period_word) +
                               " di attività di " + html_text(config.bbs_callsign) + " Packet BBS";
   std::string out;
-  out.reserve(160 * tables.user_list.size() + 65536);
+  const std::size_t room = 160 * tables.user_list.size() + 65536;
+  out.reserve(room);
   open_page(out, heading);
   page_header(out, heading, period_html(state, " al "));
   if (!history_link.empty())
     out += "<p class=\"links\"><a href=\"" + history_link + "\">Lo storico delle settimane</a></p>\n";
   const std::size_t contents_at = out.size();
 
+  // A finished run of the body handed on: the list of the sections goes
+  // in front of it, at contents_at, once they are all made. The room it
+  // took is handed back and taken anew: what was written in it would stay
+  // in memory otherwise.
+  const auto spill_body = [&out, contents_at, spill, room]() {
+    if (spill == nullptr || out.size() == contents_at) return;
+    (*spill)(std::string_view(out).substr(contents_at));
+    out.resize(contents_at);
+    out.shrink_to_fit();
+    out.reserve(room);
+  };
   page_sections sections;
   auto add = [&out, &sections](const char* id, const std::string& label_html,
                                const std::string& html) {
@@ -357,6 +384,7 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   // What follows needs the lists' records no more (the commands have
   // theirs in the groups, or in `listed`).
   for (port_summary& summary : ports.summaries) std::vector<std::size_t>().swap(summary.listed);
+  spill_body();
   release_free_memory();
   if (show_forward) add("partner", "Partner di forward", partners_section(state, ports));
   {
@@ -366,12 +394,56 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
   }
   if (with_files) add("prelievi", "File prelevati", download_section(tables, files));
   if (with_programs) add("pg", "Programmi PG", pg_section(tables, programs));
-  add("tentativi", "Tentativi di download", attempts_section(state, stations));
+  spill_body();
+  add("tentativi", "Tentativi di download", attempts_section(state, stations()));
 
-  out.insert(contents_at, sections.contents() + "<main>\n");
+  const std::string contents = sections.contents() + "<main>\n";
+  out.insert(contents_at, contents);
   out += "</main>\n";
   close_page(out, true);
-  return out;
+  return {std::move(out), contents_at + contents.size()};
+}
+
+}  // namespace
+
+std::string activity_page(const run_state& state, bool show_marked, const station_index& stations,
+                          const std::string& history_link) {
+  const auto given = [&stations]() -> const station_index& { return stations; };
+  return make_activity_page(state, show_marked, given, history_link, nullptr).text;
+}
+
+void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
+                         const std::function<const station_index&()>& stations,
+                         const std::string& history_link) {
+  // The scratch file takes the finished runs; without one they stay in
+  // memory, and the page is the same.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
+  std::string kept;
+  bool scratch_failed = !scratch;
+  const std::function<void(std::string_view)> spill = [&](std::string_view text) {
+    if (!scratch_failed && std::fwrite(text.data(), 1, text.size(), scratch.get()) == text.size())
+      return;
+    scratch_failed = true;
+    kept.append(text);
+  };
+  const page_parts page = make_activity_page(state, show_marked, stations, history_link, &spill);
+  edge::output_file file(0);
+  if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
+  file.write(page.text.data(), page.body_at);
+  if (scratch && std::ftell(scratch.get()) > 0) {
+    // What went to the scratch file before a failure to write it, if any.
+    if (std::fflush(scratch.get()) != 0 || std::fseek(scratch.get(), 0, SEEK_SET) != 0)
+      throw fatal_error(write_error_message(path), "the page's scratch file cannot be read");
+    std::vector<char> piece(256 * 1024);
+    std::size_t got;
+    while ((got = std::fread(piece.data(), 1, piece.size(), scratch.get())) > 0)
+      file.write(piece.data(), got);
+    if (std::ferror(scratch.get()))
+      throw fatal_error(write_error_message(path), "the page's scratch file cannot be read");
+  }
+  file.write(kept.data(), kept.size());
+  file.write(page.text.data() + page.body_at, page.text.size() - page.body_at);
+  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
 }
 
 void write_page(const std::string& path, std::string_view page) {

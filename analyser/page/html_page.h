@@ -6,6 +6,7 @@
 // from the same tables and the same computations.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,16 @@ std::string activity_page(const run_state& state, bool show_marked);
 // the page) is not empty.
 std::string activity_page(const run_state& state, bool show_marked,
                           const station_index& stations, const std::string& history_link = {});
+
+// The whole report as activity_page makes it, written to the file at
+// `path` as write_page writes it, with less of it held at once: each
+// finished run of the big sections (the port lists, the commands) goes to
+// a scratch file until the list of the sections, which comes before them,
+// is known. `stations` is asked for only at the end (the stations over the
+// attempt limit), once the big sections are out of memory.
+void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
+                         const std::function<const station_index&()>& stations,
+                         const std::string& history_link = {});
 
 // The page of one station (`callsign` blank-padded as the tables hold it):
 // its statistics on every port 1 to 9, as its personal message holds them,

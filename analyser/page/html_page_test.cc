@@ -493,5 +493,51 @@ TEST(HtmlPage, WritingReplacesTheFileOrFailsWithItsMessage) {
   EXPECT_EQ(dir.entries(), 1u);  // no temporary file left behind
 }
 
+// The page written in pieces, its big sections through a scratch file, is
+// the page made whole, byte for byte: the week, and long port lists with
+// compact rows and forward blocks, with and without what is marked and the
+// link to the history; the file replaces the old one, the stations are
+// asked for once, and a folder that takes no file fails as write_page does.
+TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
+  run_state week = week_state();
+  run_state long_lists = week_state();
+  long_lists.totals.port_connections = {0, 300, 1};
+  for (int i = 0; i < 300; ++i) {
+    char call[8];
+    std::snprintf(call, sizeof call, "QD%03d ", i);
+    user_record record = user(call, 1 + i % 2, 1 + i, 7 * i);
+    record.received_count = i % 3;
+    record.received_bytes = 1000 * i;
+    long_lists.tables.user_list.push_back(record);
+  }
+  scratch_directory dir("html_page_test");
+  const std::string path = dir.path("settimana.html");
+  write_file(path, "old page");
+  for (const run_state* state : {&week, &long_lists})
+    for (bool show_marked : {true, false})
+      for (const std::string link : {"", "storico.html"}) {
+        const station_index stations(state->tables);
+        int asked = 0;
+        const auto ask = [&]() -> const station_index& {
+          ++asked;
+          return stations;
+        };
+        write_activity_page(path, *state, show_marked, ask, link);
+        EXPECT_EQ(read_file(path), activity_page(*state, show_marked, stations, link))
+            << show_marked << " " << link;
+        EXPECT_EQ(asked, 1);
+      }
+  EXPECT_EQ(dir.entries(), 1u);
+  const std::string missing = dir.path("missing/settimana.html");
+  const station_index stations(week.tables);
+  try {
+    write_activity_page(missing, week, true, [&]() -> const station_index& { return stations; });
+    ADD_FAILURE() << "no failure";
+  } catch (const fatal_error& e) {
+    EXPECT_EQ(std::string(e.what()), write_error_message(missing));
+  }
+  EXPECT_EQ(dir.entries(), 1u);
+}
+
 }  // namespace
 }  // namespace morvek

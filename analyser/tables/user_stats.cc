@@ -222,18 +222,18 @@ bool user_entry_cache::packed_call(std::string_view callsign, uint64_t& call) {
   return true;
 }
 
-void user_entry_cache::insert(uint64_t call, int32_t port, std::size_t position) {
+void user_entry_cache::insert(uint32_t hash, std::size_t position) {
   if ((station_count_ + 1) * 2 > stations_.size()) {
     std::vector<station_slot> old(stations_.size() * 2);
     old.swap(stations_);
     station_count_ = 0;
     for (const station_slot& slot : old)
-      if (slot.call != 0) insert(slot.call, slot.port, slot.position);
+      if (slot.position != free_slot) insert(slot.hash, slot.position);
   }
   const std::size_t mask = stations_.size() - 1;
-  std::size_t i = static_cast<std::size_t>(mix_key(call, port)) & mask;
-  while (stations_[i].call != 0) i = (i + 1) & mask;
-  stations_[i] = station_slot{call, port, static_cast<uint32_t>(position)};
+  std::size_t i = hash & mask;
+  while (stations_[i].position != free_slot) i = (i + 1) & mask;
+  stations_[i] = station_slot{hash, static_cast<uint32_t>(position)};
   ++station_count_;
 }
 
@@ -242,8 +242,9 @@ void user_entry_cache::learn(const statistics_tables& tables) {
     const user_record& record = tables.user_list[known_];
     uint64_t call;
     // A callsign that does not pack is no scanned callsign: no lookup asks
-    // for it.
-    if (packed_call(record.callsign, call)) insert(call, record.port, known_);
+    // for it; nor does a position the slots cannot hold.
+    if (known_ < free_slot && packed_call(record.callsign, call))
+      insert(static_cast<uint32_t>(mix_key(call, record.port)), known_);
   }
 }
 
@@ -261,11 +262,15 @@ bool user_entry_cache::find_station(const statistics_tables& tables, std::string
       }
     return false;
   }
+  const uint32_t hash = static_cast<uint32_t>(mix_key(call, port));
   const std::size_t mask = stations_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(mix_key(call, port)) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const station_slot& slot = stations_[i];
-    if (slot.call == 0) return false;
-    if (slot.call == call && slot.port == port) {
+    if (slot.position == free_slot) return false;
+    if (slot.hash != hash) continue;
+    const user_record& record = tables.user_list[slot.position];
+    uint64_t record_call;
+    if (record.port == port && packed_call(record.callsign, record_call) && record_call == call) {
       position = slot.position;
       return true;
     }

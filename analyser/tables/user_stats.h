@@ -55,14 +55,19 @@ class user_entry_cache {
   void add_station(const statistics_tables& tables);
 
  private:
+  // Eight bytes a slot rather than the callsign, port and position (16):
+  // the table of half a million stations is 8 MiB smaller. A slot keeps the
+  // low 32 bits of the key's hash, which place it and sort out nearly every
+  // other station; the record itself confirms a match (it is read next in
+  // any case).
+  static constexpr uint32_t free_slot = UINT32_MAX;
   struct station_slot {
-    uint64_t call = 0;  // the folded callsign packed; 0: a free slot
-    int32_t port = 0;
-    uint32_t position = 0;
+    uint32_t hash = 0;
+    uint32_t position = free_slot;  // free_slot: a free slot
   };
   static bool packed_call(std::string_view callsign, uint64_t& call);
   void learn(const statistics_tables& tables);
-  void insert(uint64_t call, int32_t port, std::size_t position);
+  void insert(uint32_t hash, std::size_t position);
   std::vector<station_slot> stations_ = std::vector<station_slot>(1024);
   std::size_t station_count_ = 0;
   std::size_t known_ = 0;  // the records of user_list that stations_ knows

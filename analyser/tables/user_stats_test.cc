@@ -330,5 +330,33 @@ TEST(UserStatsCache, SameTablesAsThePlainLookups) {
   EXPECT_EQ(find_user(cached, "QZZZZZ", 1), nullptr);
 }
 
+// The slots of the station cache keep 32 bits of a station's hash, and its
+// record confirms a match: among 400,000 stations some dozen pairs share
+// those bits, and each event still lands on its own station's record. Two
+// rounds of one event per station, in another order the second time (most
+// go past the small cache of entries to the table of stations).
+TEST(UserStatsCache, ManyStationsEachOnItsOwnRecord) {
+  settings config;
+  statistics_tables tables;
+  user_entry_cache cache;
+  message_details message;
+  const auto entry_of = [](int i) {
+    std::string call = "Q" + std::to_string(10000 + i / 9);
+    call.resize(6, ' ');
+    return call + " " + std::to_string(1 + i % 9);
+  };
+  constexpr int stations = 400000;
+  for (int i = 0; i < stations; ++i)
+    update_user_stats(tables, config, message, 0, entry_of(i), 'R', 0, cache);
+  for (int i = stations - 1; i >= 0; --i) {
+    const int station = static_cast<int>(i * int64_t{7919} % stations);
+    update_user_stats(tables, config, message, 0, entry_of(station), 'R', 0, cache);
+  }
+  ASSERT_EQ(tables.user_list.size(), static_cast<std::size_t>(stations));
+  int wrong = 0;
+  for (const user_record& record : tables.user_list) wrong += record.read_count != 2;
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace morvek
