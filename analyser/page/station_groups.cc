@@ -19,7 +19,7 @@ bool folded_call_number(const std::string& callsign, uint64_t& number) {
   return true;
 }
 
-bool group_by_callsign(const std::vector<user_record>& users, const std::vector<std::size_t>& list,
+bool group_by_callsign(const std::vector<user_record>& users, const record_positions& list,
                        callsign_groups& groups) {
   groups.members.clear();
   groups.starts.clear();

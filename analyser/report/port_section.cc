@@ -1,6 +1,8 @@
 #include "report/port_section.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,10 @@ int32_t bps_estimate(int64_t bytes, int64_t minutes) {
   return result > 9999 ? 0 : static_cast<int32_t>(result);
 }
 
+void check_record_positions(std::size_t records) {
+  if (records > std::size_t{UINT32_MAX}) throw std::bad_alloc();
+}
+
 bool is_excluded_call(const settings& config, std::string_view callsign) {
   for (const std::string& excluded : config.excluded_calls)
     if (!excluded.empty() && equal_ignoring_case(excluded, callsign)) return true;
@@ -36,9 +42,9 @@ namespace {
 long long as_long(int64_t value) { return static_cast<long long>(value); }
 
 // The positions in user_list of the records a walk takes, in its order.
-std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
-                                       const std::vector<std::size_t>& walk) {
-  std::vector<std::size_t> positions(walk.size());
+record_positions in_walk_order(const record_positions& records,
+                               const std::vector<std::size_t>& walk) {
+  record_positions positions(walk.size());
   for (std::size_t k = 0; k < walk.size(); ++k) positions[k] = records[walk[k]];
   return positions;
 }
@@ -51,7 +57,7 @@ std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
 #if defined(__GNUC__) || defined(__clang__)
 [[gnu::always_inline]] inline
 #endif
-void prefetch_ahead(const std::vector<user_record>& users, const std::vector<std::size_t>& order,
+void prefetch_ahead(const std::vector<user_record>& users, const record_positions& order,
                     std::size_t k) {
 #if defined(__GNUC__) || defined(__clang__)
   // Both lines of the record: its counts on the first, its callsign on
@@ -73,10 +79,8 @@ void write_port_section(std::string& out, const settings& config,
                         const statistics_tables& tables, int port,
                         int32_t connections) {
   if (connections < 1) return;
-  std::vector<std::size_t> records_of_port;
-  for (std::size_t i = 0; i < tables.user_list.size(); ++i)
-    if (tables.user_list[i].port == port) records_of_port.push_back(i);
-  write_port_section(out, config, tables, port, connections, records_of_port);
+  write_port_section(out, config, tables, port, connections,
+                     records_by_port(tables)[static_cast<std::size_t>(port)]);
 }
 
 namespace {
@@ -149,7 +153,7 @@ bool folded_keys_distinct(const std::vector<std::pair<uint64_t, std::size_t>>& k
 // keys takes are the listed names of 6 or more among the run's own
 // records, once for each key of the run.
 bool walk_port_packed(const settings& config, const std::vector<user_record>& users,
-                      const std::vector<std::size_t>& records_of_port, port_summary& summary) {
+                      const record_positions& records_of_port, port_summary& summary) {
   // The excluded calls folded, compared as numbers; one that does not pack
   // equals no name that does.
   std::vector<uint64_t> excluded_calls;
@@ -216,15 +220,15 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
 }  // namespace
 
 port_summary summarize_port_by_keys(const settings& config, const statistics_tables& tables,
-                                    const std::vector<std::size_t>& records_of_port) {
+                                    const record_positions& records_of_port) {
   const std::vector<user_record>& users = tables.user_list;
   // Every station of the port has a key (its callsign padded to 6),
   // excluded ones too; the list leaves the excluded out, the forward
   // statistics only with partial_user_log.
   std::vector<std::string_view> names, listed_names, forward_names;
-  std::vector<std::size_t> listed_records, forward_records;
+  record_positions listed_records, forward_records;
   names.reserve(records_of_port.size());
-  for (std::size_t i : records_of_port) {
+  for (const record_position i : records_of_port) {
     const user_record& user = users[i];
     names.push_back(c_text(user.callsign));
     bool excluded = is_excluded_call(config, c_text(user.callsign));
@@ -249,7 +253,7 @@ port_summary summarize_port_by_keys(const settings& config, const statistics_tab
 }
 
 port_summary summarize_port(const settings& config, const statistics_tables& tables,
-                            const std::vector<std::size_t>& records_of_port) {
+                            const record_positions& records_of_port) {
   port_summary summary;
   if (!walk_port_packed(config, tables.user_list, records_of_port, summary))
     return summarize_port_by_keys(config, tables, records_of_port);
@@ -257,18 +261,27 @@ port_summary summarize_port(const settings& config, const statistics_tables& tab
   return summary;
 }
 
-std::vector<std::vector<std::size_t>> records_by_port(const statistics_tables& tables) {
-  std::vector<std::vector<std::size_t>> records(port_count);
-  for (std::size_t i = 0; i < tables.user_list.size(); ++i) {
-    const int32_t port = tables.user_list[i].port;
-    if (port >= 0 && port < port_count) records[static_cast<std::size_t>(port)].push_back(i);
+std::vector<record_positions> records_by_port(const statistics_tables& tables) {
+  const std::vector<user_record>& users = tables.user_list;
+  check_record_positions(users.size());
+  // Counted first, each list then made at its size: grown by doubling, the
+  // list of half a million stations would take up to twice its room.
+  std::array<std::size_t, port_count> counts{};
+  for (const user_record& user : users)
+    if (user.port >= 0 && user.port < port_count) ++counts[static_cast<std::size_t>(user.port)];
+  std::vector<record_positions> records(port_count);
+  for (std::size_t port = 0; port < port_count; ++port) records[port].reserve(counts[port]);
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const int32_t port = users[i].port;
+    if (port >= 0 && port < port_count)
+      records[static_cast<std::size_t>(port)].push_back(static_cast<record_position>(i));
   }
   return records;
 }
 
 void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
                         int port, int32_t connections,
-                        const std::vector<std::size_t>& records_of_port,
+                        const record_positions& records_of_port,
                         const std::function<void(std::string&)>& drain) {
   auto drain_some = [&out, &drain] {
     if (drain && out.size() >= report_drain_size) drain(out);
@@ -286,7 +299,7 @@ void write_port_section(std::string& out, const settings& config, const statisti
   out += "   Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx  \n";
 
   int row = 0;
-  const std::vector<std::size_t>& listed = summary.listed;
+  const record_positions& listed = summary.listed;
   {
     // A line for each station of hundreds of thousands, written field by
     // field: appendf(out, "  %-6s %3d  %2d %2d %5ld ", callsign, connections,
@@ -336,7 +349,7 @@ void write_port_section(std::string& out, const settings& config, const statisti
   out += bottom_box_line();
 
   int blocks = 0;
-  const std::vector<std::size_t>& forward = summary.forward;
+  const record_positions& forward = summary.forward;
   for (std::size_t k = 0; k < forward.size(); ++k) {
     prefetch_ahead(users, forward, k);
     const user_record& user = users[forward[k]];
