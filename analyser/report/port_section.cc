@@ -126,12 +126,13 @@ uint64_t folded_name(uint64_t value) {
 // folded: the same key twice lies side by side, and a key that folds into
 // another holds a lower-case letter, so it is enough to look up the folded
 // form of each such key among the keys and among the others of its kind.
-bool folded_keys_distinct(const std::vector<std::pair<uint64_t, std::size_t>>& keys) {
+bool folded_keys_distinct(const std::vector<numbered_position>& keys) {
   std::vector<uint64_t> lowered;
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (k > 0 && keys[k].first == keys[k - 1].first) return false;
-    const uint64_t folded = folded_name(keys[k].first);
-    if (folded != keys[k].first) lowered.push_back(folded);
+    const uint64_t key = keys[k].number();
+    if (k > 0 && key == keys[k - 1].number()) return false;
+    const uint64_t folded = folded_name(key);
+    if (folded != key) lowered.push_back(folded);
   }
   if (lowered.empty()) return true;
   std::sort(lowered.begin(), lowered.end());
@@ -139,8 +140,8 @@ bool folded_keys_distinct(const std::vector<std::pair<uint64_t, std::size_t>>& k
   std::size_t k = 0;
   for (std::size_t i = 0; i < lowered.size(); ++i) {
     if (i > 0 && lowered[i] == lowered[i - 1]) return false;
-    while (k < keys.size() && keys[k].first < lowered[i]) ++k;
-    if (k < keys.size() && keys[k].first == lowered[i]) return false;
+    while (k < keys.size() && keys[k].number() < lowered[i]) ++k;
+    if (k < keys.size() && keys[k].number() == lowered[i]) return false;
   }
   return true;
 }
@@ -162,7 +163,9 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
     if (!excluded.empty() && packed_name(excluded, value)) excluded_calls.push_back(folded_name(value));
   }
   const std::size_t count = records_of_port.size();
-  std::vector<std::pair<uint64_t, std::size_t>> keys, forward_names;
+  // The index of a record among the port's in 32 bits, as its position.
+  if (count > std::size_t{UINT32_MAX}) return false;
+  std::vector<numbered_position> keys, forward_names;
   keys.reserve(count);
   std::vector<uint8_t> listed_at_six(count);  // listed, and a name of 6 or more
   for (std::size_t j = 0; j < count; ++j) {
@@ -172,13 +175,13 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
     if (name.empty() || !packed_name(name, value)) return false;
     uint64_t key = value;
     for (std::size_t i = name.size(); i < 6; ++i) key |= uint64_t{' '} << (8 * (7 - i));
-    keys.emplace_back(key, j);
+    keys.emplace_back(key, static_cast<uint32_t>(j));
     const uint64_t folded = folded_name(value);
     bool excluded = false;
     for (uint64_t call : excluded_calls) excluded = excluded || call == folded;
     listed_at_six[j] = !excluded && name.size() >= 6;
     if ((!excluded || !config.partial_user_log) && (user.received_count > 0 || user.sent_count > 0))
-      forward_names.emplace_back(folded, j);
+      forward_names.emplace_back(folded, static_cast<uint32_t>(j));
   }
   sort_by_number(keys);
   if (folded_keys_distinct(keys)) {
@@ -188,11 +191,11 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
     // in key order, the binary search for each key's forward names saved.
     // The general walk below gives the same (port_section_test).
     std::vector<uint8_t> forwards(count);
-    for (const auto& entry : forward_names)
-      forwards[entry.second] = c_text(users[records_of_port[entry.second]].callsign).size() >= 6;
+    for (const numbered_position& entry : forward_names)
+      forwards[entry.position] = c_text(users[records_of_port[entry.position]].callsign).size() >= 6;
     summary.listed.reserve(count);
-    for (const auto& key : keys) {
-      const std::size_t j = key.second;
+    for (const numbered_position& key : keys) {
+      const std::size_t j = key.position;
       if (listed_at_six[j]) summary.listed.push_back(records_of_port[j]);
       if (forwards[j]) summary.forward.push_back(records_of_port[j]);
     }
@@ -201,17 +204,19 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
   sort_by_number(forward_names);
   for (std::size_t run = 0; run < keys.size();) {
     std::size_t end = run + 1;
-    while (end < keys.size() && keys[end].first == keys[run].first) ++end;
+    while (end < keys.size() && keys[end].number() == keys[run].number()) ++end;
     for (std::size_t times = run; times < end; ++times)
       for (std::size_t k = run; k < end; ++k)
-        if (listed_at_six[keys[k].second]) summary.listed.push_back(records_of_port[keys[k].second]);
+        if (listed_at_six[keys[k].position])
+          summary.listed.push_back(records_of_port[keys[k].position]);
     // The forward names that the folded key takes, for each key of the run.
-    const uint64_t wanted = folded_name(keys[run].first);
-    auto first = std::lower_bound(forward_names.begin(), forward_names.end(),
-                                  std::pair<uint64_t, std::size_t>(wanted, 0));
+    const uint64_t wanted = folded_name(keys[run].number());
+    auto first = std::lower_bound(
+        forward_names.begin(), forward_names.end(), wanted,
+        [](const numbered_position& entry, uint64_t number) { return entry.number() < number; });
     for (std::size_t times = run; times < end; ++times)
-      for (auto it = first; it != forward_names.end() && it->first == wanted; ++it)
-        summary.forward.push_back(records_of_port[it->second]);
+      for (auto it = first; it != forward_names.end() && it->number() == wanted; ++it)
+        summary.forward.push_back(records_of_port[it->position]);
     run = end;
   }
   return true;
