@@ -186,6 +186,14 @@ struct pg_record {
   int32_t uses = 0;
 };
 
+// A record's position in statistics_tables::user_list, as the lists of the
+// report's port sections and of the page hold it: 32 bits, half the room of
+// a size_t in the lists of a port of half a million stations. A table of
+// 2^32 records or more (512 GiB of them) gets no such lists: records_by_port
+// refuses it as memory it cannot have.
+using record_position = uint32_t;
+using record_positions = std::vector<record_position>;
+
 // The statistics tables filled by the scan. The lists are what the reports
 // walk; the indexes beside them belong to the table modules, which keep them
 // in step (keys are case-folded).

@@ -134,7 +134,7 @@ void holder(json_writer& json, const char* member, const station_maximum& maximu
 void ports(const document& d) {
   const run_state& state = d.state;
   json_writer& json = d.json;
-  const std::vector<std::vector<std::size_t>> records = records_by_port(state.tables);
+  const std::vector<record_positions> records = records_by_port(state.tables);
   json.name("ports");
   json.open_array();
   for (int port = 1; port < port_count; ++port) {

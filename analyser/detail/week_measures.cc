@@ -58,13 +58,15 @@ std::vector<uint64_t> week_station_keys(const run_state& state) {
 }
 
 connection_times connection_times_of(const run_state& state) {
-  std::vector<std::size_t> listed;
+  check_record_positions(state.tables.user_list.size());
+  record_positions listed;
   for (std::size_t position = 0; position < state.tables.user_list.size(); ++position)
-    if (listed_on_a_port(state.config, state.tables.user_list[position])) listed.push_back(position);
+    if (listed_on_a_port(state.config, state.tables.user_list[position]))
+      listed.push_back(static_cast<record_position>(position));
   return connection_times_of(state, listed);
 }
 
-connection_times connection_times_of(const run_state& state, const std::vector<std::size_t>& listed) {
+connection_times connection_times_of(const run_state& state, const record_positions& listed) {
   connection_times times;
   const std::vector<user_record>& users = state.tables.user_list;
   // The records read in their table's order, however `listed` has them.
@@ -92,7 +94,7 @@ connection_times connection_times_of(const run_state& state, const std::vector<s
 
 std::vector<forwarding_partner> forwarding_partners(const run_state& state) {
   std::vector<forwarding_partner> partners;
-  const std::vector<std::vector<std::size_t>> records = records_by_port(state.tables);
+  const std::vector<record_positions> records = records_by_port(state.tables);
   for (int port = 1; port < port_count; ++port) {
     if (state.totals.port_connections[static_cast<std::size_t>(port)] < 1) continue;
     const port_summary summary =

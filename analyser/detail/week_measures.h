@@ -36,7 +36,7 @@ struct connection_times {
 connection_times connection_times_of(const run_state& state);
 // The same from the records of the port lists (positions in user_list, in
 // any order), for a caller that has them already.
-connection_times connection_times_of(const run_state& state, const std::vector<std::size_t>& listed);
+connection_times connection_times_of(const run_state& state, const record_positions& listed);
 
 // `numerator` / `denominator` in hundredths, rounded half up; false when
 // `denominator` is not above 0.

@@ -123,14 +123,15 @@ bool packed_key(std::string_view callsign, uint64_t& key) {
 }
 
 template <typename Record>
-void index_list(const std::vector<Record>& list, std::vector<std::pair<uint64_t, std::size_t>>& out,
+void index_list(const std::vector<Record>& list, std::vector<numbered_position>& out,
                 std::unordered_map<std::string, station_records>& long_calls,
                 std::vector<const Record*> station_records::*member) {
+  check_record_positions(list.size());
   out.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     uint64_t key;
     if (packed_key(list[i].callsign, key))
-      out.emplace_back(key, i);
+      out.emplace_back(key, static_cast<uint32_t>(i));
     else
       (long_calls[folded(list[i].callsign)].*member).push_back(&list[i]);
   }
@@ -139,12 +140,13 @@ void index_list(const std::vector<Record>& list, std::vector<std::pair<uint64_t,
 
 template <typename Record>
 void take_records(const std::vector<Record>& list,
-                  const std::vector<std::pair<uint64_t, std::size_t>>& index, uint64_t key,
+                  const std::vector<numbered_position>& index, uint64_t key,
                   std::vector<const Record*>& out) {
-  auto first =
-      std::lower_bound(index.begin(), index.end(), std::pair<uint64_t, std::size_t>(key, 0));
-  for (auto it = first; it != index.end() && it->first == key; ++it)
-    out.push_back(&list[it->second]);
+  auto first = std::lower_bound(
+      index.begin(), index.end(), key,
+      [](const numbered_position& entry, uint64_t number) { return entry.number() < number; });
+  for (auto it = first; it != index.end() && it->number() == key; ++it)
+    out.push_back(&list[it->position]);
 }
 
 }  // namespace

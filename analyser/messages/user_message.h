@@ -12,6 +12,7 @@
 
 #include "edge/clock.h"
 #include "state.h"
+#include "tables/sort_keys.h"
 
 namespace morvek {
 
@@ -39,8 +40,9 @@ class station_index {
   // callsign of up to 8 bytes (every callsign of a real BBS) folded and
   // packed into a number, so that the index of hundreds of thousands of
   // stations is two sorts with no allocation per station. Longer callsigns
-  // are kept by their folded text.
-  std::vector<std::pair<uint64_t, std::size_t>> users_, downloads_;
+  // are kept by their folded text. A position in 32 bits: 12 bytes an
+  // entry, not 16.
+  std::vector<numbered_position> users_, downloads_;
   std::unordered_map<std::string, station_records> long_calls_;
   const statistics_tables& tables_;
   // The stations asked for, put together at their first lookup.

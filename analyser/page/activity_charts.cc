@@ -123,7 +123,7 @@ void prefetch_record(const void* address) {
 // folded), each under the callsign of its first record.
 template <typename First, typename Second>
 station_totals by_callsign(const std::vector<user_record>& users,
-                           const std::vector<std::size_t>& positions, First first, Second second) {
+                           const record_positions& positions, First first, Second second) {
   station_totals result;
   std::vector<named_total>& totals = result.totals;
   std::unordered_map<uint64_t, std::size_t> index;
@@ -202,7 +202,7 @@ station_totals grouped_totals(const std::vector<user_record>& users,
 // totals of every station only with `every_station`, the tops always.
 template <typename First, typename Second>
 station_totals station_sums(const std::vector<user_record>& users,
-                            const std::vector<std::size_t>& positions, const callsign_groups* made,
+                            const record_positions& positions, const callsign_groups* made,
                             First first, Second second, bool every_station = false) {
   if (made != nullptr) return grouped_totals(users, *made, first, second, every_station);
   callsign_groups groups;
@@ -291,7 +291,7 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
   }
 
   // The stations as the port lists hold them, added up over the ports.
-  std::vector<std::size_t> listed, forward;
+  record_positions listed, forward;
   for (int port = 1; port < port_count; ++port) {
     if (!ports.shown[static_cast<std::size_t>(port)]) continue;
     const port_summary& summary = ports.summaries[static_cast<std::size_t>(port)];
@@ -368,7 +368,7 @@ std::string charts_section(const run_state& state, const port_pages& ports, bool
 }
 
 station_sums_seen station_sums_of(const std::vector<user_record>& users,
-                                  const std::vector<std::size_t>& positions, bool grouped) {
+                                  const record_positions& positions, bool grouped) {
   auto connections = [](const user_record& u) { return int64_t{u.connections}; };
   auto minutes = [](const user_record& u) { return int64_t{u.connect_minutes}; };
   station_totals totals;

@@ -37,7 +37,7 @@ struct station_sums_seen {
   std::vector<std::vector<std::string>> tops;
 };
 station_sums_seen station_sums_of(const std::vector<user_record>& users,
-                                  const std::vector<std::size_t>& positions, bool grouped);
+                                  const record_positions& positions, bool grouped);
 
 
 }  // namespace morvek

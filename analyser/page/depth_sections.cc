@@ -166,7 +166,7 @@ struct station_groups {
 };
 
 station_groups by_callsign(const std::vector<user_record>& users,
-                           const std::vector<std::size_t>& records,
+                           const record_positions& records,
                            std::array<std::string_view, 2>& folded) {
   struct keyed {
     uint64_t prefix;
@@ -213,12 +213,12 @@ station_groups by_callsign(const std::vector<user_record>& users,
 
 }  // namespace
 
-std::vector<std::size_t> listed_records(const port_pages& ports) {
+record_positions listed_records(const port_pages& ports) {
   std::size_t count = 0;
   for (int port = 1; port < port_count; ++port)
     if (ports.shown[static_cast<std::size_t>(port)])
       count += ports.summaries[static_cast<std::size_t>(port)].listed.size();
-  std::vector<std::size_t> listed;
+  record_positions listed;
   listed.reserve(count);
   for (int port = 1; port < port_count; ++port)
     if (ports.shown[static_cast<std::size_t>(port)]) {
@@ -372,7 +372,7 @@ std::string connection_time_section(const run_state& state, const port_pages& po
 }
 
 std::string connection_time_section(const run_state& state, const port_pages& ports,
-                                    const std::vector<std::size_t>& listed) {
+                                    const record_positions& listed) {
   const connection_times times = connection_times_of(state, listed);
   if (times.total.connections == 0 && times.total.minutes == 0) return {};
   auto values = [](const connection_time& time) {
@@ -463,7 +463,7 @@ std::string partners_section(const run_state& state, const port_pages& ports) {
 
 std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward) {
   std::string out;
-  const std::vector<std::size_t> listed = listed_records(ports);
+  const record_positions listed = listed_records(ports);
   callsign_groups groups;
   const bool grouped = group_by_callsign(state.tables.user_list, listed, groups);
   append_commands_section(out, state, listed, grouped ? &groups : nullptr, show_forward);
@@ -473,7 +473,7 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
 std::string commands_section(const run_state& state, const port_pages& ports, bool show_forward,
                              bool grouped) {
   std::string out;
-  const std::vector<std::size_t> listed = listed_records(ports);
+  const record_positions listed = listed_records(ports);
   callsign_groups groups;
   grouped = grouped && group_by_callsign(state.tables.user_list, listed, groups);
   append_commands_section(out, state, listed, grouped ? &groups : nullptr, show_forward);
@@ -481,7 +481,7 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
 }
 
 void append_commands_section(std::string& out, const run_state& state,
-                             const std::vector<std::size_t>& listed, const callsign_groups* groups,
+                             const record_positions& listed, const callsign_groups* groups,
                              bool show_forward) {
   const std::vector<user_record>& users = state.tables.user_list;
   if (groups != nullptr ? groups->members.empty() : listed.empty()) return;

@@ -24,7 +24,7 @@ std::string connection_time_section(const run_state& state, const port_pages& po
 // The same with the records of the port lists found beforehand (as
 // listed_records gives them).
 std::string connection_time_section(const run_state& state, const port_pages& ports,
-                                    const std::vector<std::size_t>& listed);
+                                    const record_positions& listed);
 
 // The forwarding of each port (its partners, their messages, sessions and
 // speed) and a chart of the fastest partners; each partner's own numbers
@@ -45,11 +45,11 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
 // records (`listed`: each shown port's listed, one port after the other).
 struct callsign_groups;
 void append_commands_section(std::string& out, const run_state& state,
-                             const std::vector<std::size_t>& listed, const callsign_groups* groups,
+                             const record_positions& listed, const callsign_groups* groups,
                              bool show_forward);
 
 // The records of the port lists: each shown port's listed, one port after
 // the other.
-std::vector<std::size_t> listed_records(const port_pages& ports);
+record_positions listed_records(const port_pages& ports);
 
 }  // namespace morvek

@@ -322,13 +322,13 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   const counted_walk programs = with_programs ? pg_walk(tables) : counted_walk{};
   // The stations of the port lists by callsign, once for the charts and
   // the commands.
-  std::vector<std::size_t> listed = listed_records(ports);
+  record_positions listed = listed_records(ports);
   callsign_groups groups;
   const bool grouped = group_by_callsign(tables.user_list, listed, groups);
   // The connection time needs the list too; the groups hold what the rest
   // needs of it.
   const std::string connection_time = connection_time_section(state, ports, listed);
-  if (grouped) std::vector<std::size_t>().swap(listed);
+  if (grouped) record_positions().swap(listed);
   const station_detail_reader detail(state.detail, tables);
   // The working tables of the summaries are gone.
   release_free_memory();
@@ -383,7 +383,7 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   }
   // What follows needs the lists' records no more (the commands have
   // theirs in the groups, or in `listed`).
-  for (port_summary& summary : ports.summaries) std::vector<std::size_t>().swap(summary.listed);
+  for (port_summary& summary : ports.summaries) record_positions().swap(summary.listed);
   spill_body();
   release_free_memory();
   if (show_forward) add("partner", "Partner di forward", partners_section(state, ports));

@@ -54,7 +54,7 @@ std::string port_label(const settings& config, int port) {
 
 port_pages summarize_ports(const run_state& state) {
   port_pages ports;
-  const std::vector<std::vector<std::size_t>> records = records_by_port(state.tables);
+  const std::vector<record_positions> records = records_by_port(state.tables);
   for (int port = 1; port < port_count; ++port) {
     if (state.totals.port_connections[static_cast<std::size_t>(port)] < 1) continue;
     ports.shown[static_cast<std::size_t>(port)] = true;

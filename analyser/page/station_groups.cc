@@ -19,12 +19,12 @@ bool folded_call_number(const std::string& callsign, uint64_t& number) {
   return true;
 }
 
-bool group_by_callsign(const std::vector<user_record>& users, const std::vector<std::size_t>& list,
+bool group_by_callsign(const std::vector<user_record>& users, const record_positions& list,
                        callsign_groups& groups) {
   groups.members.clear();
   groups.starts.clear();
   if (list.size() >= UINT32_MAX || users.size() >= UINT32_MAX) return false;
-  std::vector<std::pair<uint64_t, std::size_t>> keyed;
+  std::vector<numbered_position> keyed;  // 12 bytes an entry, not 16
   keyed.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -35,25 +35,26 @@ bool group_by_callsign(const std::vector<user_record>& users, const std::vector<
 #endif
     uint64_t number;
     if (!folded_call_number(users[list[i]].callsign, number)) return false;
-    keyed.emplace_back(number, i);
+    keyed.emplace_back(number, static_cast<uint32_t>(i));
   }
   sort_by_number(keyed);  // stable: list order within a station
   groups.members.reserve(keyed.size());
   groups.folded = false;
   std::size_t folded_at = list.size();  // the list index of the record told
   for (std::size_t i = 0; i < keyed.size(); ++i) {
-    if (i == 0 || keyed[i].first != keyed[i - 1].first) {
+    const std::size_t at = keyed[i].position;
+    if (i == 0 || keyed[i].number() != keyed[i - 1].number()) {
       groups.starts.push_back(static_cast<uint32_t>(i));
-    } else if (keyed[i].second < folded_at) {
+    } else if (at < folded_at) {
       const std::size_t first = list[groups.members[groups.starts.back()]];
-      if (users[list[keyed[i].second]].callsign != users[first].callsign) {
-        folded_at = keyed[i].second;
+      if (users[list[at]].callsign != users[first].callsign) {
+        folded_at = at;
         groups.folded = true;
         groups.folded_first = static_cast<uint32_t>(first);
-        groups.folded_second = static_cast<uint32_t>(list[keyed[i].second]);
+        groups.folded_second = static_cast<uint32_t>(list[at]);
       }
     }
-    groups.members.push_back(static_cast<uint32_t>(keyed[i].second));
+    groups.members.push_back(static_cast<uint32_t>(at));
   }
   // Now the positions in the table.
   for (uint32_t& member : groups.members) member = static_cast<uint32_t>(list[member]);

@@ -38,7 +38,7 @@ bool folded_call_number(const std::string& callsign, uint64_t& number);
 // The groups of the records at `list` (positions in `users`); false, and
 // nothing made, when a callsign has no folded_call_number: the callers then
 // take their plain way.
-bool group_by_callsign(const std::vector<user_record>& users, const std::vector<std::size_t>& list,
+bool group_by_callsign(const std::vector<user_record>& users, const record_positions& list,
                        callsign_groups& groups);
 
 }  // namespace morvek

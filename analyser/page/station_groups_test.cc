@@ -33,7 +33,7 @@ TEST(StationGroups, AddUpAsTheTableOfCallsignsDoes) {
   const char letters[] = "aAbB1 ";
   for (int round = 0; round < 300; ++round) {
     std::vector<user_record> users;
-    std::vector<std::size_t> positions;
+    record_positions positions;
     const int count = static_cast<int>(random() % 60);
     for (int i = 0; i < count; ++i) {
       std::string call(1 + random() % 7, ' ');
@@ -44,7 +44,7 @@ TEST(StationGroups, AddUpAsTheTableOfCallsignsDoes) {
       users.push_back(user);
     }
     // The lists of the ports, one after the other, each in an order of its own.
-    for (std::size_t i = 0; i < users.size(); ++i)
+    for (record_position i = 0; i < users.size(); ++i)
       if (random() % 4 != 0) positions.push_back(i);
     std::shuffle(positions.begin(), positions.end(), random);
     const station_sums_seen grouped = station_sums_of(users, positions, true);

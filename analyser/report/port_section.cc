@@ -1,6 +1,8 @@
 #include "report/port_section.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,10 @@ int32_t bps_estimate(int64_t bytes, int64_t minutes) {
   return result > 9999 ? 0 : static_cast<int32_t>(result);
 }
 
+void check_record_positions(std::size_t records) {
+  if (records > std::size_t{UINT32_MAX}) throw std::bad_alloc();
+}
+
 bool is_excluded_call(const settings& config, std::string_view callsign) {
   for (const std::string& excluded : config.excluded_calls)
     if (!excluded.empty() && equal_ignoring_case(excluded, callsign)) return true;
@@ -36,9 +42,9 @@ namespace {
 long long as_long(int64_t value) { return static_cast<long long>(value); }
 
 // The positions in user_list of the records a walk takes, in its order.
-std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
-                                       const std::vector<std::size_t>& walk) {
-  std::vector<std::size_t> positions(walk.size());
+record_positions in_walk_order(const record_positions& records,
+                               const std::vector<std::size_t>& walk) {
+  record_positions positions(walk.size());
   for (std::size_t k = 0; k < walk.size(); ++k) positions[k] = records[walk[k]];
   return positions;
 }
@@ -51,7 +57,7 @@ std::vector<std::size_t> in_walk_order(const std::vector<std::size_t>& records,
 #if defined(__GNUC__) || defined(__clang__)
 [[gnu::always_inline]] inline
 #endif
-void prefetch_ahead(const std::vector<user_record>& users, const std::vector<std::size_t>& order,
+void prefetch_ahead(const std::vector<user_record>& users, const record_positions& order,
                     std::size_t k) {
 #if defined(__GNUC__) || defined(__clang__)
   // Both lines of the record: its counts on the first, its callsign on
@@ -73,10 +79,8 @@ void write_port_section(std::string& out, const settings& config,
                         const statistics_tables& tables, int port,
                         int32_t connections) {
   if (connections < 1) return;
-  std::vector<std::size_t> records_of_port;
-  for (std::size_t i = 0; i < tables.user_list.size(); ++i)
-    if (tables.user_list[i].port == port) records_of_port.push_back(i);
-  write_port_section(out, config, tables, port, connections, records_of_port);
+  write_port_section(out, config, tables, port, connections,
+                     records_by_port(tables)[static_cast<std::size_t>(port)]);
 }
 
 namespace {
@@ -122,12 +126,13 @@ uint64_t folded_name(uint64_t value) {
 // folded: the same key twice lies side by side, and a key that folds into
 // another holds a lower-case letter, so it is enough to look up the folded
 // form of each such key among the keys and among the others of its kind.
-bool folded_keys_distinct(const std::vector<std::pair<uint64_t, std::size_t>>& keys) {
+bool folded_keys_distinct(const std::vector<numbered_position>& keys) {
   std::vector<uint64_t> lowered;
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (k > 0 && keys[k].first == keys[k - 1].first) return false;
-    const uint64_t folded = folded_name(keys[k].first);
-    if (folded != keys[k].first) lowered.push_back(folded);
+    const uint64_t key = keys[k].number();
+    if (k > 0 && key == keys[k - 1].number()) return false;
+    const uint64_t folded = folded_name(key);
+    if (folded != key) lowered.push_back(folded);
   }
   if (lowered.empty()) return true;
   std::sort(lowered.begin(), lowered.end());
@@ -135,8 +140,8 @@ bool folded_keys_distinct(const std::vector<std::pair<uint64_t, std::size_t>>& k
   std::size_t k = 0;
   for (std::size_t i = 0; i < lowered.size(); ++i) {
     if (i > 0 && lowered[i] == lowered[i - 1]) return false;
-    while (k < keys.size() && keys[k].first < lowered[i]) ++k;
-    if (k < keys.size() && keys[k].first == lowered[i]) return false;
+    while (k < keys.size() && keys[k].number() < lowered[i]) ++k;
+    if (k < keys.size() && keys[k].number() == lowered[i]) return false;
   }
   return true;
 }
@@ -149,7 +154,7 @@ bool folded_keys_distinct(const std::vector<std::pair<uint64_t, std::size_t>>& k
 // keys takes are the listed names of 6 or more among the run's own
 // records, once for each key of the run.
 bool walk_port_packed(const settings& config, const std::vector<user_record>& users,
-                      const std::vector<std::size_t>& records_of_port, port_summary& summary) {
+                      const record_positions& records_of_port, port_summary& summary) {
   // The excluded calls folded, compared as numbers; one that does not pack
   // equals no name that does.
   std::vector<uint64_t> excluded_calls;
@@ -158,7 +163,9 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
     if (!excluded.empty() && packed_name(excluded, value)) excluded_calls.push_back(folded_name(value));
   }
   const std::size_t count = records_of_port.size();
-  std::vector<std::pair<uint64_t, std::size_t>> keys, forward_names;
+  // The index of a record among the port's in 32 bits, as its position.
+  if (count > std::size_t{UINT32_MAX}) return false;
+  std::vector<numbered_position> keys, forward_names;
   keys.reserve(count);
   std::vector<uint8_t> listed_at_six(count);  // listed, and a name of 6 or more
   for (std::size_t j = 0; j < count; ++j) {
@@ -168,13 +175,13 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
     if (name.empty() || !packed_name(name, value)) return false;
     uint64_t key = value;
     for (std::size_t i = name.size(); i < 6; ++i) key |= uint64_t{' '} << (8 * (7 - i));
-    keys.emplace_back(key, j);
+    keys.emplace_back(key, static_cast<uint32_t>(j));
     const uint64_t folded = folded_name(value);
     bool excluded = false;
     for (uint64_t call : excluded_calls) excluded = excluded || call == folded;
     listed_at_six[j] = !excluded && name.size() >= 6;
     if ((!excluded || !config.partial_user_log) && (user.received_count > 0 || user.sent_count > 0))
-      forward_names.emplace_back(folded, j);
+      forward_names.emplace_back(folded, static_cast<uint32_t>(j));
   }
   sort_by_number(keys);
   if (folded_keys_distinct(keys)) {
@@ -184,11 +191,11 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
     // in key order, the binary search for each key's forward names saved.
     // The general walk below gives the same (port_section_test).
     std::vector<uint8_t> forwards(count);
-    for (const auto& entry : forward_names)
-      forwards[entry.second] = c_text(users[records_of_port[entry.second]].callsign).size() >= 6;
+    for (const numbered_position& entry : forward_names)
+      forwards[entry.position] = c_text(users[records_of_port[entry.position]].callsign).size() >= 6;
     summary.listed.reserve(count);
-    for (const auto& key : keys) {
-      const std::size_t j = key.second;
+    for (const numbered_position& key : keys) {
+      const std::size_t j = key.position;
       if (listed_at_six[j]) summary.listed.push_back(records_of_port[j]);
       if (forwards[j]) summary.forward.push_back(records_of_port[j]);
     }
@@ -197,17 +204,19 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
   sort_by_number(forward_names);
   for (std::size_t run = 0; run < keys.size();) {
     std::size_t end = run + 1;
-    while (end < keys.size() && keys[end].first == keys[run].first) ++end;
+    while (end < keys.size() && keys[end].number() == keys[run].number()) ++end;
     for (std::size_t times = run; times < end; ++times)
       for (std::size_t k = run; k < end; ++k)
-        if (listed_at_six[keys[k].second]) summary.listed.push_back(records_of_port[keys[k].second]);
+        if (listed_at_six[keys[k].position])
+          summary.listed.push_back(records_of_port[keys[k].position]);
     // The forward names that the folded key takes, for each key of the run.
-    const uint64_t wanted = folded_name(keys[run].first);
-    auto first = std::lower_bound(forward_names.begin(), forward_names.end(),
-                                  std::pair<uint64_t, std::size_t>(wanted, 0));
+    const uint64_t wanted = folded_name(keys[run].number());
+    auto first = std::lower_bound(
+        forward_names.begin(), forward_names.end(), wanted,
+        [](const numbered_position& entry, uint64_t number) { return entry.number() < number; });
     for (std::size_t times = run; times < end; ++times)
-      for (auto it = first; it != forward_names.end() && it->first == wanted; ++it)
-        summary.forward.push_back(records_of_port[it->second]);
+      for (auto it = first; it != forward_names.end() && it->number() == wanted; ++it)
+        summary.forward.push_back(records_of_port[it->position]);
     run = end;
   }
   return true;
@@ -216,15 +225,15 @@ bool walk_port_packed(const settings& config, const std::vector<user_record>& us
 }  // namespace
 
 port_summary summarize_port_by_keys(const settings& config, const statistics_tables& tables,
-                                    const std::vector<std::size_t>& records_of_port) {
+                                    const record_positions& records_of_port) {
   const std::vector<user_record>& users = tables.user_list;
   // Every station of the port has a key (its callsign padded to 6),
   // excluded ones too; the list leaves the excluded out, the forward
   // statistics only with partial_user_log.
   std::vector<std::string_view> names, listed_names, forward_names;
-  std::vector<std::size_t> listed_records, forward_records;
+  record_positions listed_records, forward_records;
   names.reserve(records_of_port.size());
-  for (std::size_t i : records_of_port) {
+  for (const record_position i : records_of_port) {
     const user_record& user = users[i];
     names.push_back(c_text(user.callsign));
     bool excluded = is_excluded_call(config, c_text(user.callsign));
@@ -249,7 +258,7 @@ port_summary summarize_port_by_keys(const settings& config, const statistics_tab
 }
 
 port_summary summarize_port(const settings& config, const statistics_tables& tables,
-                            const std::vector<std::size_t>& records_of_port) {
+                            const record_positions& records_of_port) {
   port_summary summary;
   if (!walk_port_packed(config, tables.user_list, records_of_port, summary))
     return summarize_port_by_keys(config, tables, records_of_port);
@@ -257,18 +266,27 @@ port_summary summarize_port(const settings& config, const statistics_tables& tab
   return summary;
 }
 
-std::vector<std::vector<std::size_t>> records_by_port(const statistics_tables& tables) {
-  std::vector<std::vector<std::size_t>> records(port_count);
-  for (std::size_t i = 0; i < tables.user_list.size(); ++i) {
-    const int32_t port = tables.user_list[i].port;
-    if (port >= 0 && port < port_count) records[static_cast<std::size_t>(port)].push_back(i);
+std::vector<record_positions> records_by_port(const statistics_tables& tables) {
+  const std::vector<user_record>& users = tables.user_list;
+  check_record_positions(users.size());
+  // Counted first, each list then made at its size: grown by doubling, the
+  // list of half a million stations would take up to twice its room.
+  std::array<std::size_t, port_count> counts{};
+  for (const user_record& user : users)
+    if (user.port >= 0 && user.port < port_count) ++counts[static_cast<std::size_t>(user.port)];
+  std::vector<record_positions> records(port_count);
+  for (std::size_t port = 0; port < port_count; ++port) records[port].reserve(counts[port]);
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const int32_t port = users[i].port;
+    if (port >= 0 && port < port_count)
+      records[static_cast<std::size_t>(port)].push_back(static_cast<record_position>(i));
   }
   return records;
 }
 
 void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
                         int port, int32_t connections,
-                        const std::vector<std::size_t>& records_of_port,
+                        const record_positions& records_of_port,
                         const std::function<void(std::string&)>& drain) {
   auto drain_some = [&out, &drain] {
     if (drain && out.size() >= report_drain_size) drain(out);
@@ -286,7 +304,7 @@ void write_port_section(std::string& out, const settings& config, const statisti
   out += "   Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx    Call  Cnx  YD YU  Mcnx  \n";
 
   int row = 0;
-  const std::vector<std::size_t>& listed = summary.listed;
+  const record_positions& listed = summary.listed;
   {
     // A line for each station of hundreds of thousands, written field by
     // field: appendf(out, "  %-6s %3d  %2d %2d %5ld ", callsign, connections,
@@ -336,7 +354,7 @@ void write_port_section(std::string& out, const settings& config, const statisti
   out += bottom_box_line();
 
   int blocks = 0;
-  const std::vector<std::size_t>& forward = summary.forward;
+  const record_positions& forward = summary.forward;
   for (std::size_t k = 0; k < forward.size(); ++k) {
     prefetch_ahead(users, forward, k);
     const user_record& user = users[forward[k]];

@@ -16,6 +16,10 @@ namespace morvek {
 // minute divided by 8, at least 1, and 0 once it passes 9999.
 int32_t bps_estimate(int64_t bytes, int64_t minutes);
 
+// Throws std::bad_alloc when `records` (the size of user_list) is more than
+// a record_position can tell: the lists of positions cannot be made.
+void check_record_positions(std::size_t records);
+
 // Whether `callsign` is one of the excluded calls of the configuration
 // (compared without regard to case; an empty entry matches nothing).
 bool is_excluded_call(const settings& config, std::string_view callsign);
@@ -43,8 +47,8 @@ struct port_summary {
   // Positions in user_list: the stations of the list (excluded calls left
   // out) in callsign order, and the records that get a forward block, in
   // theirs.
-  std::vector<std::size_t> listed;
-  std::vector<std::size_t> forward;
+  record_positions listed;
+  record_positions forward;
   int64_t upload_sum = 0, download_sum = 0, minutes_sum = 0, byte_sum = 0;
   station_maximum most_connections, most_uploads, most_downloads;
   int32_t bps = 1;  // bps_estimate of byte_sum and minutes_sum
@@ -55,18 +59,18 @@ struct port_summary {
 // The summary of `port` from the positions in user_list of its records, in
 // list order.
 port_summary summarize_port(const settings& config, const statistics_tables& tables,
-                            const std::vector<std::size_t>& records_of_port);
+                            const record_positions& records_of_port);
 
 // The same, its two walks taken along a key_order of the port's keys as the
 // report describes them; summarize_port takes them with one sort of the
 // keys as numbers when every callsign has 8 bytes or fewer (every callsign
 // the scan makes), and gives the same (port_section_test).
 port_summary summarize_port_by_keys(const settings& config, const statistics_tables& tables,
-                                    const std::vector<std::size_t>& records_of_port);
+                                    const record_positions& records_of_port);
 
 // For each port, the positions in user_list of its records, in list order:
 // the nine sections found in one walk of the table.
-std::vector<std::vector<std::size_t>> records_by_port(const statistics_tables& tables);
+std::vector<record_positions> records_by_port(const statistics_tables& tables);
 
 // Appends the section of `port` (1 to 9): the boxed station list three to a
 // row in callsign order, the port summary and the forward statistics of its
@@ -81,7 +85,7 @@ void write_port_section(std::string& out, const settings& config,
 // more have gathered, to take them away.
 void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
                         int port, int32_t connections,
-                        const std::vector<std::size_t>& records_of_port,
+                        const record_positions& records_of_port,
                         const std::function<void(std::string&)>& drain = {});
 
 // How much of a report's text gathers before it is handed on.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <string>
 
@@ -230,7 +231,7 @@ TEST(SummarizePort, AsTheWalksAlongTheKeysGive) {
     settings config;
     config.partial_user_log = round % 2 == 0;
     statistics_tables tables;
-    std::vector<std::size_t> records;
+    record_positions records;
     const int count = static_cast<int>(random() % 40);
     for (int i = 0; i < count; ++i) {
       std::string call(1 + random() % 8, ' ');
@@ -279,7 +280,7 @@ TEST(SummarizePort, DistinctCallsignsAsTheWalksAlongTheKeysGive) {
     settings config;
     config.partial_user_log = round % 2 == 0;
     statistics_tables tables;
-    std::vector<std::size_t> records;
+    record_positions records;
     std::vector<std::string> seen;
     const int count = static_cast<int>(random() % 300);
     for (int i = 0; i < count; ++i) {
@@ -303,6 +304,29 @@ TEST(SummarizePort, DistinctCallsignsAsTheWalksAlongTheKeysGive) {
     EXPECT_EQ(fast.download_sum, walked.download_sum);
     EXPECT_EQ(std::string(fast.most_connections.shown_holder()),
               std::string(walked.most_connections.shown_holder()));
+  }
+}
+
+TEST(RecordsByPort, EachPortItsRecordsInTableOrder) {
+  statistics_tables tables;
+  const int ports[] = {3, 1, 3, 0, 9, 3, 1, -1, 10};
+  for (int port : ports) tables.user_list.push_back(station("AB1CD", port));
+  const std::vector<record_positions> records = records_by_port(tables);
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(port_count));
+  EXPECT_EQ(records[0], (record_positions{3}));
+  EXPECT_EQ(records[1], (record_positions{1, 6}));
+  EXPECT_EQ(records[3], (record_positions{0, 2, 5}));
+  EXPECT_EQ(records[9], (record_positions{4}));
+  for (int port : {2, 4, 5, 6, 7, 8}) EXPECT_TRUE(records[static_cast<std::size_t>(port)].empty());
+  // Each list made at its size.
+  for (const record_positions& list : records) EXPECT_EQ(list.capacity(), list.size());
+}
+
+TEST(RecordsByPort, ATableTooLongForThePositionsIsRefused) {
+  EXPECT_NO_THROW(check_record_positions(0));
+  EXPECT_NO_THROW(check_record_positions(std::size_t{UINT32_MAX}));
+  if (sizeof(std::size_t) > sizeof(record_position)) {
+    EXPECT_THROW(check_record_positions(std::size_t{UINT32_MAX} + 1), std::bad_alloc);
   }
 }
 

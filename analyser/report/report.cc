@@ -107,7 +107,7 @@ void write_report_text(run_state& state, std::string& out,
   // The records of each port, found in one walk of the table; and room for
   // the sections' text, about a line per station, unless it is taken away
   // as it is written.
-  const std::vector<std::vector<std::size_t>> records_of_port = records_by_port(tables);
+  const std::vector<record_positions> records_of_port = records_by_port(tables);
   if (!drain) out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
   for (int port = 1; port < port_count; ++port)
     write_port_section(out, config, tables, port,

@@ -72,10 +72,16 @@ std::string matched_form(std::string_view name, key_match match) {
 
 }  // namespace
 
-void sort_by_number(std::vector<std::pair<uint64_t, std::size_t>>& entries) {
+namespace {
+
+// The radix sort of sort_by_number, for entries whose number `number_of`
+// tells.
+template <typename Entry, typename Number>
+void radix_sort_by_number(std::vector<Entry>& entries, Number number_of) {
   if (entries.size() < 64) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      return number_of(a) < number_of(b);
+    });
     return;
   }
   // Least significant byte first, each pass stable; a byte that all the
@@ -83,15 +89,15 @@ void sort_by_number(std::vector<std::pair<uint64_t, std::size_t>>& entries) {
   // in one reading of the entries, not one for each byte.
   std::vector<std::array<std::size_t, 256>> counts(8);
   for (auto& byte_counts : counts) byte_counts.fill(0);
-  for (const auto& entry : entries) {
-    const uint64_t number = entry.first;
+  for (const Entry& entry : entries) {
+    const uint64_t number = number_of(entry);
     for (int byte = 0; byte < 8; ++byte) ++counts[static_cast<std::size_t>(byte)][(number >> (8 * byte)) & 0xFF];
   }
-  std::vector<std::pair<uint64_t, std::size_t>> other;
+  std::vector<Entry> other;
   for (int byte = 0; byte < 8; ++byte) {
     std::array<std::size_t, 256>& starts = counts[static_cast<std::size_t>(byte)];
     const int shift = 8 * byte;
-    if (starts[(entries.front().first >> shift) & 0xFF] == entries.size()) continue;
+    if (starts[(number_of(entries.front()) >> shift) & 0xFF] == entries.size()) continue;
     std::size_t at = 0;
     for (std::size_t& count : starts) {
       const std::size_t here = count;
@@ -99,9 +105,19 @@ void sort_by_number(std::vector<std::pair<uint64_t, std::size_t>>& entries) {
       at += here;
     }
     if (other.empty()) other.resize(entries.size());
-    for (const auto& entry : entries) other[starts[(entry.first >> shift) & 0xFF]++] = entry;
+    for (const Entry& entry : entries) other[starts[(number_of(entry) >> shift) & 0xFF]++] = entry;
     entries.swap(other);
   }
+}
+
+}  // namespace
+
+void sort_by_number(std::vector<std::pair<uint64_t, std::size_t>>& entries) {
+  radix_sort_by_number(entries, [](const std::pair<uint64_t, std::size_t>& e) { return e.first; });
+}
+
+void sort_by_number(std::vector<numbered_position>& entries) {
+  radix_sort_by_number(entries, [](const numbered_position& e) { return e.number(); });
 }
 
 void sort_numbers(std::vector<uint64_t>& numbers) {

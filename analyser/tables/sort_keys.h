@@ -71,6 +71,25 @@ class key_order {
 // gives, in a few passes over them (a radix sort of the bytes that differ).
 void sort_by_number(std::vector<std::pair<uint64_t, std::size_t>>& entries);
 
+// A number and a 32-bit position in 12 bytes (a pair of them takes 16): the
+// port of half a million stations sorts its callsigns with their positions
+// in 6 MB and a copy of as much, not twice 8 MB.
+struct numbered_position {
+  uint32_t high = 0, low = 0;  // the number's upper and lower halves
+  uint32_t position = 0;
+
+  numbered_position() = default;
+  numbered_position(uint64_t number, uint32_t at)
+      : high(static_cast<uint32_t>(number >> 32)), low(static_cast<uint32_t>(number)), position(at) {}
+  uint64_t number() const { return uint64_t{high} << 32 | low; }
+  bool operator==(const numbered_position& other) const {
+    return high == other.high && low == other.low && position == other.position;
+  }
+};
+
+// The same sort (stable by the number) of numbered_positions.
+void sort_by_number(std::vector<numbered_position>& entries);
+
 // Sorts numbers as std::sort does, in a few passes over them.
 void sort_numbers(std::vector<uint64_t>& numbers);
 

@@ -163,8 +163,18 @@ TEST(SortByNumber, AsAStableSortByTheNumber) {
     std::vector<std::pair<uint64_t, std::size_t>> expected = entries;
     std::stable_sort(expected.begin(), expected.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The 12-byte entries the same way.
+    std::vector<numbered_position> narrow;
+    for (const auto& entry : entries)
+      narrow.emplace_back(entry.first, static_cast<uint32_t>(entry.second));
     sort_by_number(entries);
     EXPECT_EQ(entries, expected) << "round " << round;
+    sort_by_number(narrow);
+    ASSERT_EQ(narrow.size(), expected.size());
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+      ASSERT_EQ(narrow[i].number(), expected[i].first) << "round " << round << " at " << i;
+      ASSERT_EQ(narrow[i].position, expected[i].second) << "round " << round << " at " << i;
+    }
   }
 }
 
