@@ -1,4 +1,5 @@
 #include "edge/text_format.h"
+#include "edge/printf_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,7 @@
 namespace edge {
 namespace {
 
-std::string c_library(const char* format, ...) EDGE_PRINTF(1, 2);
-std::string c_library(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char small[1];
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(&text[0], text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
-  }
-  va_end(args);
-  return text;
-}
+using edge::c_library_format;
 
 // appendf onto text already there, as the callers append.
 template <typename... Args>
@@ -47,7 +31,7 @@ std::string appended(const char* format, Args... args) {
 
 template <typename... Args>
 void expect_same(const char* format, Args... args) {
-  EXPECT_EQ(appended(format, args...), c_library(format, args...)) << "format \"" << format << "\"";
+  EXPECT_EQ(appended(format, args...), c_library_format(format, args...)) << "format \"" << format << "\"";
 }
 
 TEST(TextFormat, TheFormatsOfBothProgramsAsTheCLibraryWritesThem) {
@@ -116,14 +100,14 @@ TEST(TextFormat, RandomConversionsAsTheCLibraryWritesThem) {
     auto check = [&](auto argument) {
       const char* f = format.c_str();
       if (star_width && star_precision)
-        EXPECT_EQ(appended(f, width, precision, argument), c_library(f, width, precision, argument))
+        EXPECT_EQ(appended(f, width, precision, argument), c_library_format(f, width, precision, argument))
             << f;
       else if (star_width)
-        EXPECT_EQ(appended(f, width, argument), c_library(f, width, argument)) << f;
+        EXPECT_EQ(appended(f, width, argument), c_library_format(f, width, argument)) << f;
       else if (star_precision)
-        EXPECT_EQ(appended(f, precision, argument), c_library(f, precision, argument)) << f;
+        EXPECT_EQ(appended(f, precision, argument), c_library_format(f, precision, argument)) << f;
       else
-        EXPECT_EQ(appended(f, argument), c_library(f, argument)) << f;
+        EXPECT_EQ(appended(f, argument), c_library_format(f, argument)) << f;
     };
     if (spec.back() == 'x') {
       check(static_cast<unsigned>(value));
@@ -147,7 +131,7 @@ TEST(TextFormat, RandomConversionsAsTheCLibraryWritesThem) {
 TEST(TextFormat, StringsOfAnyLength) {
   const std::string long_text(5000, 'x');
   EXPECT_EQ(strprintf("[%s]", long_text.c_str()), "[" + long_text + "]");
-  EXPECT_EQ(strprintf("[%-300d]", 7), c_library("[%-300d]", 7));
+  EXPECT_EQ(strprintf("[%-300d]", 7), c_library_format("[%-300d]", 7));
   std::string out = "keep ";
   appendf(out, "%s and %d", "this", 2);
   EXPECT_EQ(out, "keep this and 2");

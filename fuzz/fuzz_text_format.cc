@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "edge/printf_reference.h"
 #include "edge/text_format.h"
 #include "fuzz_check.h"
 
@@ -20,29 +21,12 @@
 
 namespace {
 
-std::string c_library(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char small[1];
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(&text[0], text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
-  }
-  va_end(args);
-  return text;
-}
 
 template <typename... Args>
 void check(const std::string& format, Args... args) {
   std::string out = "before";
   edge::appendf(out, format.c_str(), args...);
-  const std::string expected = c_library(format.c_str(), args...);
+  const std::string expected = edge::c_library_format(format.c_str(), args...);
   FUZZ_CHECK(out == "before" + expected, "format '%s': '%s', the C library '%s'",
              fuzzing::visible(format).c_str(), fuzzing::visible(out.substr(6)).c_str(),
              fuzzing::visible(expected).c_str());

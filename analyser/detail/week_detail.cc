@@ -4,6 +4,7 @@
 
 #include "scan/log_line.h"
 #include "tables/table_keys.h"
+#include "edge/prefetch.h"
 
 namespace morvek {
 
@@ -37,14 +38,6 @@ log_time time_of(const log_fields& fields) {
 
 
 bool valid_hour(int32_t hour) { return hour >= 0 && hour < diary_hours; }
-
-void prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address, 1);
-#else
-  (void)address;
-#endif
-}
 
 void add_counts(station_commands& to, const station_commands& from) {
   for (std::size_t kind = 0; kind < to.counts.size(); ++kind) to.counts[kind] += from.counts[kind];
@@ -270,7 +263,7 @@ void detail_counter::disconnection(const log_fields& fields) {
   // this station: its row is asked for now, lines ahead of that.
   if (station >= 0)
     if (const station_detail* row = row_of(detail_, static_cast<std::size_t>(station)))
-      prefetch(row);
+      edge::prefetch_for_write(row);
   if (!channel->forwarded || station < 0) return;
   const int64_t seconds =
       seconds_between(channel->start, time_of(fields), leap_year_of(state_.options.yesterday_yy));

@@ -11,6 +11,7 @@
 #include "page/station_groups.h"
 #include "report/report.h"
 #include "tables/sort_keys.h"
+#include "edge/prefetch.h"
 
 namespace morvek {
 
@@ -106,19 +107,6 @@ struct station_totals {
   std::string_view folded_first, folded_second;
 };
 
-// Inlined without fail: GCC finds that a function of nothing but a
-// prefetch changes nothing, and drops its calls.
-#if defined(__GNUC__) || defined(__clang__)
-[[gnu::always_inline]] inline
-#endif
-void prefetch_record(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
 // The records of the given positions added up by callsign (ASCII case
 // folded), each under the callsign of its first record.
 template <typename First, typename Second>
@@ -177,8 +165,8 @@ station_totals grouped_totals(const std::vector<user_record>& users,
     const std::size_t start = groups.starts[g], end = groups.starts[g + 1];
     if (start + ahead < members.size()) {
       const char* record = reinterpret_cast<const char*>(&users[members[start + ahead]]);
-      prefetch_record(record);
-      prefetch_record(record + 64);
+      edge::prefetch(record);
+      edge::prefetch(record + 64);
     }
     const user_record& head = users[members[start]];
     named_total total{head.callsign, 0, 0};

@@ -18,6 +18,7 @@
 #include "page/page_tables.h"
 #include "page/station_groups.h"
 #include "tables/sort_keys.h"
+#include "edge/prefetch.h"
 
 namespace morvek {
 
@@ -118,18 +119,7 @@ void diary_part(std::string& out, const std::vector<const diary_day*>& days,
 
 // --- Stations added up over the ports -----------------------------------------
 
-// Inlined without fail: GCC finds that a function of nothing but a
-// prefetch changes nothing, and drops its calls.
-#if defined(__GNUC__) || defined(__clang__)
-[[gnu::always_inline]] inline
-#endif
-void prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
+using edge::prefetch;
 
 // Whether callsign `a` comes before `b` with ASCII letter case folded, byte
 // by byte.

@@ -21,6 +21,7 @@
 #include "report/port_section.h"
 #include "report/report.h"
 #include "tables/sort_keys.h"
+#include "edge/prefetch.h"
 
 namespace morvek {
 
@@ -103,18 +104,7 @@ std::string totals_section(const run_state& state, bool show_marked) {
 
 // --- The sections of the ports ---------------------------------------------
 
-// Inlined without fail: GCC finds that a function of nothing but a
-// prefetch changes nothing, and drops its calls.
-#if defined(__GNUC__) || defined(__clang__)
-[[gnu::always_inline]] inline
-#endif
-void prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
+using edge::prefetch;
 
 // "nessuna" while no station reached 1, as the report's "???" says.
 std::string holder_html(const station_maximum& maximum, const char* unit) {
