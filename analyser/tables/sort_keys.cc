@@ -125,26 +125,9 @@ void sort_numbers(std::vector<uint64_t>& numbers) {
     std::sort(numbers.begin(), numbers.end());
     return;
   }
-  // As sort_by_number, without positions to carry.
-  std::vector<std::array<std::size_t, 256>> counts(8);
-  for (auto& byte_counts : counts) byte_counts.fill(0);
-  for (const uint64_t number : numbers)
-    for (int byte = 0; byte < 8; ++byte) ++counts[static_cast<std::size_t>(byte)][(number >> (8 * byte)) & 0xFF];
-  std::vector<uint64_t> other;
-  for (int byte = 0; byte < 8; ++byte) {
-    std::array<std::size_t, 256>& starts = counts[static_cast<std::size_t>(byte)];
-    const int shift = 8 * byte;
-    if (starts[(numbers.front() >> shift) & 0xFF] == numbers.size()) continue;
-    std::size_t at = 0;
-    for (std::size_t& count : starts) {
-      const std::size_t here = count;
-      count = at;
-      at += here;
-    }
-    if (other.empty()) other.resize(numbers.size());
-    for (const uint64_t number : numbers) other[starts[(number >> shift) & 0xFF]++] = number;
-    numbers.swap(other);
-  }
+  // As sort_by_number, with no positions to carry: equal numbers are the
+  // same, so the order among them does not matter.
+  radix_sort_by_number(numbers, [](uint64_t number) { return number; });
 }
 
 key_order::key_order(std::vector<std::string> keys) : keys_(std::move(keys)) {
