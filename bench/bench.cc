@@ -561,8 +561,8 @@ class bench_run {
   void row(const char* name, long long count, const char* unit, const paired_result& pair,
            const run_result* floor) const {
     const run_result& program = pair.program;
-    std::printf("  %-28s %11s %-7s %7.3f s", name, thousands(count).c_str(), unit,
-                program.seconds);
+    std::printf("  %-28s %11s %-7s %7.3f s  cpu %6.3f s", name, thousands(count).c_str(), unit,
+                program.seconds, program.cpu);
     if (floor != nullptr)
       std::printf("  floor %6.3f s  ratio %5.1f", floor->seconds, program.seconds / floor->seconds);
     else
@@ -585,7 +585,8 @@ class bench_run {
                 cpu_model().c_str());
     std::printf(
         "Median of %d runs each (on a terminal and into a file: %d each, the two\n"
-        "alternating)%s\n\n",
+        "alternating), by the wall clock; cpu: the time of the run on every core\n"
+        "(user and system)%s\n\n",
         repeat_, 2 * repeat_ + 1,
         paired() ? "; each beside the baseline's, the two alternating, and its time\n"
                    "against the baseline's as the median of the pairs' ratios"
