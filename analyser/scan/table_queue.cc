@@ -67,40 +67,39 @@ bool fits_byte(int32_t value) { return value >= INT8_MIN && value <= INT8_MAX; }
 }  // namespace
 
 void table_queue::write_line(const log_fields& fields) {
-  const bool reads_code = (ops_ & detail_mask) == static_cast<uint8_t>(detail_call::message) ||
-                          (ops_ & detail_mask) == static_cast<uint8_t>(detail_call::other_line);
+  const uint8_t call = ops_ & detail_mask;
+  const bool reads_code = call == static_cast<uint8_t>(detail_call::message) ||
+                          call == static_cast<uint8_t>(detail_call::other_line);
   const std::string_view code = reads_code ? fields.code : std::string_view();
-  line_record line;
-  line.ops = ops_;
-  line.kind = kind_;
-  line.flags = static_cast<uint8_t>(message_flags_ | transfer_ << 3);
-  line.size = size_;
   const bool wide = !fits_byte(fields.month) || !fits_byte(fields.day) ||
                     !fits_byte(fields.hour) || !fits_byte(fields.minute) ||
                     !fits_byte(fields.second) || !fits_byte(fields.channel) ||
                     entry_.size() > UINT8_MAX || code.size() > UINT16_MAX;
-  std::size_t size = sizeof line + entry_.size() + code.size();
-  if ((ops_ & pg_op) != 0) size += sizeof(uint32_t) + pg_rest_.size();
-  wide_fields numbers;
-  if (wide) {
-    line.ops |= wide_op;
-    size += sizeof numbers;
-    numbers = wide_fields{fields.month,  fields.day,     fields.hour,
-                          fields.minute, fields.second,  fields.channel,
-                          static_cast<uint32_t>(entry_.size()), static_cast<uint32_t>(code.size())};
-  } else {
-    line.month = static_cast<int8_t>(fields.month);
-    line.day = static_cast<int8_t>(fields.day);
-    line.hour = static_cast<int8_t>(fields.hour);
-    line.minute = static_cast<int8_t>(fields.minute);
-    line.second = static_cast<int8_t>(fields.second);
-    line.channel = static_cast<int8_t>(fields.channel);
-    line.entry_size = static_cast<uint8_t>(entry_.size());
-    line.code_size = static_cast<uint16_t>(code.size());
+  const uint8_t ops = static_cast<uint8_t>(ops_ | (wide ? wide_op : 0));
+  const uint8_t flags = static_cast<uint8_t>(message_flags_ | transfer_ << 3);
+  auto byte = [](int32_t value) { return static_cast<uint64_t>(static_cast<uint8_t>(value)); };
+  uint64_t first = ops | byte(kind_) << 8 | uint64_t{flags} << 16, second = 0;
+  if (!wide) {
+    first |= byte(static_cast<int32_t>(entry_.size())) << 24 | byte(fields.month) << 32 |
+             byte(fields.day) << 40 | byte(fields.hour) << 48 | byte(fields.minute) << 56;
+    second = byte(fields.second) | byte(fields.channel) << 8 |
+             static_cast<uint64_t>(code.size()) << 16;
   }
+  second |= uint64_t{static_cast<uint32_t>(size_)} << 32;
+
+  std::size_t size = line_header + entry_.size() + code.size();
+  if ((ops_ & pg_op) != 0) size += sizeof(uint32_t) + pg_rest_.size();
+  if (wide) size += sizeof(wide_fields);
   char* to = tables_.room(size);
-  to = put(to, &line, sizeof line);
-  if (wide) to = put(to, &numbers, sizeof numbers);
+  to = put(to, &first, sizeof first);
+  to = put(to, &second, sizeof second);
+  if (wide) {
+    const wide_fields numbers{fields.month,  fields.day,     fields.hour,
+                              fields.minute, fields.second,  fields.channel,
+                              static_cast<uint32_t>(entry_.size()),
+                              static_cast<uint32_t>(code.size())};
+    to = put(to, &numbers, sizeof numbers);
+  }
   to = put_text(to, entry_);
   to = put_text(to, code);
   if ((ops_ & pg_op) != 0) {
@@ -145,33 +144,49 @@ void table_queue::apply_lines(std::string_view piece) {
   const char* from = piece.data();
   const char* const end = from + piece.size();
   while (from < end) {
+    uint64_t first, second;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&second, from + sizeof first, sizeof second);
+    from += line_header;
+    auto signed_byte = [](uint64_t word, int at) {
+      return static_cast<int32_t>(static_cast<int8_t>(static_cast<uint8_t>(word >> at)));
+    };
     line_record line;
-    std::memcpy(&line, from, sizeof line);
-    from += sizeof line;
-    log_fields fields;
-    uint32_t entry_size = line.entry_size, code_size = line.code_size;
+    line.ops = static_cast<uint8_t>(first);
+    line.kind = static_cast<char>(static_cast<uint8_t>(first >> 8));
+    line.flags = static_cast<uint8_t>(first >> 16);
+    line.size = static_cast<int32_t>(static_cast<uint32_t>(second >> 32));
     if ((line.ops & wide_op) != 0) {
       wide_fields numbers;
       std::memcpy(&numbers, from, sizeof numbers);
       from += sizeof numbers;
-      fields.month = numbers.month;
-      fields.day = numbers.day;
-      fields.hour = numbers.hour;
-      fields.minute = numbers.minute;
-      fields.second = numbers.second;
-      fields.channel = numbers.channel;
-      entry_size = numbers.entry_size;
-      code_size = numbers.code_size;
+      line.month = numbers.month;
+      line.day = numbers.day;
+      line.hour = numbers.hour;
+      line.minute = numbers.minute;
+      line.second = numbers.second;
+      line.channel = numbers.channel;
+      line.entry_size = numbers.entry_size;
+      line.code_size = numbers.code_size;
     } else {
-      fields.month = line.month;
-      fields.day = line.day;
-      fields.hour = line.hour;
-      fields.minute = line.minute;
-      fields.second = line.second;
-      fields.channel = line.channel;
+      line.entry_size = static_cast<uint8_t>(first >> 24);
+      line.month = signed_byte(first, 32);
+      line.day = signed_byte(first, 40);
+      line.hour = signed_byte(first, 48);
+      line.minute = signed_byte(first, 56);
+      line.second = signed_byte(second, 0);
+      line.channel = signed_byte(second, 8);
+      line.code_size = static_cast<uint16_t>(second >> 16);
     }
-    const std::string_view entry = take(from, entry_size);
-    fields.code = take(from, code_size);
+    log_fields fields;
+    fields.month = line.month;
+    fields.day = line.day;
+    fields.hour = line.hour;
+    fields.minute = line.minute;
+    fields.second = line.second;
+    fields.channel = line.channel;
+    const std::string_view entry = take(from, line.entry_size);
+    fields.code = take(from, line.code_size);
     std::string_view rest;
     if ((line.ops & pg_op) != 0) {
       uint32_t rest_size;

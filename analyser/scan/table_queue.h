@@ -108,22 +108,31 @@ class table_queue {
   // follow, then for a PG use the size of its rest and the rest. A line
   // whose numbers do not fit (not one the decoding gives) has them in a
   // wide_fields after the header instead.
+  //
+  // The header is two words made in registers (a record built field by
+  // field in memory and then copied was read back before its bytes had
+  // reached the cache, at every line):
+  //   first:  ops, kind, flags, entry size, month, day, hour, minute
+  //   second: second, channel, code size (16 bits), size (32 bits)
+  // ops is a detail_call with user_op, pg_op and wide_op; flags the
+  // message class (ack 1, bulletin 2, private 4) and the transfer << 3;
+  // size that of the user event, or the message of the detail call.
   struct line_record {
-    uint8_t ops = 0;  // a detail_call, user_op, pg_op, wide_op
+    uint8_t ops = 0;
     char kind = 0;
-    uint8_t flags = 0;       // message class: ack 1, bulletin 2, private 4; the transfer << 3
-    uint8_t entry_size = 0;
-    int8_t month = 0, day = 0, hour = 0, minute = 0, second = 0, channel = 0;
-    uint16_t code_size = 0;
-    int32_t size = 0;  // of the user event, or the message of the detail call
+    uint8_t flags = 0;
+    uint32_t entry_size = 0;
+    int32_t month = 0, day = 0, hour = 0, minute = 0, second = 0, channel = 0;
+    uint32_t code_size = 0;
+    int32_t size = 0;
   };
+  static constexpr std::size_t line_header = 16;
   struct wide_fields {
     int32_t month = 0, day = 0, hour = 0, minute = 0, second = 0, channel = 0;
     uint32_t entry_size = 0, code_size = 0;
   };
   static constexpr uint8_t detail_mask = 0x0F;
   static constexpr uint8_t user_op = 0x10, pg_op = 0x20, wide_op = 0x40;
-  static_assert(sizeof(line_record) == 16, "a line's record grew");
 
   // A download: the channel, the sizes of the entry and the path; a
   // download whose numbers do not fit has entry_size wide_download and a
