@@ -5,6 +5,9 @@
 // standard error, and ends the run with exit code 1.
 #include <cstdio>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <exception>
 #include <memory>
 #include <new>
@@ -54,6 +57,14 @@ void tell(morvek::console* screen, edge::console* errors, const std::string& lin
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // One heap for every thread: the scan fills its tables on threads of its
+  // own, and a heap of each would keep what it freed as the lists grew
+  // from the writers after it (the port of half a million stations peaked
+  // 16 MB higher, the week of a million lines 2 MB). The threads allocate
+  // seldom, so they hardly ever wait for one another there.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   std::unique_ptr<morvek::console> screen;
   // Standard error: the warnings and the line of a failure.
   std::unique_ptr<edge::error_console> errors;

@@ -200,16 +200,19 @@ using record_positions = std::vector<record_position>;
 struct statistics_tables {
   std::vector<user_record> user_list;
   std::array<std::string, over_limit_slots> over_limit_calls;  // "" = free
-  std::vector<download_record> download_list;
+  // The downloads are counted on a thread of their own during the scan
+  // (scan/table_queue.h), the lists before and after them on another: a
+  // cache line of their own, that neither writes where the other reads.
+  alignas(64) std::vector<download_record> download_list;
   std::vector<file_record> file_list;
-  std::vector<pg_record> pg_list;
+  alignas(64) std::vector<pg_record> pg_list;
   int32_t pg_count = 0;
   std::vector<std::string> written_calls;
 
   std::unordered_map<std::string, std::size_t> user_index;
-  std::unordered_map<std::string, std::size_t> download_index;
+  alignas(64) std::unordered_map<std::string, std::size_t> download_index;  // as download_list
   std::unordered_map<std::string, std::size_t> file_index;
-  std::unordered_map<std::string, std::size_t> pg_index;
+  alignas(64) std::unordered_map<std::string, std::size_t> pg_index;
   std::unordered_map<std::string, std::size_t> over_limit_index;
   std::unordered_map<std::string, std::size_t> written_index;
 };
@@ -224,12 +227,17 @@ struct output_state {
 struct run_state {
   settings config;
   run_options options;
-  activity_totals totals;
+  // Written by the scan at every line, read by it only: apart from the
+  // settings, which the workers of the scan read too.
+  alignas(64) activity_totals totals;
   scan_state scan;
   message_details message;
-  statistics_tables tables;
-  week_detail detail;  // the week in depth, counted by the same scan
-  output_state output;
+  // Filled beside the scan, on threads of their own (scan/table_queue.h):
+  // not on a cache line that the scan writes at every line, as it does the
+  // totals, scan and message.
+  alignas(64) statistics_tables tables;
+  alignas(64) week_detail detail;  // the week in depth, counted by the same scan
+  alignas(64) output_state output;
 };
 
 }  // namespace morvek

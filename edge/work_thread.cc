@@ -12,6 +12,10 @@ piece_worker::piece_worker(consumer consume, std::size_t piece_size,
       piece_size_(piece_size == 0 ? 1 : piece_size),
       in_flight_(pieces_in_flight == 0 ? 1 : pieces_in_flight) {
   current_.grow(piece_size_);
+  // Room for every piece there can be (the one being filled, those
+  // waiting, the one being consumed): the consumer's thread puts them back
+  // without an allocation, which could fail where nothing catches it.
+  spare_.reserve(in_flight_ + 2);
   if (!use_thread) return;
   try {
     thread_ = std::thread([this] { run(); });

@@ -222,6 +222,13 @@ diary_day* detail_counter::diary_row(int32_t month, int32_t day) {
 }
 
 void detail_counter::connection(const log_fields& fields, bool counted) {
+  std::string_view entry;
+  if (fields.channel >= 0 && fields.channel < channel_count)
+    entry = state_.scan.channel_table[static_cast<std::size_t>(fields.channel)];
+  connection(fields, counted, entry);
+}
+
+void detail_counter::connection(const log_fields& fields, bool counted, std::string_view entry) {
   channel_state* channel = channel_of(fields.channel);
   if (!counted) {
     // The statistics tables keep the channel's station; its session is over.
@@ -235,7 +242,6 @@ void detail_counter::connection(const log_fields& fields, bool counted) {
   if (channel == nullptr) return;
   // The record the connection counted in: the cache has just been told the
   // entry's, unless the entry was too long for it.
-  const std::string& entry = state_.scan.channel_table[static_cast<std::size_t>(fields.channel)];
   std::size_t position;
   station_entry station;
   int64_t now = -1;
@@ -274,7 +280,7 @@ void detail_counter::disconnection(const log_fields& fields) {
   sessions.bytes += channel->bytes;
 }
 
-void detail_counter::other_message(const log_fields& fields) {
+void detail_counter::other_message(const log_fields& fields, int32_t message_size) {
   bool sent = false, received = false;
   switch (fields.code[1]) {
     case 'L':
@@ -297,7 +303,7 @@ void detail_counter::other_message(const log_fields& fields) {
   channel_state* channel = channel_of(fields.channel);
   if (channel != nullptr && channel->open) {
     channel->forwarded = true;
-    if (sent || received) channel->bytes += state_.message.message_size;
+    if (sent || received) channel->bytes += message_size;
   }
 }
 

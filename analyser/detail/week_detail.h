@@ -84,15 +84,25 @@ class detail_counter {
 
   // A connection line; not `counted` on a hidden port.
   void connection(const log_fields& fields, bool counted);
+  // The same, the line's channel_table entry given: a counter on a thread
+  // of its own is handed what the scan's dispatch left with the line.
+  void connection(const log_fields& fields, bool counted, std::string_view entry);
   // A disconnection line, X and any second character.
   void disconnection(const log_fields& fields);
   // A message line, code M and one character, after its events.
-  void message(const log_fields& fields) {
-    switch (fields.code[1]) {
+  void message(const log_fields& fields) { message(fields, state_.message.message_size); }
+  // The same, the line's message_size given.
+  void message(const log_fields& fields, int32_t message_size) {
+    if (!counts_message(fields.code[1])) return;
+    other_message(fields, message_size);
+  }
+  // Whether message() has anything to count of a message line of `kind`.
+  static bool counts_message(char kind) {
+    switch (kind) {
       case 'R': case 'S': case 'K': case 'A':
-        return;  // the tables count them among the station's commands, no more to do
+        return false;  // the tables count them among the station's commands, no more to do
       default:
-        other_message(fields);
+        return true;
     }
   }
   // A long D code (more than 3 characters): a download or upload the
@@ -117,7 +127,7 @@ class detail_counter {
     int64_t bytes = 0;
   };
 
-  void other_message(const log_fields& fields);
+  void other_message(const log_fields& fields, int32_t message_size);
   diary_day* diary_row(int32_t month, int32_t day);
   void count_command(int32_t channel, command_kind kind) {
     if (channel < 0 || channel >= detail_channels) return;

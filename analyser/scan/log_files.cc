@@ -171,6 +171,23 @@ void choose_last_week(run_options& options, const std::vector<log_candidate>& ca
     choose_week(options, *week, candidates);
 }
 
+// Every line of a file to the handler. When it returns, the events of the
+// lines are in the tables; the workers that put them there stop where the
+// lines would have stopped without them: what one of them threw is thrown
+// before a failure of the reading (which comes at the end of the file) and
+// before what failed here after it.
+void read_lines(line_reader& reader, log_line_handler& handler) {
+  try {
+    reader.for_each_line([&handler](std::string_view line, bool may_hold_nul) {
+      handler.handle_log_line(line, may_hold_nul);
+    });
+  } catch (...) {
+    handler.finish_events();
+    throw;
+  }
+  handler.finish_events();
+}
+
 // A week chosen by its files: each read once, in date order.
 void scan_week(run_state& state, console& screen, log_line_handler& handler) {
   const run_options& options = state.options;
@@ -190,9 +207,7 @@ void scan_week(run_state& state, console& screen, log_line_handler& handler) {
                         no_log_detail(log_dir, name, path, reader.error()));
     read.add(name, path, identity_of(path));
     handler.set_period(week_period(options, name));
-    reader.for_each_line([&handler](std::string_view line, bool may_hold_nul) {
-      handler.handle_log_line(line, may_hold_nul);
-    });
+    read_lines(reader, handler);
     if (reader.failed())
       throw fatal_error(strprintf("\nErrore nella lettura del file %s\n\x07\n", path.c_str()),
                         "reading " + path + ": " + std::strerror(reader.error()));
@@ -281,11 +296,7 @@ void scan_logs(run_state& state, console& screen, log_line_handler& handler) {
     read.add(name, path, identity_of(path));
     const line_period period = daily_period(options, name);
     handler.set_period(period);
-    if (!holds_no_line_of(period)) {
-      reader.for_each_line([&handler](std::string_view line, bool may_hold_nul) {
-        handler.handle_log_line(line, may_hold_nul);
-      });
-    }
+    if (!holds_no_line_of(period)) read_lines(reader, handler);
     // A file that could not be read to its end would give a report that
     // looks complete and is not.
     if (reader.failed())

@@ -151,7 +151,9 @@ void table_events::record_pg_use(std::string_view rest) {
 log_line_handler::log_line_handler(run_state& state, console& screen, const clock_source& clock,
                                    scan_events& events)
     : state_(state), screen_(screen), clock_(clock), events_(events),
-      tables_(dynamic_cast<table_events*>(&events)), detail_(events.week_detail_counter()),
+      tables_(dynamic_cast<table_events*>(&events)),
+      queue_(tables_ != nullptr ? tables_->queue() : nullptr),
+      detail_(events.week_detail_counter()),
       every_message_(tables_ == nullptr && events.reads_every_message()),
       messages_(tables_ != nullptr || events.reads_messages()) {
   for (int port = 0; port < port_count; ++port)
@@ -254,9 +256,10 @@ void log_line_handler::handle_decoded_line(const log_fields& fields) {
     dispatch_short_code(fields, entry);
   } else if (fields.code.size() > 3 && fields.code[0] == 'D') {
     dispatch_long_code(fields, entry);
-  } else if (detail_ != nullptr) {
-    detail_->other_line(fields);
+  } else {
+    detail_event(detail_call::other_line, fields);
   }
+  if (queue_ != nullptr) queue_->end_line(fields);
 }
 
 void log_line_handler::dispatch_short_code(const log_fields& fields, std::string_view entry) {
@@ -267,7 +270,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       int port = code_port(x);
       if (port < 0) return;
       if (port_hidden(port)) {
-        if (detail_ != nullptr) detail_->connection(fields, false);
+        detail_event(detail_call::hidden_connection, fields);
         return;
       }
       text_scanner scan(fields.rest);
@@ -284,15 +287,15 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
         entry = channel_entry;
       }
       user_event(entry, 'c', 0);
-      if (detail_ != nullptr) detail_->connection(fields, true);
+      detail_event(detail_call::connection, fields, entry);
       return;
     }
     case 'D':
       if (x == 'X' && fields.rest.substr(0, 4) == " PG\\") {
-        events_.record_pg_use(fields.rest);
-        if (detail_ != nullptr) detail_->pg_line(fields);
-      } else if (detail_ != nullptr) {
-        detail_->other_line(fields);
+        pg_event(fields.rest);
+        detail_event(detail_call::pg_line, fields);
+      } else {
+        detail_event(detail_call::other_line, fields);
       }
       return;
     case 'M': {  // message
@@ -317,14 +320,14 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       if (x >= activity_totals::first_kind && x <= activity_totals::last_kind)
         ++totals.kind_counts[x - activity_totals::first_kind];
       user_event(entry, x, message.message_size);
-      if (detail_ != nullptr) detail_->message(fields);
+      if (detail_counter::counts_message(x)) detail_event(detail_call::message, fields);
       return;
     }
     case 'S':  // BBS start
       if (x == 'I') ++totals.resets;
       return;
     case 'X': {  // disconnection; none on the keyboard
-      if (detail_ != nullptr) detail_->disconnection(fields);
+      detail_event(detail_call::disconnection, fields);
       int port = code_port(x);
       if (port == 0 || (port > 0 && port_hidden(port))) return;
       user_event(entry, 'b', 0);
@@ -338,8 +341,8 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       } else if (x == 'U') {
         ++totals.uploads_yapp;
         user_event(entry, 'U', state_.message.message_size);
-      } else if (detail_ != nullptr) {
-        detail_->other_line(fields);
+      } else {
+        detail_event(detail_call::other_line, fields);
       }
       return;
     default:
@@ -350,7 +353,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
 void log_line_handler::dispatch_long_code(const log_fields& fields, std::string_view entry) {
   activity_totals& totals = state_.totals;
   const file_transfer transfer = long_code_transfer(fields.code);
-  if (detail_ != nullptr) detail_->long_file_code(fields, transfer);
+  detail_event(detail_call::long_file_code, fields, {}, transfer);
   switch (transfer) {
     case file_transfer::none: return;
     case file_transfer::download_bin: ++totals.downloads_bin; break;

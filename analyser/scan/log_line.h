@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "edge/clock.h"
 #include "scan/bbs_weeks.h"
 #include "scan/log_fields.h"
+#include "scan/table_queue.h"
 #include "state.h"
 #include "tables/downloads.h"
 #include "tables/pg_usage.h"
@@ -64,11 +66,24 @@ class line_listener {
   virtual void line_read(std::string_view line, const log_fields* fields) = 0;
 };
 
+// How table_events reaches the tables: by their own calls, one event at a
+// time (direct), or through the records of a table_queue, applied on
+// threads beside the scan (threads) or on the scan's thread as each piece
+// fills (inline). All three give the same tables.
+enum class table_workers { direct, inline_pieces, threads };
+
 // The events into the statistics tables of `state`.
-class table_events final : public scan_events {
+// Its caches and counters are the workers' during the scan: aligned, so
+// that no cache line holds them with what the scan's thread writes.
+class alignas(64) table_events final : public scan_events {
  public:
-  explicit table_events(run_state& state)
-      : state_(state), detail_(state.detail, state, user_entries_) {}
+  explicit table_events(run_state& state, table_workers workers = table_workers::direct)
+      : state_(state), detail_(state.detail, state, user_entries_) {
+    if (workers != table_workers::direct)
+      queue_ = std::make_unique<table_queue>(
+          table_targets{state, user_entries_, downloads_, programs_, detail_},
+          workers == table_workers::threads);
+  }
   void update_user_stats(std::string_view entry, char kind, int32_t size) override {
     morvek::update_user_stats(state_.tables, state_.config, state_.message,
                               state_.scan.current_minute, entry, kind, size, user_entries_);
@@ -83,6 +98,13 @@ class table_events final : public scan_events {
   void record_download(int32_t channel, std::string_view rest, std::string_view entry) {
     downloads_.record_download(state_.tables, rest, entry, channel);
   }
+  // The queue the line handler writes the events into; none when direct.
+  table_queue* queue() { return queue_.get(); }
+  // Every event handed over is in the tables, or what a worker threw is
+  // thrown here. Until then only the workers touch the tables.
+  void finish() {
+    if (queue_) queue_->finish();
+  }
 
  private:
   run_state& state_;
@@ -90,6 +112,8 @@ class table_events final : public scan_events {
   download_cache downloads_;
   pg_use_cache programs_;
   detail_counter detail_;
+  // Last: its workers stop before what they fill goes.
+  std::unique_ptr<table_queue> queue_;
 };
 
 // Which lines of the file being read belong to the report's period.
@@ -125,6 +149,13 @@ class log_line_handler {
   // The listener of the lines from now on; none when null.
   void set_listener(line_listener* listener) { listener_ = listener; }
 
+  // Waits until the events of the lines handled so far are in the tables,
+  // and throws what their workers threw (table_events::finish); nothing
+  // to wait for when the events are given at once.
+  void finish_events() {
+    if (tables_ != nullptr) tables_->finish();
+  }
+
  private:
   void set_line_mmdd(const log_fields& fields);
   void set_scan_end(const log_fields& fields);
@@ -134,16 +165,35 @@ class log_line_handler {
   // The events of a line: the statistics tables' own are called directly
   // (no virtual call for every line), any others through scan_events.
   void user_event(std::string_view entry, char kind, int32_t size) {
-    if (tables_ != nullptr)
+    if (queue_ != nullptr)
+      queue_->user_event(entry, kind, size, state_.message);
+    else if (tables_ != nullptr)
       tables_->update_user_stats(entry, kind, size);
     else
       events_.update_user_stats(entry, kind, size);
   }
   void download_event(int32_t channel, std::string_view rest, std::string_view entry) {
-    if (tables_ != nullptr)
+    if (queue_ != nullptr)
+      queue_->download(channel, rest, entry);
+    else if (tables_ != nullptr)
       tables_->record_download(channel, rest, entry);
     else
       events_.record_download(rest, entry);
+  }
+  void pg_event(std::string_view rest) {
+    if (queue_ != nullptr)
+      queue_->pg_use(rest);
+    else
+      events_.record_pg_use(rest);
+  }
+  // A call of the week in depth: `entry` is the one of a connection's user
+  // event.
+  void detail_event(detail_call call, const log_fields& fields, std::string_view entry = {},
+                    file_transfer transfer = file_transfer::none) {
+    if (queue_ != nullptr)
+      queue_->detail(call, transfer, state_.message.message_size);
+    else if (detail_ != nullptr)
+      call_detail(*detail_, call, fields, transfer, entry, state_.message.message_size);
   }
 
   run_state& state_;
@@ -151,6 +201,7 @@ class log_line_handler {
   const edge::clock_source& clock_;
   scan_events& events_;
   table_events* tables_;  // events_ when they are the statistics tables, else null
+  table_queue* queue_;    // the queue of tables_, when it has one
   // The date and time that line_mmdd and scan_end were last made from: most
   // lines repeat them, and they are formatted only when they change.
   int32_t mmdd_month_ = -100, mmdd_day_ = -100;

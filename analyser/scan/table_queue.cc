@@ -1,0 +1,257 @@
+#include "scan/table_queue.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "scan/log_line.h"
+
+namespace morvek {
+
+namespace {
+
+// A piece holds the records of about a thousand lines: small enough to
+// stay in the caches between the two threads, large enough that handing
+// it over costs nothing beside its lines.
+constexpr std::size_t piece_size = 128 * 1024;
+constexpr std::size_t pieces_in_flight = 4;
+
+char* put(char* to, const void* from, std::size_t size) {
+  if (size != 0) std::memcpy(to, from, size);
+  return to + size;
+}
+
+// The same for the bytes of an entry or a code: nearly always 8 or 2 of
+// them, copied without a call.
+inline char* put_text(char* to, std::string_view text) {
+  switch (text.size()) {
+    case 0: return to;
+    case 2: std::memcpy(to, text.data(), 2); return to + 2;
+    case 8: std::memcpy(to, text.data(), 8); return to + 8;
+    default: return put(to, text.data(), text.size());
+  }
+}
+
+std::string_view take(const char*& from, uint32_t size) {
+  std::string_view bytes(from, size);
+  from += size;
+  return bytes;
+}
+
+}  // namespace
+
+void call_detail(detail_counter& detail, detail_call call, const log_fields& fields,
+                 file_transfer transfer, std::string_view entry, int32_t message_size) {
+  switch (call) {
+    case detail_call::none: return;
+    case detail_call::connection: detail.connection(fields, true, entry); return;
+    case detail_call::hidden_connection: detail.connection(fields, false, entry); return;
+    case detail_call::disconnection: detail.disconnection(fields); return;
+    case detail_call::message: detail.message(fields, message_size); return;
+    case detail_call::long_file_code: detail.long_file_code(fields, transfer); return;
+    case detail_call::pg_line: detail.pg_line(fields); return;
+    case detail_call::other_line: detail.other_line(fields); return;
+  }
+}
+
+table_queue::table_queue(const table_targets& targets, bool use_threads)
+    : targets_(targets),
+      tables_([this](std::string_view piece) { apply_lines(piece); }, piece_size,
+              pieces_in_flight, use_threads),
+      downloads_([this](std::string_view piece) { apply_downloads(piece); }, piece_size,
+                 pieces_in_flight, use_threads) {}
+
+namespace {
+
+bool fits_byte(int32_t value) { return value >= INT8_MIN && value <= INT8_MAX; }
+
+}  // namespace
+
+void table_queue::write_line(const log_fields& fields) {
+  const uint8_t call = ops_ & detail_mask;
+  const bool reads_code = call == static_cast<uint8_t>(detail_call::message) ||
+                          call == static_cast<uint8_t>(detail_call::other_line);
+  const std::string_view code = reads_code ? fields.code : std::string_view();
+  const bool wide = !fits_byte(fields.month) || !fits_byte(fields.day) ||
+                    !fits_byte(fields.hour) || !fits_byte(fields.minute) ||
+                    !fits_byte(fields.second) || !fits_byte(fields.channel) ||
+                    entry_.size() > UINT8_MAX || code.size() > UINT16_MAX;
+  const uint8_t ops = static_cast<uint8_t>(ops_ | (wide ? wide_op : 0));
+  const uint8_t flags = static_cast<uint8_t>(message_flags_ | transfer_ << 3);
+  auto byte = [](int32_t value) { return static_cast<uint64_t>(static_cast<uint8_t>(value)); };
+  uint64_t first = ops | byte(kind_) << 8 | uint64_t{flags} << 16, second = 0;
+  if (!wide) {
+    first |= byte(static_cast<int32_t>(entry_.size())) << 24 | byte(fields.month) << 32 |
+             byte(fields.day) << 40 | byte(fields.hour) << 48 | byte(fields.minute) << 56;
+    second = byte(fields.second) | byte(fields.channel) << 8 |
+             static_cast<uint64_t>(code.size()) << 16;
+  }
+  second |= uint64_t{static_cast<uint32_t>(size_)} << 32;
+
+  std::size_t size = line_header + entry_.size() + code.size();
+  if ((ops_ & pg_op) != 0) size += sizeof(uint32_t) + pg_rest_.size();
+  if (wide) size += sizeof(wide_fields);
+  char* to = tables_.room(size);
+  to = put(to, &first, sizeof first);
+  to = put(to, &second, sizeof second);
+  if (wide) {
+    const wide_fields numbers{fields.month,  fields.day,     fields.hour,
+                              fields.minute, fields.second,  fields.channel,
+                              static_cast<uint32_t>(entry_.size()),
+                              static_cast<uint32_t>(code.size())};
+    to = put(to, &numbers, sizeof numbers);
+  }
+  to = put_text(to, entry_);
+  to = put_text(to, code);
+  if ((ops_ & pg_op) != 0) {
+    const uint32_t rest_size = static_cast<uint32_t>(pg_rest_.size());
+    to = put(to, &rest_size, sizeof rest_size);
+    put(to, pg_rest_.data(), pg_rest_.size());
+  }
+  tables_.used(size);
+  ops_ = 0;
+  if (--lines_until_check_ == 0) {
+    lines_until_check_ = check_every;
+    check();
+  }
+}
+
+void table_queue::download(int32_t channel, std::string_view rest, std::string_view entry) {
+  download_record record;
+  const bool wide = !fits_byte(channel) || entry.size() >= wide_download ||
+                    rest.size() > UINT16_MAX;
+  std::size_t size = sizeof record + entry.size() + rest.size();
+  wide_download_record numbers;
+  if (wide) {
+    record.entry_size = wide_download;
+    numbers = wide_download_record{channel, static_cast<uint32_t>(entry.size()),
+                                   static_cast<uint32_t>(rest.size())};
+    size += sizeof numbers;
+  } else {
+    record.channel = static_cast<int8_t>(channel);
+    record.entry_size = static_cast<uint8_t>(entry.size());
+    record.rest_size = static_cast<uint16_t>(rest.size());
+  }
+  char* to = downloads_.room(size);
+  to = put(to, &record, sizeof record);
+  if (wide) to = put(to, &numbers, sizeof numbers);
+  to = put_text(to, entry);
+  put(to, rest.data(), rest.size());
+  downloads_.used(size);
+}
+
+void table_queue::apply_lines(std::string_view piece) {
+  run_state& state = targets_.state;
+  const char* from = piece.data();
+  const char* const end = from + piece.size();
+  while (from < end) {
+    uint64_t first, second;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&second, from + sizeof first, sizeof second);
+    from += line_header;
+    auto signed_byte = [](uint64_t word, int at) {
+      return static_cast<int32_t>(static_cast<int8_t>(static_cast<uint8_t>(word >> at)));
+    };
+    line_record line;
+    line.ops = static_cast<uint8_t>(first);
+    line.kind = static_cast<char>(static_cast<uint8_t>(first >> 8));
+    line.flags = static_cast<uint8_t>(first >> 16);
+    line.size = static_cast<int32_t>(static_cast<uint32_t>(second >> 32));
+    if ((line.ops & wide_op) != 0) {
+      wide_fields numbers;
+      std::memcpy(&numbers, from, sizeof numbers);
+      from += sizeof numbers;
+      line.month = numbers.month;
+      line.day = numbers.day;
+      line.hour = numbers.hour;
+      line.minute = numbers.minute;
+      line.second = numbers.second;
+      line.channel = numbers.channel;
+      line.entry_size = numbers.entry_size;
+      line.code_size = numbers.code_size;
+    } else {
+      line.entry_size = static_cast<uint8_t>(first >> 24);
+      line.month = signed_byte(first, 32);
+      line.day = signed_byte(first, 40);
+      line.hour = signed_byte(first, 48);
+      line.minute = signed_byte(first, 56);
+      line.second = signed_byte(second, 0);
+      line.channel = signed_byte(second, 8);
+      line.code_size = static_cast<uint16_t>(second >> 16);
+    }
+    log_fields fields;
+    fields.month = line.month;
+    fields.day = line.day;
+    fields.hour = line.hour;
+    fields.minute = line.minute;
+    fields.second = line.second;
+    fields.channel = line.channel;
+    const std::string_view entry = take(from, line.entry_size);
+    fields.code = take(from, line.code_size);
+    std::string_view rest;
+    if ((line.ops & pg_op) != 0) {
+      uint32_t rest_size;
+      std::memcpy(&rest_size, from, sizeof rest_size);
+      from += sizeof rest_size;
+      rest = take(from, rest_size);
+    }
+    const detail_call call = static_cast<detail_call>(line.ops & detail_mask);
+    const file_transfer transfer = static_cast<file_transfer>(line.flags >> 3);
+
+    // In the order of the line's dispatch: a PG line's use before its
+    // detail, a disconnection's detail before its station event, else the
+    // station event first.
+    if ((line.ops & pg_op) != 0) targets_.programs.record_pg_use(state.tables, state.config, rest);
+    const bool detail_first = call == detail_call::disconnection;
+    if (detail_first) call_detail(targets_.detail, call, fields, transfer, entry, line.size);
+    if ((line.ops & user_op) != 0) {
+      message_details message;
+      message.message_size = line.size;
+      message.ack_flag = (line.flags & 1) != 0;
+      message.bulletin_flag = (line.flags & 2) != 0;
+      message.private_flag = (line.flags & 4) != 0;
+      // The station events come from lines of two-character codes, whose
+      // minute stamp the scan has just set.
+      const int32_t current_minute =
+          minute_stamp(fields.month, fields.day, fields.hour, fields.minute);
+      update_user_stats(state.tables, state.config, message, current_minute, entry, line.kind,
+                        line.size, targets_.users);
+    }
+    if (!detail_first && call != detail_call::none)
+      call_detail(targets_.detail, call, fields, transfer, entry, line.size);
+  }
+}
+
+void table_queue::apply_downloads(std::string_view piece) {
+  statistics_tables& tables = targets_.state.tables;
+  const char* from = piece.data();
+  const char* const end = from + piece.size();
+  while (from < end) {
+    download_record record;
+    std::memcpy(&record, from, sizeof record);
+    from += sizeof record;
+    int32_t channel = record.channel;
+    uint32_t entry_size = record.entry_size, rest_size = record.rest_size;
+    if (record.entry_size == wide_download) {
+      wide_download_record numbers;
+      std::memcpy(&numbers, from, sizeof numbers);
+      from += sizeof numbers;
+      channel = numbers.channel;
+      entry_size = numbers.entry_size;
+      rest_size = numbers.rest_size;
+    }
+    const std::string_view entry = take(from, entry_size);
+    const std::string_view rest = take(from, rest_size);
+    targets_.downloads.record_download(tables, rest, entry, channel);
+  }
+}
+
+void table_queue::finish() {
+  tables_.finish();
+  downloads_.finish();
+}
+
+void table_queue::check() {
+  if (tables_.failed() || downloads_.failed()) finish();
+}
+
+}  // namespace morvek
