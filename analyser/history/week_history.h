@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,26 +82,43 @@ struct week_history {
   std::vector<history_row> rows() const;
 };
 
+// How the history does its work. The logs are read on several threads at
+// once, and the lines the scan gives it are counted on a thread of their
+// own, unless `threads` is false (or no thread can be had): then on the
+// caller's, with the same results. `fault`, when set, is called by the work
+// with a log's name before it counts lines of it, on whichever thread
+// counts them: the tests make it throw, as a failure of the work would.
+struct history_work {
+  bool threads = true;
+  std::function<void(const std::string& log_name)> fault;
+};
+
 // The history of the logs in `config.log_dir`, with the settings of
 // `config` (ports, excluded calls, random sizes). `today` decides the week
 // in progress and where the history ends at the latest. Never throws for a
-// log it cannot read.
+// log it cannot read; what the work throws otherwise (no memory) is thrown
+// here, on the caller's thread.
 week_history read_week_history(const settings& config, calendar_date today,
-                               const edge::clock_source& clock);
+                               const edge::clock_source& clock,
+                               const history_work& work = {});
 
 class history_reader;
 
 // The same history, begun before the run's scan so that the log the scan
-// reads first is read once: its lines are taken as the scan's handler
-// reads and decodes them, and go to the history's own tables as when the
-// history reads the file. The other logs are read by read(). When the log
-// or the folder has changed by then, or the scan did not read the log, the
-// history reads every log itself: read() gives what read_week_history
-// gives.
+// reads first is read once, and that the history's work is done beside the
+// scan's: the lines of that log are taken as the scan's handler reads and
+// decodes them, copied to the history's thread and counted there into its
+// own tables as when the history reads the file; the other logs are read
+// on threads of their own while the scan runs. When the log or the folder
+// has changed by read(), or the scan did not read the log, the history
+// reads every log itself (and a log read beside the scan that changed
+// since is read again): read() gives what read_week_history gives. Every
+// thread has ended when scan_done() or read() returns or throws, and when
+// the reader goes.
 class week_history_reader {
  public:
   week_history_reader(const settings& config, calendar_date today,
-                      const edge::clock_source& clock);
+                      const edge::clock_source& clock, const history_work& work = {});
   ~week_history_reader();
   week_history_reader(const week_history_reader&) = delete;
   week_history_reader& operator=(const week_history_reader&) = delete;
@@ -110,15 +128,19 @@ class week_history_reader {
   // none of the history's, or of the older names beside files of the BBS's
   // week names, whose days are known only once they are read).
   line_listener* listen_to(const std::string& path);
-  // The scan is done: the tables of the lines taken go, their rows stay.
+  // The scan is done: the lines taken are counted to the last, their
+  // tables go and their rows stay. Throws what their counting threw, so
+  // that a run whose history failed writes nothing more.
   void scan_done();
-  // The history; the logs are read at the first call only.
+  // The history; the logs are added at the first call only. Throws what
+  // the reading of a log threw, at the turn of that log.
   const week_history& read();
 
  private:
   const settings& config_;
   calendar_date today_;
   const edge::clock_source& clock_;
+  history_work work_;
   std::unique_ptr<history_reader> reader_;
   std::unique_ptr<week_history> history_;  // once read
 };
