@@ -237,26 +237,18 @@ bool month_and_day(std::string_view line, int32_t& month, int32_t& day) {
 }
 
 // A log's lines sorted into the tables of the weeks they count in, as they
-// come: from the file as the history reads it, or from the scan's handler
-// as the scan reads it.
+// come from the file.
 class line_sorter {
  public:
   line_sorter(const settings& config, const edge::clock_source& clock)
       : config_(config), clock_(clock) {}
 
-  // One line of the file; `fields` when the line handler has decoded it,
-  // else null (and the handler would find nothing in it).
+  // One line of the file.
   template <typename date_of>
-  void line(std::string_view line, const log_fields* fields, bool may_hold_nul,
-            const log_source& source, const date_of& date_in) {
+  void line(std::string_view line, bool may_hold_nul, const log_source& source,
+            const date_of& date_in) {
     int32_t month = 0, day = 0;
-    if (fields != nullptr) {
-      // What month_and_day reads of a line that decodes.
-      month = fields->month;
-      day = fields->day;
-    } else if (!month_and_day(line, month, day)) {
-      return;
-    }
+    if (!month_and_day(line, month, day)) return;
     if (month != last_month_ || day != last_day_) {
       last_month_ = month;
       last_day_ = day;
@@ -266,15 +258,8 @@ class line_sorter {
         if (source.named_week && (days_.empty() || days_.back() != *date)) days_.push_back(*date);
       }
     }
-    if (target_ == nullptr) return;
-    if (fields != nullptr)
-      target_->handler.handle_decoded_line(*fields);
-    else if (read_whole_)
-      target_->handler.handle_log_line(line, may_hold_nul);
+    if (target_ != nullptr) target_->handler.handle_log_line(line, may_hold_nul);
   }
-
-  // The file's lines are given whole, each to be decoded by the handler.
-  void set_read_whole() { read_whole_ = true; }
 
   // The rows of the weeks with lines counted, the tables gone.
   std::vector<part_row> rows() {
@@ -303,7 +288,6 @@ class line_sorter {
   std::vector<calendar_date> days_;
   int32_t last_month_ = -1000, last_day_ = -1000;
   week_part_scan* target_ = nullptr;  // of the last month and day; null: not counted
-  bool read_whole_ = false;
 };
 
 // What a file is, to tell whether it changed: its identity, length and
@@ -369,14 +353,6 @@ struct log_reading {
   std::exception_ptr thrown;  // thrown again at its turn, as it was thrown then
 };
 
-// A line of the scan's log, as the scan's handler gave it, copied into the
-// pieces of the history's worker: its length, the top bit set when it
-// decodes, then its bytes. The worker decodes it again, as the handler
-// decodes it (decode_log_line: the fields it was given); copying the fields
-// too would cost the scan's thread more than the decoding costs the
-// worker's.
-constexpr uint64_t decoded_line = uint64_t{1} << 63;
-
 // The logs read at once beside the scan: more threads than logs of a week
 // or two gain little, and the machine has other work.
 constexpr unsigned most_reading_threads = 4;
@@ -421,19 +397,14 @@ class history_reader {
         // Dropped with what it read.
       }
     }
-    taken_.reset();
   }
 
   week_history read() {
     if (!have_window_) return {};
     finish_reading();
-    if (taken_ != nullptr) scan_done();
+    scan_done();
     for (std::size_t at = 0; at < order_.size(); ++at) {
       const log_source& source = *order_[at];
-      if (taken_ != nullptr && &source == taken_->source) {
-        add_taken();
-        continue;
-      }
       log_reading& reading = readings_[at];
       if (!reading.done) {
         read_now(at);
@@ -451,8 +422,8 @@ class history_reader {
   // scan reads first: null when the history does not read that log, or
   // when it is of the older names and a file of the BBS's week names is
   // read too (the days those hold, which the older names' lines leave out,
-  // are known only once they are read). The history's other logs are read
-  // from now on, beside the scan.
+  // are known only once they are read: that log is read after them). The
+  // history's logs are read from now on, beside the scan.
   line_listener* listen_to(const std::string& path) {
     if (!have_window_) return nullptr;
     line_listener* listener = take(path);
@@ -460,10 +431,10 @@ class history_reader {
     return listener;
   }
 
-  // The scan is done: the lines taken are counted to the last (what that
-  // threw is thrown here), and their tables go, their rows stay.
+  // The scan is done: the lines it reads from now on are none of the
+  // log's.
   void scan_done() {
-    if (taken_ != nullptr && !taken_->sealed) taken_->seal();
+    if (taken_ != nullptr) taken_->sealed = true;
   }
 
   // Whether what was read beside the scan is what the history would read
@@ -482,72 +453,30 @@ class history_reader {
   }
 
  private:
-  // The lines of the log that the scan reads first, as it reads them: those
+  // The log that the scan reads first, as the scan reads it: the lines
   // between its first set_period and its next (the scan reads a file whole
-  // or not at all, and a run whose scan fails has no history). The scan's
-  // thread copies them into the pieces of a worker, whose thread sorts them
-  // into the history's tables.
+  // or not at all, and a run whose scan fails has no history). The history
+  // reads that log itself, on a thread beside the scan, as it reads the
+  // others: copying the scan's lines to a thread of the history's, as the
+  // history once took them, costs the scan's thread about what counting
+  // them there cost it, while reading the file again from the system's
+  // cache costs it nothing. The scan tells only that it read the log whole;
+  // the history counts the log as taken when the scan did and the log is
+  // as it was when the history read it.
   struct taken_log final : public line_listener {
-    // About two thousand lines a piece; the scan waits when the worker is
-    // that many pieces behind.
-    static constexpr std::size_t piece_size = 1024 * 1024;
-    static constexpr std::size_t pieces_in_flight = 3;
-
-    taken_log(history_reader& reader, const log_source& log, const file_stamp& file,
-              folder_view view)
-        : history(reader), source(&log), stamp(file), folder(std::move(view)),
-          sorter(reader.config_, reader.clock_),
-          worker([this](std::string_view piece) { take(piece); }, piece_size, pieces_in_flight,
-                 reader.work_.threads) {}
+    taken_log(const log_source& log, const file_stamp& file, folder_view view)
+        : source(&log), stamp(file), folder(std::move(view)) {}
     void period_set() override { ++periods; }
-    void line_read(std::string_view line, const log_fields* fields) override {
-      if (periods != 1 || sealed) return;
-      ++lines;
-      pack(line, fields);
-    }
-    void seal() {
-      sealed = true;
-      worker.finish();
-      rows = sorter.rows();
+    void line_read(std::string_view, const log_fields*) override {
+      if (periods == 1 && !sealed) ++lines;
     }
 
-    // On the scan's thread: the line, as decoded_line says.
-    void pack(std::string_view line, const log_fields* fields) {
-      const uint64_t head = line.size() | (fields != nullptr ? decoded_line : 0);
-      char* to = worker.room(sizeof head + line.size());
-      std::memcpy(to, &head, sizeof head);
-      if (!line.empty()) std::memcpy(to + sizeof head, line.data(), line.size());
-      worker.used(sizeof head + line.size());
-    }
-
-    // On the worker's thread: a piece's lines, in order, as the scan gave them.
-    void take(std::string_view piece) {
-      if (history.work_.fault) history.work_.fault(source->name);
-      auto date_of = [this](const log_source& s, int32_t month, int32_t day) {
-        return history.date_in(s, month, day);
-      };
-      while (!piece.empty()) {
-        uint64_t head;
-        std::memcpy(&head, piece.data(), sizeof head);
-        const std::string_view line(piece.data() + sizeof head,
-                                    static_cast<std::size_t>(head & ~decoded_line));
-        log_fields fields;
-        const bool decoded = (head & decoded_line) != 0 && decode_log_line(line, fields);
-        sorter.line(line, decoded ? &fields : nullptr, true, *source, date_of);
-        piece.remove_prefix(sizeof head + line.size());
-      }
-    }
-
-    history_reader& history;
     const log_source* source;
     file_stamp stamp;
     folder_view folder;
-    line_sorter sorter;
     int periods = 0;
     int64_t lines = 0;
     bool sealed = false;
-    std::vector<part_row> rows;
-    edge::piece_worker worker;  // last: its thread ends before what it fills goes
   };
 
   line_listener* take(const std::string& path) {
@@ -560,7 +489,7 @@ class history_reader {
     if (!found->named_week)
       for (const log_source* source : order_)
         if (source->named_week) return nullptr;
-    taken_ = std::make_unique<taken_log>(*this, *found, *stamp, view_of(sources_));
+    taken_ = std::make_unique<taken_log>(*found, *stamp, view_of(sources_));
     return taken_.get();
   }
 
@@ -575,7 +504,6 @@ class history_reader {
     std::vector<std::size_t> positions;
     for (std::size_t at = 0; at < order_.size(); ++at) {
       const log_source* source = order_[at];
-      if (taken_ != nullptr && source == taken_->source) continue;
       if (source->named_week == any_named) positions.push_back(at);
     }
     begin_batch(std::move(positions), true);
@@ -648,14 +576,13 @@ class history_reader {
         reading.error = reader.error();
       } else {
         line_sorter sorter(config_, clock_);
-        sorter.set_read_whole();
         auto date_of = [this](const log_source& s, int32_t month, int32_t day) {
           return date_in(s, month, day);
         };
         std::string_view line;
         while (reader.next(line)) {
           if (stop_.load(std::memory_order_relaxed)) break;
-          sorter.line(line, nullptr, reader.line_may_hold_nul(), source, date_of);
+          sorter.line(line, reader.line_may_hold_nul(), source, date_of);
         }
         reading.failed = reader.failed();
         reading.error = reader.error();
@@ -676,6 +603,7 @@ class history_reader {
       return;
     }
     ++files_read_;
+    if (taken_ != nullptr && &source == taken_->source) ++files_taken_;
     add_rows(source, reading.rows, reading.days);
     if (reading.failed) unreadable(source, true, reading.error);
   }
@@ -745,13 +673,6 @@ class history_reader {
       std::sort(named_days_.begin(), named_days_.end());
       named_days_.erase(std::unique(named_days_.begin(), named_days_.end()), named_days_.end());
     }
-  }
-
-  // The log the scan read, at its turn: as read_source, from the lines taken.
-  void add_taken() {
-    ++files_read_;
-    ++files_taken_;
-    add_rows(*taken_->source, taken_->rows, taken_->sorter.days());
   }
 
   void unreadable(const log_source& source, bool opened, int error) {
@@ -834,8 +755,8 @@ class history_reader {
   bool batch_early_ = false;
   std::atomic<std::size_t> next_{0};   // of batch_, the next to read
   std::atomic<bool> stop_{false};
-  // Last: their threads end before what they read and fill goes.
-  std::unique_ptr<taken_log> taken_;  // the lines of the scan's log; null when none
+  std::unique_ptr<taken_log> taken_;  // the scan's log; null when none
+  // Last: their threads end before what they read goes.
   std::vector<std::unique_ptr<edge::background_job>> jobs_;
 };
 

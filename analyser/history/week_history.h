@@ -9,7 +9,10 @@
 // week_station_keys()) and the tables go. A week whose days lie in two files
 // gets the sum of the rows of both parts, and as its stations those of both
 // together. So at most the tables of the weeks of one file are in memory at
-// once (one or two weeks), besides the rows and the stations of each week.
+// once for each thread reading the logs (one or two weeks; at most four
+// threads), besides the rows and the stations of each week. The files are
+// read on the threads in any order, but each file's rows are added to the
+// history in the order of the files, as when they are read one by one.
 //
 // The full date of a line:
 //   - fbblogYY.WW (WW 01 to 52): the year ending in YY nearest the file's
@@ -76,16 +79,15 @@ struct week_history {
   int64_t stations = 0;  // distinct stations of all the weeks
   int64_t lines = 0;     // lines counted in all the weeks
   int64_t files_read = 0;
-  int64_t files_taken = 0;  // of files_read, those whose lines the scan read (week_history_reader)
+  int64_t files_taken = 0;  // of files_read, the log the scan read whole (week_history_reader)
 
   // The rows alone, newest first, as the numbers as data hold them.
   std::vector<history_row> rows() const;
 };
 
 // How the history does its work. The logs are read on several threads at
-// once, and the lines the scan gives it are counted on a thread of their
-// own, unless `threads` is false (or no thread can be had): then on the
-// caller's, with the same results. `fault`, when set, is called by the work
+// once, unless `threads` is false (or no thread can be had): then on the
+// caller's, when the history is read, with the same results. `fault`, when set, is called by the work
 // with a log's name before it counts lines of it, on whichever thread
 // counts them: the tests make it throw, as a failure of the work would.
 struct history_work {
@@ -104,17 +106,15 @@ week_history read_week_history(const settings& config, calendar_date today,
 
 class history_reader;
 
-// The same history, begun before the run's scan so that the log the scan
-// reads first is read once, and that the history's work is done beside the
-// scan's: the lines of that log are taken as the scan's handler reads and
-// decodes them, copied to the history's thread and counted there into its
-// own tables as when the history reads the file; the other logs are read
-// on threads of their own while the scan runs. When the log or the folder
-// has changed by read(), or the scan did not read the log, the history
-// reads every log itself (and a log read beside the scan that changed
-// since is read again): read() gives what read_week_history gives. Every
-// thread has ended when scan_done() or read() returns or throws, and when
-// the reader goes.
+// The same history, begun before the run's scan so that its work is done
+// beside the scan's, on threads of its own: its logs are read while the
+// scan runs, the log the scan reads among them. The scan's handler tells it
+// (listen_to) which log the scan reads and that the scan read it whole.
+// When the folder has changed by read(), or the scan's log has, or the
+// scan did not read it, the history reads every log again; a log read
+// beside the scan that changed since is read again: read() gives what
+// read_week_history gives. Every thread has ended when read() returns or
+// throws, and when the reader goes (a run whose scan failed).
 class week_history_reader {
  public:
   week_history_reader(const settings& config, calendar_date today,
@@ -124,13 +124,13 @@ class week_history_reader {
   week_history_reader& operator=(const week_history_reader&) = delete;
 
   // The listener for the scan's handler, when the scan reads first the log
-  // at `path`; null when the history has to read that log itself (it is
+  // at `path`; null when the history reads that log after the scan (it is
   // none of the history's, or of the older names beside files of the BBS's
-  // week names, whose days are known only once they are read).
+  // week names, whose days are known only once they are read). The logs
+  // are read from now on.
   line_listener* listen_to(const std::string& path);
-  // The scan is done: the lines taken are counted to the last, their
-  // tables go and their rows stay. Throws what their counting threw, so
-  // that a run whose history failed writes nothing more.
+  // The scan is done: what its handler reads from now on is none of the
+  // scan's log.
   void scan_done();
   // The history; the logs are added at the first call only. Throws what
   // the reading of a log threw, at the turn of that log.
