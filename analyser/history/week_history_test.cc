@@ -831,7 +831,9 @@ TEST(WeekHistory, TheSameHistoryWithOrWithoutThreads) {
 }
 
 // A log read beside the scan that changed by the time the history is read
-// (grown, its date the same) is read again as it is then: the history is
+// (grown, its date the same; a log rewritten to the same length and time
+// of change, to the nanosecond, is taken as unchanged) is read again as it
+// is then: the history is
 // the one read after the scan, whether the thread read the log before the
 // change or after it.
 TEST(WeekHistory, ALogChangedAfterTheScanIsReadAsItIsThen) {
@@ -843,6 +845,7 @@ TEST(WeekHistory, ALogChangedAfterTheScanIsReadAsItIsThen) {
         history_beside_scan(folder, {"/T"}, 20261227, {threads, nullptr}, [&folder] {
           folder.write("fbblog26.39",
                        joined({visit("0927", "1000", 1, 'A', "QA1AAA", "MR 1"),
+                               visit("0927", "1100", 2, 'B', "QB2BBB", "MK 2"),
                                visit("0928", "1000", 1, 'A', "QZ9ZZZ", "MR 1")}),
                        "2026-10-03");
         });
@@ -853,7 +856,7 @@ TEST(WeekHistory, ALogChangedAfterTheScanIsReadAsItIsThen) {
     EXPECT_EQ(described(scanned.history), described(after));
     const history_week* week_39 = week_of_sunday(after, "2026-09-27");
     ASSERT_NE(week_39, nullptr);
-    EXPECT_EQ(week_39->row.lines, 6);
+    EXPECT_EQ(week_39->row.lines, 9);
     EXPECT_EQ(scanned.history.files_taken, 1);
   }
 }
