@@ -353,9 +353,12 @@ struct log_reading {
   std::exception_ptr thrown;  // thrown again at its turn, as it was thrown then
 };
 
-// The logs read at once beside the scan: more threads than logs of a week
-// or two gain little, and the machine has other work.
-constexpr unsigned most_reading_threads = 4;
+// The logs read at once beside the scan. Each thread holds the tables of
+// the file it reads, some 5 MiB of a 1,000,000-line week's: a year of such
+// weeks reads in 1.9 s on two threads beside the scan, 1.35 on three and
+// 1.1 on four, at a peak of 30, 37 and 40 MiB (20 on the scan's thread
+// alone, 4.4 s).
+constexpr unsigned most_reading_threads = 3;
 
 unsigned reading_threads(std::size_t logs) {
   unsigned threads = std::thread::hardware_concurrency();

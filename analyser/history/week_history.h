@@ -9,7 +9,7 @@
 // week_station_keys()) and the tables go. A week whose days lie in two files
 // gets the sum of the rows of both parts, and as its stations those of both
 // together. So at most the tables of the weeks of one file are in memory at
-// once for each thread reading the logs (one or two weeks; at most four
+// once for each thread reading the logs (one or two weeks; at most three
 // threads), besides the rows and the stations of each week. The files are
 // read on the threads in any order, but each file's rows are added to the
 // history in the order of the files, as when they are read one by one.
