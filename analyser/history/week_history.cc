@@ -500,6 +500,7 @@ class history_reader {
   // the BBS's week names, or, when there are none, those of the older
   // names (which leave out the days that the others hold).
   void start_reading() {
+    if (started_) return;  // a second scan's: the threads read already
     started_ = true;
     folder_ = taken_ != nullptr ? taken_->folder : view_of(sources_);
     bool any_named = false;
