@@ -521,7 +521,6 @@ class history_reader {
     std::vector<std::size_t> positions;
     for (std::size_t next = at; next < order_.size(); ++next) {
       const log_source* source = order_[next];
-      if (taken_ != nullptr && source == taken_->source) continue;
       if (source->named_week == named && !readings_[next].done) positions.push_back(next);
     }
     begin_batch(std::move(positions), false);
@@ -540,7 +539,8 @@ class history_reader {
     }
   }
 
-  // On each thread of the batch: the next log not taken yet, till none is left.
+  // On each thread of the batch: the next log no thread has begun, till none
+  // is left.
   void read_batch() {
     for (;;) {
       if (stop_.load(std::memory_order_relaxed)) return;
