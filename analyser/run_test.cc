@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -357,6 +358,34 @@ TEST(Run, BannerBox) {
     start = end + 1;
   }
   EXPECT_EQ(start, text.size());
+}
+
+// The history of the weeks (STORICO) is read on threads beside the scan and
+// shows nothing on the screen: a run with it shows what the same run without
+// it shows, and a log it cannot read is told once on standard error, the
+// run going on as ever.
+TEST(Run, TheHistoryBesideTheScanShowsNothingAndTellsAnUnreadableLogOnce) {
+  std::string screens[2];
+  for (int with_history = 0; with_history < 2; ++with_history) {
+    bbs_bench bench;
+    fs::create_symlink("/proc/self/mem", bench.dir() / "log/fbblog26.49");
+    if (with_history) {
+      std::ifstream in(bench.dir() / "MORVEK.CFG", std::ios::binary);
+      std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      bench.write("MORVEK.CFG",
+                  config + "1 ALL    STORICO " + (bench.dir() / "storico.html").string() + "\n");
+    }
+    EXPECT_EQ(bench.run_with({"/T"}), "");
+    screens[with_history] = bench.screen.transcript;
+    EXPECT_EQ(fs::exists(bench.dir() / "storico.html"), with_history == 1);
+    EXPECT_EQ(bench.warnings.transcript,
+              with_history ? "morvek: warning: the history of the weeks stopped reading " +
+                                 (bench.dir() / "log/fbblog26.49").string() +
+                                 ": Input/output error; its weeks lack the rest of its lines\n"
+                           : "");
+  }
+  EXPECT_EQ(screens[1], screens[0]);
+  EXPECT_NE(screens[0].find("MORVEK.51"), std::string::npos);
 }
 
 }  // namespace

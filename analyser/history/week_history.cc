@@ -1,18 +1,22 @@
 #include "history/week_history.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "console/console.h"
 #include "edge/file_lookup.h"
 #include "edge/text_format.h"
+#include "edge/work_thread.h"
 #include "scan/line_reader.h"
 #include "scan/log_files.h"
 #include "scan/log_line.h"
@@ -233,26 +237,18 @@ bool month_and_day(std::string_view line, int32_t& month, int32_t& day) {
 }
 
 // A log's lines sorted into the tables of the weeks they count in, as they
-// come: from the file as the history reads it, or from the scan's handler
-// as the scan reads it.
+// come from the file.
 class line_sorter {
  public:
   line_sorter(const settings& config, const edge::clock_source& clock)
       : config_(config), clock_(clock) {}
 
-  // One line of the file; `fields` when the line handler has decoded it,
-  // else null (and the handler would find nothing in it).
+  // One line of the file.
   template <typename date_of>
-  void line(std::string_view line, const log_fields* fields, bool may_hold_nul,
-            const log_source& source, const date_of& date_in) {
+  void line(std::string_view line, bool may_hold_nul, const log_source& source,
+            const date_of& date_in) {
     int32_t month = 0, day = 0;
-    if (fields != nullptr) {
-      // What month_and_day reads of a line that decodes.
-      month = fields->month;
-      day = fields->day;
-    } else if (!month_and_day(line, month, day)) {
-      return;
-    }
+    if (!month_and_day(line, month, day)) return;
     if (month != last_month_ || day != last_day_) {
       last_month_ = month;
       last_day_ = day;
@@ -262,15 +258,8 @@ class line_sorter {
         if (source.named_week && (days_.empty() || days_.back() != *date)) days_.push_back(*date);
       }
     }
-    if (target_ == nullptr) return;
-    if (fields != nullptr)
-      target_->handler.handle_decoded_line(*fields);
-    else if (read_whole_)
-      target_->handler.handle_log_line(line, may_hold_nul);
+    if (target_ != nullptr) target_->handler.handle_log_line(line, may_hold_nul);
   }
-
-  // The file's lines are given whole, each to be decoded by the handler.
-  void set_read_whole() { read_whole_ = true; }
 
   // The rows of the weeks with lines counted, the tables gone.
   std::vector<part_row> rows() {
@@ -299,7 +288,6 @@ class line_sorter {
   std::vector<calendar_date> days_;
   int32_t last_month_ = -1000, last_day_ = -1000;
   week_part_scan* target_ = nullptr;  // of the last month and day; null: not counted
-  bool read_whole_ = false;
 };
 
 // What a file is, to tell whether it changed: its identity, length and
@@ -348,12 +336,44 @@ folder_view view_of(const std::vector<log_source>& sources) {
   return view;
 }
 
+// What the reading of one log gave, kept until its turn: the logs are
+// read at once on several threads, and added to the history one after the
+// other in their order, as when they were read so (the order of the names in
+// the rows, and the days of the BBS's week names that the older names leave
+// out, come from it).
+struct log_reading {
+  bool done = false;
+  bool early = false;  // read while the scan ran: looked at again before it counts
+  std::optional<file_stamp> stamp;  // of the file before it was read
+  bool opened = false;
+  bool failed = false;
+  int error = 0;
+  std::vector<part_row> rows;
+  std::vector<calendar_date> days;
+  std::exception_ptr thrown;  // thrown again at its turn, as it was thrown then
+};
+
+// The logs read at once beside the scan. Each thread holds the tables of
+// the file it reads, some 5 MiB of a 1,000,000-line week's: a year of such
+// weeks reads in 1.9 s on two threads beside the scan, 1.35 on three and
+// 1.1 on four, at a peak of 30, 37 and 40 MiB (20 on the scan's thread
+// alone, 4.4 s).
+constexpr unsigned most_reading_threads = 3;
+
+unsigned reading_threads(std::size_t logs) {
+  unsigned threads = std::thread::hardware_concurrency();
+  if (threads == 0) threads = 1;
+  threads = std::min(threads, most_reading_threads);
+  return static_cast<unsigned>(std::min<std::size_t>(threads, logs));
+}
+
 }  // namespace
 
 class history_reader {
  public:
-  history_reader(const settings& config, calendar_date today, const edge::clock_source& clock)
-      : config_(config), today_(today), clock_(clock) {
+  history_reader(const settings& config, calendar_date today, const edge::clock_source& clock,
+                 const history_work& work)
+      : config_(config), today_(today), clock_(clock), work_(work) {
     sources_ = list_sources(config_.log_dir);
     have_window_ = choose_window(sources_);
     if (!have_window_) return;
@@ -366,15 +386,37 @@ class history_reader {
       if (a->order != b->order) return a->order < b->order;
       return a->name < b->name;
     });
+    readings_.resize(order_.size());
+  }
+
+  // Given up (the run failed, or the history is read again): the threads
+  // stop at their next line or log, and what they read is dropped.
+  ~history_reader() {
+    stop_.store(true, std::memory_order_relaxed);
+    for (auto& job : jobs_) {
+      try {
+        job->finish();
+      } catch (...) {
+        // Dropped with what it read.
+      }
+    }
   }
 
   week_history read() {
     if (!have_window_) return {};
-    for (const log_source* source : order_) {
-      if (taken_ != nullptr && source == taken_->source)
-        add_taken();
-      else
-        read_source(*source);
+    finish_reading();
+    scan_done();
+    for (std::size_t at = 0; at < order_.size(); ++at) {
+      const log_source& source = *order_[at];
+      log_reading& reading = readings_[at];
+      if (!reading.done) {
+        read_now(at);
+      } else if (reading.early && !(stamp_of(source.path) == reading.stamp)) {
+        // Changed since: read as it is now.
+        reading = {};
+        read_one(source, reading);
+      }
+      add_reading(source, reading);
     }
     return gather();
   }
@@ -383,9 +425,64 @@ class history_reader {
   // scan reads first: null when the history does not read that log, or
   // when it is of the older names and a file of the BBS's week names is
   // read too (the days those hold, which the older names' lines leave out,
-  // are known only once they are read).
+  // are known only once they are read: that log is read after them). The
+  // history's logs are read from now on, beside the scan.
   line_listener* listen_to(const std::string& path) {
     if (!have_window_) return nullptr;
+    line_listener* listener = take(path);
+    start_reading();
+    return listener;
+  }
+
+  // The scan is done: the lines it reads from now on are none of the
+  // log's.
+  void scan_done() {
+    if (taken_ != nullptr) taken_->sealed = true;
+  }
+
+  // Whether what was read beside the scan is what the history would read
+  // now: the folder is as it was; and when the scan's lines were taken,
+  // the scan read the log whole and it is as it was then. A history not
+  // begun beside a scan is read afresh.
+  bool still_holds() {
+    if (!started_) return false;
+    if (taken_ != nullptr) {
+      scan_done();
+      if (taken_->periods < 1 || taken_->lines == 0) return false;
+      std::optional<file_stamp> now = stamp_of(taken_->source->path);
+      if (!now || !(*now == taken_->stamp)) return false;
+    }
+    return view_of(list_sources(config_.log_dir)) == folder_;
+  }
+
+ private:
+  // The log that the scan reads first, as the scan reads it: the lines
+  // between its first set_period and its next (the scan reads a file whole
+  // or not at all, and a run whose scan fails has no history). The history
+  // reads that log itself, on a thread beside the scan, as it reads the
+  // others: copying the scan's lines to a thread of the history's, as the
+  // history once took them, costs the scan's thread about what counting
+  // them there cost it, while reading the file again from the system's
+  // cache costs it nothing. The scan tells only that it read the log whole;
+  // the history counts the log as taken when the scan did and the log is
+  // as it was when the history read it.
+  struct taken_log final : public line_listener {
+    taken_log(const log_source& log, const file_stamp& file, folder_view view)
+        : source(&log), stamp(file), folder(std::move(view)) {}
+    void period_set() override { ++periods; }
+    void line_read(std::string_view, const log_fields*) override {
+      if (periods == 1 && !sealed) ++lines;
+    }
+
+    const log_source* source;
+    file_stamp stamp;
+    folder_view folder;
+    int periods = 0;
+    int64_t lines = 0;
+    bool sealed = false;
+  };
+
+  line_listener* take(const std::string& path) {
     std::optional<file_stamp> stamp = stamp_of(path);
     if (!stamp) return nullptr;
     const log_source* found = nullptr;
@@ -395,59 +492,125 @@ class history_reader {
     if (!found->named_week)
       for (const log_source* source : order_)
         if (source->named_week) return nullptr;
-    taken_ = std::make_unique<taken_log>(*this, *found, *stamp, view_of(sources_));
+    taken_ = std::make_unique<taken_log>(*found, *stamp, view_of(sources_));
     return taken_.get();
   }
 
-  // The scan is done: the tables of the lines taken go, their rows stay.
-  void scan_done() {
-    if (taken_ != nullptr && !taken_->sealed) taken_->seal();
+  // The logs that can be read before any is added to the history: those of
+  // the BBS's week names, or, when there are none, those of the older
+  // names (which leave out the days that the others hold).
+  void start_reading() {
+    if (started_) return;  // a second scan's: the threads read already
+    started_ = true;
+    folder_ = taken_ != nullptr ? taken_->folder : view_of(sources_);
+    bool any_named = false;
+    for (const log_source* source : order_) any_named = any_named || source->named_week;
+    std::vector<std::size_t> positions;
+    for (std::size_t at = 0; at < order_.size(); ++at) {
+      const log_source* source = order_[at];
+      if (source->named_week == any_named) positions.push_back(at);
+    }
+    begin_batch(std::move(positions), true);
   }
 
-  // Whether the lines taken from the scan are those the history would read:
-  // the scan read the log whole, it is as it was then, and so is the folder.
-  bool taken_holds() {
-    if (taken_ == nullptr) return false;
-    scan_done();
-    if (taken_->periods < 1 || taken_->lines == 0) return false;
-    std::optional<file_stamp> now = stamp_of(taken_->source->path);
-    if (!now || !(*now == taken_->stamp)) return false;
-    return view_of(list_sources(config_.log_dir)) == taken_->folder;
+  // The log at `at` and every other not yet read after it that can be read
+  // with it: of the BBS's week names, or, those being added, of the older
+  // names.
+  void read_now(std::size_t at) {
+    const bool named = order_[at]->named_week;
+    std::vector<std::size_t> positions;
+    for (std::size_t next = at; next < order_.size(); ++next) {
+      const log_source* source = order_[next];
+      if (source->named_week == named && !readings_[next].done) positions.push_back(next);
+    }
+    begin_batch(std::move(positions), false);
+    finish_reading();
   }
 
- private:
-  // The lines of the log that the scan reads first, as it reads them: those
-  // between its first set_period and its next (the scan reads a file whole
-  // or not at all, and a run whose scan fails has no history).
-  struct taken_log final : public line_listener {
-    taken_log(history_reader& reader, const log_source& log, const file_stamp& file,
-              folder_view view)
-        : history(reader), source(&log), stamp(file), folder(std::move(view)),
-          sorter(reader.config_, reader.clock_) {}
-    void period_set() override { ++periods; }
-    void line_read(std::string_view line, const log_fields* fields) override {
-      if (periods != 1 || sealed) return;
-      ++lines;
-      sorter.line(line, fields, true, *source,
-                  [this](const log_source& s, int32_t month, int32_t day) {
-                    return history.date_in(s, month, day);
-                  });
+  void begin_batch(std::vector<std::size_t> positions, bool early) {
+    if (positions.empty()) return;
+    batch_ = std::move(positions);
+    batch_early_ = early;
+    next_.store(0, std::memory_order_relaxed);
+    const unsigned threads = work_.threads ? reading_threads(batch_.size()) : 1;
+    for (unsigned i = 0; i < threads; ++i) {
+      jobs_.push_back(std::make_unique<edge::background_job>());
+      jobs_.back()->start([this] { read_batch(); }, work_.threads);
     }
-    void seal() {
-      sealed = true;
-      rows = sorter.rows();
-    }
+  }
 
-    history_reader& history;
-    const log_source* source;
-    file_stamp stamp;
-    folder_view folder;
-    line_sorter sorter;
-    int periods = 0;
-    int64_t lines = 0;
-    bool sealed = false;
-    std::vector<part_row> rows;
-  };
+  // On each thread of the batch: the next log no thread has begun, till none
+  // is left.
+  void read_batch() {
+    for (;;) {
+      if (stop_.load(std::memory_order_relaxed)) return;
+      const std::size_t next = next_.fetch_add(1, std::memory_order_relaxed);
+      if (next >= batch_.size()) return;
+      const std::size_t at = batch_[next];
+      read_one(*order_[at], readings_[at]);
+      readings_[at].early = batch_early_;
+    }
+  }
+
+  // Every thread of the batch ended (or the batch read, without them).
+  void finish_reading() {
+    std::exception_ptr thrown;
+    for (auto& job : jobs_) {
+      try {
+        job->finish();
+      } catch (...) {
+        if (!thrown) thrown = std::current_exception();
+      }
+    }
+    jobs_.clear();
+    batch_.clear();
+    if (thrown) std::rethrow_exception(thrown);
+  }
+
+  // A log read whole into the rows of its weeks. Only what stays as it is
+  // while the threads read is looked at: the window, the days of the BBS's
+  // week names added before the batch, the settings.
+  void read_one(const log_source& source, log_reading& reading) const {
+    try {
+      if (work_.fault) work_.fault(source.name);
+      reading.stamp = stamp_of(source.path);
+      line_reader reader(source.path);
+      reading.opened = reader.is_open();
+      if (!reading.opened) {
+        reading.error = reader.error();
+      } else {
+        line_sorter sorter(config_, clock_);
+        auto date_of = [this](const log_source& s, int32_t month, int32_t day) {
+          return date_in(s, month, day);
+        };
+        std::string_view line;
+        while (reader.next(line)) {
+          if (stop_.load(std::memory_order_relaxed)) break;
+          sorter.line(line, reader.line_may_hold_nul(), source, date_of);
+        }
+        reading.failed = reader.failed();
+        reading.error = reader.error();
+        reading.rows = sorter.rows();
+        reading.days = sorter.days();
+      }
+    } catch (...) {
+      reading.thrown = std::current_exception();
+    }
+    reading.done = true;
+  }
+
+  // A log read, at its turn: what it threw is thrown now.
+  void add_reading(const log_source& source, const log_reading& reading) {
+    if (reading.thrown) std::rethrow_exception(reading.thrown);
+    if (!reading.opened) {
+      unreadable(source, false, reading.error);
+      return;
+    }
+    ++files_read_;
+    if (taken_ != nullptr && &source == taken_->source) ++files_taken_;
+    add_rows(source, reading.rows, reading.days);
+    if (reading.failed) unreadable(source, true, reading.error);
+  }
 
   // The newest week a log was last written in, and the weeks before it.
   bool choose_window(std::vector<log_source>& sources) {
@@ -516,32 +679,6 @@ class history_reader {
     }
   }
 
-  void read_source(const log_source& source) {
-    line_reader reader(source.path);
-    if (!reader.is_open()) {
-      unreadable(source, false, reader.error());
-      return;
-    }
-    ++files_read_;
-    line_sorter sorter(config_, clock_);
-    sorter.set_read_whole();
-    auto date_of = [this](const log_source& s, int32_t month, int32_t day) {
-      return date_in(s, month, day);
-    };
-    std::string_view line;
-    while (reader.next(line)) sorter.line(line, nullptr, reader.line_may_hold_nul(), source, date_of);
-    const bool failed = reader.failed();
-    add_rows(source, sorter.rows(), sorter.days());
-    if (failed) unreadable(source, true, reader.error());
-  }
-
-  // The log the scan read, at its turn: as read_source, from the lines taken.
-  void add_taken() {
-    ++files_read_;
-    ++files_taken_;
-    add_rows(*taken_->source, taken_->rows, taken_->sorter.days());
-  }
-
   void unreadable(const log_source& source, bool opened, int error) {
     unreadable_.push_back({source.name, source.path,
                            std::strerror(error != 0 ? error : EIO), opened});
@@ -604,27 +741,39 @@ class history_reader {
   const settings& config_;
   calendar_date today_;
   const edge::clock_source& clock_;
+  history_work work_;
   std::vector<log_source> sources_;
   std::vector<const log_source*> order_;  // the logs read, in their order
   bool have_window_ = false;
-  std::unique_ptr<taken_log> taken_;  // the lines of the scan's log; null when none
   day_range window_;
   std::map<calendar_date, week_total> weeks_;  // by Sunday
   std::vector<calendar_date> named_days_;      // ascending
   std::vector<unreadable_log> unreadable_;
   int64_t files_read_ = 0;
   int64_t files_taken_ = 0;
+  // What is read beside the scan, and the folder as it was then.
+  bool started_ = false;
+  folder_view folder_;
+  std::vector<log_reading> readings_;  // by position in order_
+  std::vector<std::size_t> batch_;     // the positions the threads read
+  bool batch_early_ = false;
+  std::atomic<std::size_t> next_{0};   // of batch_, the next to read
+  std::atomic<bool> stop_{false};
+  std::unique_ptr<taken_log> taken_;  // the scan's log; null when none
+  // Last: their threads end before what they read goes.
+  std::vector<std::unique_ptr<edge::background_job>> jobs_;
 };
 
 week_history read_week_history(const settings& config, calendar_date today,
-                               const edge::clock_source& clock) {
-  return history_reader(config, today, clock).read();
+                               const edge::clock_source& clock, const history_work& work) {
+  return history_reader(config, today, clock, work).read();
 }
 
 week_history_reader::week_history_reader(const settings& config, calendar_date today,
-                                         const edge::clock_source& clock)
-    : config_(config), today_(today), clock_(clock),
-      reader_(std::make_unique<history_reader>(config, today, clock)) {}
+                                         const edge::clock_source& clock,
+                                         const history_work& work)
+    : config_(config), today_(today), clock_(clock), work_(work),
+      reader_(std::make_unique<history_reader>(config, today, clock, work)) {}
 
 week_history_reader::~week_history_reader() = default;
 
@@ -638,7 +787,10 @@ void week_history_reader::scan_done() {
 
 const week_history& week_history_reader::read() {
   if (history_ != nullptr) return *history_;
-  if (!reader_->taken_holds()) reader_ = std::make_unique<history_reader>(config_, today_, clock_);
+  if (!reader_->still_holds()) {
+    reader_.reset();  // its threads end first
+    reader_ = std::make_unique<history_reader>(config_, today_, clock_, work_);
+  }
   history_ = std::make_unique<week_history>(reader_->read());
   reader_.reset();
   return *history_;

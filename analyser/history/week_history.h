@@ -9,7 +9,10 @@
 // week_station_keys()) and the tables go. A week whose days lie in two files
 // gets the sum of the rows of both parts, and as its stations those of both
 // together. So at most the tables of the weeks of one file are in memory at
-// once (one or two weeks), besides the rows and the stations of each week.
+// once for each thread reading the logs (one or two weeks; at most three
+// threads), besides the rows and the stations of each week. The files are
+// read on the threads in any order, but each file's rows are added to the
+// history in the order of the files, as when they are read one by one.
 //
 // The full date of a line:
 //   - fbblogYY.WW (WW 01 to 52): the year ending in YY nearest the file's
@@ -37,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,50 +79,68 @@ struct week_history {
   int64_t stations = 0;  // distinct stations of all the weeks
   int64_t lines = 0;     // lines counted in all the weeks
   int64_t files_read = 0;
-  int64_t files_taken = 0;  // of files_read, those whose lines the scan read (week_history_reader)
+  int64_t files_taken = 0;  // of files_read, the log the scan read whole (week_history_reader)
 
   // The rows alone, newest first, as the numbers as data hold them.
   std::vector<history_row> rows() const;
 };
 
+// How the history does its work. The logs are read on several threads at
+// once, unless `threads` is false (or no thread can be had): then on the
+// caller's, when the history is read, with the same results. `fault`, when set, is called by the work
+// with a log's name before it counts lines of it, on whichever thread
+// counts them: the tests make it throw, as a failure of the work would.
+struct history_work {
+  bool threads = true;
+  std::function<void(const std::string& log_name)> fault;
+};
+
 // The history of the logs in `config.log_dir`, with the settings of
 // `config` (ports, excluded calls, random sizes). `today` decides the week
 // in progress and where the history ends at the latest. Never throws for a
-// log it cannot read.
+// log it cannot read; what the work throws otherwise (no memory) is thrown
+// here, on the caller's thread.
 week_history read_week_history(const settings& config, calendar_date today,
-                               const edge::clock_source& clock);
+                               const edge::clock_source& clock,
+                               const history_work& work = {});
 
 class history_reader;
 
-// The same history, begun before the run's scan so that the log the scan
-// reads first is read once: its lines are taken as the scan's handler
-// reads and decodes them, and go to the history's own tables as when the
-// history reads the file. The other logs are read by read(). When the log
-// or the folder has changed by then, or the scan did not read the log, the
-// history reads every log itself: read() gives what read_week_history
-// gives.
+// The same history, begun before the run's scan so that its work is done
+// beside the scan's, on threads of its own: its logs are read while the
+// scan runs, the log the scan reads among them. The scan's handler tells it
+// (listen_to) which log the scan reads and that the scan read it whole.
+// When the folder has changed by read(), or the scan's log has, or the
+// scan did not read it, the history reads every log again; a log read
+// beside the scan that changed since is read again: read() gives what
+// read_week_history gives. Every thread has ended when read() returns or
+// throws, and when the reader goes (a run whose scan failed).
 class week_history_reader {
  public:
   week_history_reader(const settings& config, calendar_date today,
-                      const edge::clock_source& clock);
+                      const edge::clock_source& clock, const history_work& work = {});
   ~week_history_reader();
   week_history_reader(const week_history_reader&) = delete;
   week_history_reader& operator=(const week_history_reader&) = delete;
 
   // The listener for the scan's handler, when the scan reads first the log
-  // at `path`; null when the history has to read that log itself (it is
+  // at `path`; null when the history reads that log after the scan (it is
   // none of the history's, or of the older names beside files of the BBS's
-  // week names, whose days are known only once they are read).
+  // week names, whose days are known only once they are read). The logs
+  // are read from now on.
   line_listener* listen_to(const std::string& path);
-  // The scan is done: the tables of the lines taken go, their rows stay.
+  // The scan is done: what its handler reads from now on is none of the
+  // scan's log.
   void scan_done();
-  // The history; the logs are read at the first call only.
+  // The history; the logs are added at the first call only. Throws what
+  // the reading of a log threw, at the turn of that log.
   const week_history& read();
 
  private:
   const settings& config_;
   calendar_date today_;
   const edge::clock_source& clock_;
+  history_work work_;
   std::unique_ptr<history_reader> reader_;
   std::unique_ptr<week_history> history_;  // once read
 };

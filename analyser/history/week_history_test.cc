@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -478,9 +479,9 @@ std::string described(const week_history& history) {
   return text;
 }
 
-// The history begun before a run's scan takes the lines of the log the scan
-// reads first as the scan reads them (decoded once, for both), and is the
-// history that reads every log itself: the same rows, files and stations,
+// The history begun before a run's scan reads its logs beside the scan, the
+// log the scan reads first among them, and is the history that reads every
+// log itself after the scan: the same rows, files and stations,
 // whichever logs the scan reads and however the weeks lie in them. Each case
 // is a folder, a command line and yesterday's date; the scan is the run's
 // own (choose_log_files, scan_logs), and `taken` says whether the scan's log
@@ -709,6 +710,188 @@ TEST(WeekHistory, ARowIsWhatTheScanOfItsWeekCounts) {
   EXPECT_EQ(row.forwarded_out, scanned.forwarded_out);
   EXPECT_EQ(row.downloads, scanned.downloads);
   EXPECT_EQ(row.uploads, scanned.uploads);
+}
+
+// A run's scan of the logs of `folder` beside a history begun before it, as
+// the run has it (run.cc), with `work`; `after_scan` changes the folder
+// between the scan and the reading of the history.
+struct scanned_history {
+  week_history history;
+  std::string thrown;  // what read() threw, else empty
+};
+scanned_history history_beside_scan(const log_folder& folder, const std::vector<std::string>& args,
+                                    calendar_date yesterday, const history_work& work,
+                                    const std::function<void()>& after_scan = nullptr) {
+  time_zone utc("UTC");
+  fixed_clock clock(0);
+  run_state state;
+  state.config = three_ports(folder.log_dir());
+  run_options& options = state.options;
+  parse_command_line(args, options);
+  options.hide_progress = true;
+  options.yesterday = yesterday;
+  options.yesterday_mmdd = std::to_string(yesterday % 10000 + 10000).substr(1);
+  options.yesterday_yy = std::to_string(yesterday / 10000 % 100 + 100).substr(1);
+  const std::string& log_dir = state.config.log_dir;
+  choose_log_files(options, log_dir, list_log_candidates(log_dir));
+  week_history_reader reader(state.config, add_days(yesterday, 1), clock, work);
+  {
+    test_console screen;
+    table_events events(state);
+    log_line_handler handler(state, screen, clock, events);
+    const std::string& first =
+        options.week_log_names.empty() ? options.first_log_name : options.week_log_names.front();
+    handler.set_listener(reader.listen_to(log_dir + first));
+    scan_logs(state, screen, handler);
+  }
+  reader.scan_done();
+  if (after_scan) after_scan();
+  scanned_history result;
+  try {
+    result.history = reader.read();
+  } catch (const std::bad_alloc&) {
+    result.thrown = "bad_alloc";
+  }
+  return result;
+}
+
+// Thirty weeks of the BBS's names (a station new every few weeks), a week
+// split at the new year, a log that cannot be read and an older name: the
+// logs are read on several threads at once, and each one's rows are added
+// in the order of the logs.
+void many_weeks(log_folder& f) {
+  for (int week = 22; week <= 51; ++week) {
+    const calendar_date sunday = add_days(20261220, -7 * (51 - week));
+    char mmdd[8], name[16], mtime[16];
+    std::snprintf(mmdd, sizeof mmdd, "%04d", static_cast<int>(sunday % 10000));
+    std::snprintf(name, sizeof name, "fbblog26.%02d", week);
+    const calendar_date saturday = add_days(sunday, 6);
+    std::snprintf(mtime, sizeof mtime, "%04d-%02d-%02d", static_cast<int>(saturday / 10000),
+                  static_cast<int>(saturday / 100 % 100), static_cast<int>(saturday % 100));
+    std::string call = "QA1A" + std::string(1, static_cast<char>('A' + week % 7)) + "A";
+    f.write(name, joined({visit(mmdd, "1000", 1, 'A', call, "MR 1"),
+                          visit(mmdd, "1100", 2, 'B', "QB2BBB", "MK 2")}),
+            mtime);
+  }
+  ASSERT_EQ(::symlink("/proc/self/mem", f.path("fbblog26.21").c_str()), 0);
+  f.write("MORVEK.20", visit("0510", "1000", 3, 'C', "QC3CCC", "MR 1"), "2026-05-16");
+}
+
+// With threads or without, beside the scan or not: one history, the one
+// that reads every log itself after the scan, however the logs lie.
+TEST(WeekHistory, TheSameHistoryWithOrWithoutThreads) {
+  const history_work inline_work{false, nullptr};
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    calendar_date yesterday;
+    std::function<void(log_folder&)> make;
+    int taken;
+  } cases[] = {
+      {"thirty weeks, the scan's log among them", {"/T"}, 20261227, many_weeks, 1},
+      {"the older names alone, read beside the scan",
+       {"/T", "/F", "51"},
+       20261226,
+       [](log_folder& f) {
+         f.write("MORVEK.51", visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1"), "2026-12-21");
+         f.write("MORVEK.50", visit("1214", "0000", 2, 'B', "QB2BBB", "MR 1"), "2026-12-14");
+         f.write("FBBLOG.49", visit("1207", "0000", 1, 'A', "QA1AAA", "MR 1"), "2026-12-07");
+       },
+       1},
+      {"an older name beside the BBS's names: read after them",
+       {"/T", "/F", "51"},
+       20261226,
+       [](log_folder& f) {
+         f.write("MORVEK.51", joined({visit("1219", "2300", 2, 'B', "QB2BBB", "MK 2"),
+                                      visit("1220", "0000", 1, 'A', "QA1AAA", "MR 1")}),
+                 "2026-12-21");
+         f.write("fbblog26.51", visit("1220", "0100", 3, 'C', "QC3CCC", "MR 1"), "2026-12-21");
+         f.write("fbblog26.50", visit("1213", "0100", 3, 'C', "QC3CCC", "MR 1"), "2026-12-19");
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_folder folder;
+    c.make(folder);
+    const settings config = three_ports(folder.log_dir());
+    time_zone utc("UTC");
+    fixed_clock clock(0);
+    const calendar_date today = add_days(c.yesterday, 1);
+    const std::string plain = described(read_week_history(config, today, clock, inline_work));
+    EXPECT_EQ(described(read_week_history(config, today, clock)), plain);
+    for (const history_work& work : {history_work{}, inline_work}) {
+      SCOPED_TRACE(work.threads ? "threads" : "inline");
+      const scanned_history scanned = history_beside_scan(folder, c.args, c.yesterday, work);
+      EXPECT_EQ(scanned.thrown, "");
+      EXPECT_EQ(described(scanned.history), plain);
+      EXPECT_EQ(scanned.history.files_taken, c.taken);
+    }
+  }
+}
+
+// A log read beside the scan that changed by the time the history is read
+// (grown, its date the same; a log rewritten to the same length and time
+// of change, to the nanosecond, is taken as unchanged) is read again as it
+// is then: the history is
+// the one read after the scan, whether the thread read the log before the
+// change or after it.
+TEST(WeekHistory, ALogChangedAfterTheScanIsReadAsItIsThen) {
+  for (bool threads : {true, false}) {
+    SCOPED_TRACE(threads ? "threads" : "inline");
+    log_folder folder;
+    many_weeks(folder);
+    const scanned_history scanned =
+        history_beside_scan(folder, {"/T"}, 20261227, {threads, nullptr}, [&folder] {
+          folder.write("fbblog26.39",
+                       joined({visit("0927", "1000", 1, 'A', "QA1AAA", "MR 1"),
+                               visit("0927", "1100", 2, 'B', "QB2BBB", "MK 2"),
+                               visit("0928", "1000", 1, 'A', "QZ9ZZZ", "MR 1")}),
+                       "2026-10-03");
+        });
+    time_zone utc("UTC");
+    fixed_clock clock(0);
+    const week_history after =
+        read_week_history(three_ports(folder.log_dir()), 20261228, clock, {false, nullptr});
+    EXPECT_EQ(described(scanned.history), described(after));
+    const history_week* week_39 = week_of_sunday(after, "2026-09-27");
+    ASSERT_NE(week_39, nullptr);
+    EXPECT_EQ(week_39->row.lines, 9);
+    EXPECT_EQ(scanned.history.files_taken, 1);
+  }
+}
+
+// What the work throws on a thread (no memory) is thrown by read() on the
+// caller's, as when the logs were read there, whichever log it was (the
+// scan's own, or another): the run's one error boundary gives its message
+// and exit code. A reader given up while its threads read (a run whose
+// scan failed) ends them, and throws nothing.
+TEST(WeekHistory, WhatTheWorkThrowsIsThrownByReadOnTheCallersThread) {
+  for (const char* failing : {"fbblog26.51", "fbblog26.30", "MORVEK.20"}) {
+    for (bool threads : {true, false}) {
+      SCOPED_TRACE(std::string(failing) + (threads ? " threads" : " inline"));
+      log_folder folder;
+      many_weeks(folder);
+      history_work work{threads, [failing](const std::string& log) {
+                          if (log == failing) throw std::bad_alloc();
+                        }};
+      EXPECT_EQ(history_beside_scan(folder, {"/T"}, 20261227, work).thrown, "bad_alloc");
+      time_zone utc("UTC");
+      fixed_clock clock(0);
+      EXPECT_THROW(read_week_history(three_ports(folder.log_dir()), 20261228, clock, work),
+                   std::bad_alloc);
+    }
+  }
+  for (bool threads : {true, false}) {
+    log_folder folder;
+    many_weeks(folder);
+    time_zone utc("UTC");
+    fixed_clock clock(0);
+    const settings config = three_ports(folder.log_dir());
+    week_history_reader reader(config, 20261228, clock,
+                               {threads, [](const std::string&) { throw std::bad_alloc(); }});
+    EXPECT_NE(reader.listen_to(folder.path("fbblog26.51")), nullptr);
+  }  // given up: no read(), nothing thrown, no thread left
 }
 
 }  // namespace
