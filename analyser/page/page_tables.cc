@@ -95,16 +95,33 @@ void page_table::compact_fields(const int64_t* values, std::size_t count) {
   // A line of text each: a long table's rows are most of a busy page, and a
   // browser reads them as one piece of text. Byte counts and durations as
   // exact numbers (bytes, seconds), from which the script makes their cells
-  // again.
+  // again. The fields are gathered in `line` and appended together, not
+  // field by field (a row of the commands has ten): append_value's own
+  // text for each, as put_number writes the numbers (page_numbers.h).
+  constexpr std::size_t room = 512;
+  char line[room];
+  char* at = line;
   for (std::size_t i = 0; i < count; ++i) {
-    rows += '\t';
-    const std::size_t before = rows.size();
     const column_kind kind = kind_of(i + 1);
-    append_value(rows, values[i],
-                 kind == column_kind::bytes || kind == column_kind::duration ? column_kind::count
-                                                                             : kind);
-    widest_ = std::max(widest_, rows.size() - before);
+    if (kind == column_kind::hundredths ||
+        static_cast<std::size_t>(at - line) + 1 + number_room > room) {
+      rows.append(line, static_cast<std::size_t>(at - line));
+      at = line;
+      rows += '\t';
+      const std::size_t before = rows.size();
+      append_value(rows, values[i],
+                   kind == column_kind::bytes || kind == column_kind::duration
+                       ? column_kind::count
+                       : kind);
+      widest_ = std::max(widest_, rows.size() - before);
+      continue;
+    }
+    *at++ = '\t';
+    char* const field = at;
+    at = put_number(at, values[i]);
+    widest_ = std::max(widest_, static_cast<std::size_t>(at - field));
   }
+  rows.append(line, static_cast<std::size_t>(at - line));
 }
 
 void page_table::row(std::string_view name, const int64_t* values, std::size_t count) {
