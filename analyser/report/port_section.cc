@@ -122,26 +122,40 @@ uint64_t folded_name(uint64_t value) {
   return out;
 }
 
+// The bytes of a packed name with its small letters made capitals.
+uint64_t raised_name(uint64_t value) {
+  uint64_t out = 0;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    const unsigned char c = static_cast<unsigned char>(value >> shift);
+    out = out << 8 | (c >= 'a' && c <= 'z' ? c - 32u : c);
+  }
+  return out;
+}
+
 // Whether no two of the sorted `keys` are equal once their letters are
-// folded: the same key twice lies side by side, and a key that folds into
-// another holds a lower-case letter, so it is enough to look up the folded
-// form of each such key among the keys and among the others of its kind.
+// folded: the same key twice lies side by side, and two keys that differ
+// in case alone differ in a small letter, which one of them holds. So it
+// is enough to look up the capitals' form of each key that holds one among
+// the keys and among the others of its kind. Capitals, not folded_name's
+// small letters: the scan's callsigns are in capitals, and nearly none of
+// them is looked up (in small letters each was, and sorted). Both forms
+// tell the same keys equal; port_section_test holds the walks equal.
 bool folded_keys_distinct(const std::vector<numbered_position>& keys) {
-  std::vector<uint64_t> lowered;
+  std::vector<uint64_t> raised;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const uint64_t key = keys[k].number();
     if (k > 0 && key == keys[k - 1].number()) return false;
-    const uint64_t folded = folded_name(key);
-    if (folded != key) lowered.push_back(folded);
+    const uint64_t capitals = raised_name(key);
+    if (capitals != key) raised.push_back(capitals);
   }
-  if (lowered.empty()) return true;
-  std::sort(lowered.begin(), lowered.end());
+  if (raised.empty()) return true;
+  std::sort(raised.begin(), raised.end());
   // Both in order: one walk along the keys for all of them.
   std::size_t k = 0;
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
-    if (i > 0 && lowered[i] == lowered[i - 1]) return false;
-    while (k < keys.size() && keys[k].number() < lowered[i]) ++k;
-    if (k < keys.size() && keys[k].number() == lowered[i]) return false;
+  for (std::size_t i = 0; i < raised.size(); ++i) {
+    if (i > 0 && raised[i] == raised[i - 1]) return false;
+    while (k < keys.size() && keys[k].number() < raised[i]) ++k;
+    if (k < keys.size() && keys[k].number() == raised[i]) return false;
   }
   return true;
 }

@@ -307,6 +307,34 @@ TEST(SummarizePort, DistinctCallsignsAsTheWalksAlongTheKeysGive) {
   }
 }
 
+// Two stations whose callsigns differ in case alone, with forward traffic
+// each: whichever of them holds small letters, one or both, the one walk
+// along the sorted keys is not taken for them, and the walk for equal keys
+// gives what the walks along key_order give (each forward block of the two
+// records twice). A station beside them in another callsign changes none
+// of it.
+TEST(SummarizePort, CallsignsDifferingInCaseAloneAsTheWalksAlongTheKeysGive) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"QA1ABC", "qa1abc"}, {"QA1ABC", "Qa1aBc"}, {"qa1abc", "Qa1aBc"},
+      {"Qa1abc", "qA1ABC"}, {"QA1A  ", "qa1a  "}, {"qa1a  ", "QA1a  "}};
+  for (const auto& pair : pairs) {
+    settings config;
+    statistics_tables tables;
+    record_positions records;
+    for (const char* call : {pair.first, "QB2BCD", pair.second}) {
+      user_record user = station(call, 1, 2);
+      user.received_count = 1;
+      tables.user_list.push_back(user);
+      records.push_back(tables.user_list.size() - 1);
+    }
+    const port_summary fast = summarize_port(config, tables, records);
+    const port_summary walked = summarize_port_by_keys(config, tables, records);
+    EXPECT_EQ(fast.listed, walked.listed) << pair.first << " " << pair.second;
+    EXPECT_EQ(fast.forward, walked.forward) << pair.first << " " << pair.second;
+    EXPECT_EQ(fast.forward.size(), 5u) << pair.first << " " << pair.second;
+  }
+}
+
 TEST(RecordsByPort, EachPortItsRecordsInTableOrder) {
   statistics_tables tables;
   const int ports[] = {3, 1, 3, 0, 9, 3, 1, -1, 10};
