@@ -369,28 +369,66 @@ void write_port_section(std::string& out, const settings& config, const statisti
 
   int blocks = 0;
   const record_positions& forward = summary.forward;
+  // The three lines of each block written field by field, as the station
+  // list's: appendf(out, "\n%s  Inviati  a  %-6s : %-4d %8lld byte  DOPPI: %-4d
+  // REJ: %-3d HOLD: %d\n", ...) and the two lines after it would write the
+  // same (edge/text_fields.h and its tests; port_section_test holds the
+  // blocks equal to appendf's). A station of forward traffic took three
+  // passes through the format parser.
+  const std::string_view margin = c_text(prefix);  // "%s" of it: up to a NUL
+  edge::field_writer block(out);
   for (std::size_t k = 0; k < forward.size(); ++k) {
     prefetch_ahead(users, forward, k);
     const user_record& user = users[forward[k]];
-    if (++blocks == 1)
+    if (++blocks == 1) {
+      block.flush();
       appendf(out, "\n%s                      Statistica forward porta: %s\n%s",
               prefix.c_str(), port_name, prefix.c_str());
-    appendf(out,
-            "\n%s  Inviati  a  %-6s : %-4d %8lld byte  DOPPI: %-4d  REJ: %-3d HOLD: %d\n",
-            prefix.c_str(), user.callsign.c_str(), user.sent_count, as_long(user.sent_bytes),
-            user.duplicates, user.rejected, user.held);
-    appendf(out,
-            "%s  Ricevuti da        : %-4d %8lld byte  BULLS: %-4d PRIV: %-4d ACK: %d\n",
-            prefix.c_str(), user.received_count, as_long(user.received_bytes),
-            user.bulletins, user.privates, user.acks);
-    appendf(out,
-            "%s  Durata totale conn.: %-5ld Minuti,  Numero cnx: %-4d Bps teorici: %ld\n%s\n%s",
-            prefix.c_str(), static_cast<long>(user.connect_minutes), user.connections,
-            static_cast<long>(
-                bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes)),
-            prefix.c_str(), prefix.c_str());
-    drain_some();
+    }
+    block.text("\n", 1);
+    block.string(margin, 0);
+    block.text("  Inviati  a  ", 14);
+    block.string(user.callsign, -6);
+    block.text(" : ", 3);
+    block.integer(user.sent_count, -4);
+    block.text(" ", 1);
+    block.integer(user.sent_bytes, 8);
+    block.text(" byte  DOPPI: ", 14);
+    block.integer(user.duplicates, -4);
+    block.text("  REJ: ", 7);
+    block.integer(user.rejected, -3);
+    block.text(" HOLD: ", 7);
+    block.integer(user.held, 0);
+    block.text("\n", 1);
+    block.string(margin, 0);
+    block.text("  Ricevuti da        : ", 23);
+    block.integer(user.received_count, -4);
+    block.text(" ", 1);
+    block.integer(user.received_bytes, 8);
+    block.text(" byte  BULLS: ", 14);
+    block.integer(user.bulletins, -4);
+    block.text(" PRIV: ", 7);
+    block.integer(user.privates, -4);
+    block.text(" ACK: ", 6);
+    block.integer(user.acks, 0);
+    block.text("\n", 1);
+    block.string(margin, 0);
+    block.text("  Durata totale conn.: ", 23);
+    block.integer(user.connect_minutes, -5);
+    block.text(" Minuti,  Numero cnx: ", 22);
+    block.integer(user.connections, -4);
+    block.text(" Bps teorici: ", 14);
+    block.integer(bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes), 0);
+    block.text("\n", 1);
+    block.string(margin, 0);
+    block.text("\n", 1);
+    block.string(margin, 0);
+    if (drain) {
+      block.flush();
+      drain_some();
+    }
   }
+  block.flush();
 
   appendf(out, "%s\n%s\n%s", prefix.c_str(), prefix.c_str(), prefix.c_str());
 }
