@@ -4,6 +4,7 @@
 #include <array>
 #include <new>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "edge/ascii_case.h"
@@ -101,36 +102,42 @@ void add_up(port_summary& summary, const std::vector<user_record>& users) {
   summary.bps = bps_estimate(summary.byte_sum, summary.minutes_sum);
 }
 
-// A text of 1 to 8 bytes without NUL as a number whose order is that of
-// compare_keys (its bytes from the highest down, zeros after it); no two
-// such texts give the same number.
+}  // namespace
+
+// Each byte once into the number, from the highest; the compiler makes it
+// one load of the word.
 bool packed_name(std::string_view text, uint64_t& value) {
   if (text.size() > 8) return false;
-  value = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    if (i < text.size() && c == 0) return false;
-    value = value << 8 | c;
+  unsigned char bytes[8] = {};
+  if (!text.empty()) {  // an empty view may have no data
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
+    std::memcpy(bytes, text.data(), text.size());
   }
+  value = 0;
+  for (unsigned char c : bytes) value = value << 8 | c;
   return true;
 }
 
-uint64_t folded_name(uint64_t value) {
-  uint64_t out = 0;
-  for (int shift = 56; shift >= 0; shift -= 8)
-    out = out << 8 | static_cast<unsigned char>(edge::fold_ascii(static_cast<char>(value >> shift)));
-  return out;
+namespace {
+
+// The bytes of `value` that lie in [low, high] (7-bit ones only), as 0x80
+// in their place: all eight at once, no byte's sum carrying into the next.
+uint64_t bytes_within(uint64_t value, unsigned char low, unsigned char high) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  constexpr uint64_t tops = 0x8080808080808080ull;
+  const uint64_t seven_bits = value & ~tops;
+  const uint64_t from_low = seven_bits + ones * (0x80 - low);        // top set: >= low
+  const uint64_t past_high = seven_bits + ones * (0x80 - high - 1);  // top set: > high
+  return from_low & ~past_high & ~value & tops;
 }
 
-// The bytes of a packed name with its small letters made capitals.
-uint64_t raised_name(uint64_t value) {
-  uint64_t out = 0;
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    const unsigned char c = static_cast<unsigned char>(value >> shift);
-    out = out << 8 | (c >= 'a' && c <= 'z' ? c - 32u : c);
-  }
-  return out;
-}
+}  // namespace
+
+uint64_t folded_name(uint64_t value) { return value + (bytes_within(value, 'A', 'Z') >> 2); }
+
+uint64_t raised_name(uint64_t value) { return value - (bytes_within(value, 'a', 'z') >> 2); }
+
+namespace {
 
 // Whether no two of the sorted `keys` are equal once their letters are
 // folded: the same key twice lies side by side, and two keys that differ

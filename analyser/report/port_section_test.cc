@@ -424,6 +424,46 @@ TEST(PortSectionForward, BlocksAsTheFormatsWriteThem) {
   }
 }
 
+// The names as numbers against the bytes one at a time: every byte value
+// in every place of the word (the letters' neighbours '@', '[', '`', '{'
+// and the bytes from 0x80 up among them), and random texts of 0 to 9 bytes.
+TEST(SummarizeNames, AsNumbersAsTheBytesOneAtATimeGive) {
+  const auto each_byte = [](uint64_t value, char (*change)(char)) {
+    uint64_t out = 0;
+    for (int shift = 56; shift >= 0; shift -= 8)
+      out = out << 8 | static_cast<unsigned char>(change(static_cast<char>(value >> shift)));
+    return out;
+  };
+  const auto lower = [](char c) { return edge::fold_ascii(c); };
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  std::mt19937_64 random(99);
+  std::vector<uint64_t> words;
+  for (int place = 0; place < 8; ++place)
+    for (uint64_t byte = 0; byte < 256; ++byte)
+      words.push_back((random() & ~(uint64_t{0xFF} << (8 * place))) | byte << (8 * place));
+  for (int i = 0; i < 20000; ++i) words.push_back(random());
+  for (uint64_t word : words) {
+    ASSERT_EQ(folded_name(word), each_byte(word, lower)) << std::hex << word;
+    ASSERT_EQ(raised_name(word), each_byte(word, upper)) << std::hex << word;
+  }
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(random() % 10, ' ');
+    for (char& c : text) c = static_cast<char>(random() % 8 == 0 ? 0 : random() % 256);
+    uint64_t expected = 0;
+    bool packs = text.size() <= 8;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const unsigned char c = k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+      if (k < text.size() && c == 0) packs = false;
+      expected = expected << 8 | c;
+    }
+    uint64_t value = 0;
+    ASSERT_EQ(packed_name(text, value), packs) << text;
+    if (packs) {
+      ASSERT_EQ(value, expected) << text;
+    }
+  }
+}
+
 TEST(RecordsByPort, EachPortItsRecordsInTableOrder) {
   statistics_tables tables;
   const int ports[] = {3, 1, 3, 0, 9, 3, 1, -1, 10};
