@@ -135,7 +135,7 @@ bool page_table::plain_compact_row(std::string_view shown_name, const int64_t* v
     if (kind_of(i + 1) == column_kind::hundredths) return false;
   if (!is_plain_html_text(shown_name)) return false;
   char line[room];
-  std::memcpy(line, shown_name.data(), shown_name.size());
+  if (!shown_name.empty()) std::memcpy(line, shown_name.data(), shown_name.size());
   char* at = line + shown_name.size();
   std::size_t widest = std::max(widest_, shown_name.size());
   for (std::size_t i = 0; i < count; ++i) {

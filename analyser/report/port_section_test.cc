@@ -337,11 +337,12 @@ TEST(SummarizePort, CallsignsDifferingInCaseAloneAsTheWalksAlongTheKeysGive) {
 }
 
 // The forward blocks written field by field are those of the formats
-// themselves, through appendf: random counts, byte totals and minutes of
-// every size and sign (the limits of 32 and 64 bits among them), callsigns
-// of 1 to 6 characters and their blanks, and the margins the settings give (none, a blank,
-// the 0xFF mark, a NUL that "%s" ends at once); with and without the drain
-// that takes the text away as it gathers.
+// themselves, through appendf: random counts and minutes of every size and
+// sign (the limits of 32 bits among them), byte totals up to 2^50,
+// callsigns of 1 to 6 characters and their blanks, and the margins the
+// settings give (none, a blank, the 0xFF mark, a NUL that "%s" ends at
+// once); with and without the drain that takes the text away as it
+// gathers.
 TEST(PortSectionForward, BlocksAsTheFormatsWriteThem) {
   std::mt19937_64 random(4711);
   const auto any32 = [&random]() -> int32_t {
@@ -352,11 +353,13 @@ TEST(PortSectionForward, BlocksAsTheFormatsWriteThem) {
       default: return static_cast<int32_t>(random() >> (32 + random() % 32)) * (random() % 2 ? 1 : -1);
     }
   };
+  // Byte totals far past 32 bits, not so far that the port's sums of them
+  // overflow.
   const auto any64 = [&random]() -> int64_t {
     switch (random() % 5) {
-      case 0: return INT64_MAX / 2;
-      case 1: return INT64_MIN / 2;
-      default: return static_cast<int64_t>(random() >> (1 + random() % 63)) * (random() % 4 ? 1 : -1);
+      case 0: return int64_t{1} << 50;
+      case 1: return -(int64_t{1} << 50);
+      default: return static_cast<int64_t>(random() >> (14 + random() % 50)) * (random() % 4 ? 1 : -1);
     }
   };
   for (const char margin : {'\0', ' ', '\xff', '#'}) {
