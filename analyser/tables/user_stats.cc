@@ -1,6 +1,7 @@
 #include "tables/user_stats.h"
 
 #include <cstring>
+#include <new>
 
 #include "edge/prefetch.h"
 #include "tables/table_keys.h"
@@ -109,6 +110,24 @@ inline bool check_attempt_limit(statistics_tables& tables, const settings& confi
   return true;
 }
 
+// Room for more records before the list is full. Each time the list grows
+// its records are moved into fresh memory, which the system hands out page
+// by page: grown by doubling, a list of half a million records (61 MiB)
+// had been moved through 64 MiB of such pages on the way. From 8192
+// records (1 MiB) on it grows four times over instead, through 21 MiB for
+// the same list. Room that is not written takes no memory, and the last
+// and largest move leaves less behind it. When the room cannot be had,
+// push_back grows the list as it would have.
+void make_room(std::vector<user_record>& list) {
+  constexpr std::size_t quadruple_from = 8192;
+  const std::size_t room = list.capacity();
+  if (room < quadruple_from || room > list.max_size() / 4) return;
+  try {
+    list.reserve(room * 4);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -178,6 +197,7 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
     record.connections = 1;
     add_event(record, message, kind, size);
     record.last_connect = current_minute > 0 ? current_minute : 0;
+    if (tables.user_list.size() == tables.user_list.capacity()) make_room(tables.user_list);
     tables.user_list.push_back(std::move(record));
     if (cache != nullptr) {
       cache->add_station(tables);
