@@ -291,16 +291,37 @@ namespace {
 
 // The page as one text, or, with `spill`, the page less the runs of its
 // body handed to `spill` as they were finished: those go, in their order,
-// at `body_at` of `text`.
+// at `body_at` of `text`, after the list of the sections (from contents_at
+// to body_at). With `ahead` too, the first run is preceded by a call of
+// `ahead` with the page's head (the text before the list) and the list as
+// it is expected to come out, so that the page can be written out as it is
+// made; the list that came out is in `text` all the same.
 struct page_parts {
   std::string text;
+  std::size_t contents_at = 0;
   std::size_t body_at = 0;
 };
+
+using page_head_writer = std::function<void(std::string_view head, const std::string& contents)>;
+
+// Whether the section of the stations over the attempt limit may list any:
+// a slot in use whose callsign is not excluded. It lists none when none of
+// those downloaded a file, which is known only from the station index,
+// made at the very end; the page's writer then finds the list of the
+// sections it expected wrong, and makes the page again.
+bool may_list_attempts(const run_state& state) {
+  for (const std::string& slot : state.tables.over_limit_calls) {
+    const std::string_view call = c_text(slot);
+    if (!call.empty() && !is_excluded_call(state.config, call)) return true;
+  }
+  return false;
+}
 
 page_parts make_activity_page(const run_state& state, bool show_marked,
                               const std::function<const station_index&()>& stations,
                               const std::string& history_link,
-                              const std::function<void(std::string_view)>* spill) {
+                              const std::function<void(std::string_view)>* spill,
+                              const page_head_writer* ahead = nullptr) {
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   const bool show_forward = show_marked || config.line_prefix != '\xff';
@@ -339,18 +360,51 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
     out += "<p class=\"links\"><a href=\"" + history_link + "\">Lo storico delle settimane</a></p>\n";
   const std::size_t contents_at = out.size();
 
+  page_sections sections;
+  // The labels of the sections after the ports, which the list expected
+  // before them (expected_contents) names too.
+  static constexpr const char* partners_label = "Partner di forward";
+  static constexpr const char* commands_label = "Comandi";
+  static constexpr const char* files_label = "File prelevati";
+  static constexpr const char* programs_label = "Programmi PG";
+  static constexpr const char* attempts_label = "Tentativi di download";
+  // The list of the sections as it will be, from those made so far and
+  // what is known of the others: whether they write anything is known
+  // beforehand, but for the stations over the attempt limit
+  // (may_list_attempts).
+  const auto expected_contents = [&]() {
+    page_sections expected = sections;
+    if (show_forward) {
+      bool partners = false;
+      for (int port = 1; port < port_count; ++port)
+        partners = partners || (ports.shown[static_cast<std::size_t>(port)] &&
+                                !ports.summaries[static_cast<std::size_t>(port)].forward.empty());
+      expected.add_written("partner", partners_label, partners);
+    }
+    expected.add_written("comandi", commands_label,
+                         grouped ? !groups.members.empty() : !listed.empty());
+    expected.add_written("prelievi", files_label, with_files);
+    expected.add_written("pg", programs_label, with_programs);
+    expected.add_written("tentativi", attempts_label, may_list_attempts(state));
+    return expected.contents() + "<main>\n";
+  };
+
   // A finished run of the body handed on: the list of the sections goes
   // in front of it, at contents_at, once they are all made. The room it
   // took is handed back and taken anew: what was written in it would stay
   // in memory otherwise.
-  const auto spill_body = [&out, contents_at, spill, room]() {
+  bool head_given = false;
+  const auto spill_body = [&]() {
     if (spill == nullptr || out.size() == contents_at) return;
+    if (ahead != nullptr && !head_given) {
+      (*ahead)(std::string_view(out).substr(0, contents_at), expected_contents());
+      head_given = true;
+    }
     (*spill)(std::string_view(out).substr(contents_at));
     out.resize(contents_at);
     out.shrink_to_fit();
     out.reserve(room);
   };
-  page_sections sections;
   auto add = [&out, &sections](const char* id, const std::string& label_html,
                                const std::string& html) {
     out += html;
@@ -376,37 +430,30 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   for (port_summary& summary : ports.summaries) record_positions().swap(summary.listed);
   spill_body();
   release_free_memory();
-  if (show_forward) add("partner", "Partner di forward", partners_section(state, ports));
+  if (show_forward) add("partner", partners_label, partners_section(state, ports));
   {
     const std::size_t before = out.size();
     append_commands_section(out, state, listed, grouped ? &groups : nullptr, show_forward);
-    sections.add_written("comandi", "Comandi", out.size() > before);
+    sections.add_written("comandi", commands_label, out.size() > before);
   }
-  if (with_files) add("prelievi", "File prelevati", download_section(tables, files));
-  if (with_programs) add("pg", "Programmi PG", pg_section(tables, programs));
+  if (with_files) add("prelievi", files_label, download_section(tables, files));
+  if (with_programs) add("pg", programs_label, pg_section(tables, programs));
   spill_body();
-  add("tentativi", "Tentativi di download", attempts_section(state, stations()));
+  add("tentativi", attempts_label, attempts_section(state, stations()));
 
   const std::string contents = sections.contents() + "<main>\n";
   out.insert(contents_at, contents);
   out += "</main>\n";
   close_page(out, true);
-  return {std::move(out), contents_at + contents.size()};
+  return {std::move(out), contents_at, contents_at + contents.size()};
 }
 
-}  // namespace
-
-std::string activity_page(const run_state& state, bool show_marked, const station_index& stations,
-                          const std::string& history_link) {
-  const auto given = [&stations]() -> const station_index& { return stations; };
-  return make_activity_page(state, show_marked, given, history_link, nullptr).text;
-}
-
-void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
-                         const std::function<const station_index&()>& stations,
-                         const std::string& history_link) {
-  // The scratch file takes the finished runs; without one they stay in
-  // memory, and the page is the same.
+// write_activity_page with the finished runs of the big sections held in a
+// scratch file (in memory when there is none) until the list of the
+// sections is known.
+void write_through_scratch(const std::string& path, const run_state& state, bool show_marked,
+                           const std::function<const station_index&()>& stations,
+                           const std::string& history_link) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
   std::string kept;
   bool scratch_failed = !scratch;
@@ -434,6 +481,52 @@ void write_activity_page(const std::string& path, const run_state& state, bool s
   file.write(kept.data(), kept.size());
   file.write(page.text.data() + page.body_at, page.text.size() - page.body_at);
   if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+}
+
+}  // namespace
+
+std::string activity_page(const run_state& state, bool show_marked, const station_index& stations,
+                          const std::string& history_link) {
+  const auto given = [&stations]() -> const station_index& { return stations; };
+  return make_activity_page(state, show_marked, given, history_link, nullptr).text;
+}
+
+void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
+                         const std::function<const station_index&()>& stations,
+                         const std::string& history_link) {
+  {
+    // The page straight into its file as it is made, the list of the
+    // sections written before the big sections as it is expected to come
+    // out (make_activity_page). Through a scratch file the big sections
+    // were written twice more and read back once, about a tenth of the time
+    // of a port of half a million stations.
+    edge::output_file file(0);
+    if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
+    std::string expected;
+    bool head_written = false;
+    const page_head_writer ahead = [&](std::string_view head, const std::string& contents) {
+      file.write(head.data(), head.size());
+      file.write(contents.data(), contents.size());
+      expected = contents;
+      head_written = true;
+    };
+    const std::function<void(std::string_view)> spill = [&file](std::string_view text) {
+      file.write(text.data(), text.size());
+    };
+    const page_parts page =
+        make_activity_page(state, show_marked, stations, history_link, &spill, &ahead);
+    const bool as_expected =
+        !head_written ||
+        page.text.compare(page.contents_at, page.body_at - page.contents_at, expected) == 0;
+    if (as_expected) {
+      const std::size_t from = head_written ? page.body_at : 0;
+      file.write(page.text.data() + from, page.text.size() - from);
+      if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+      return;
+    }
+    // The list came out otherwise: the file, not committed, goes away.
+  }
+  write_through_scratch(path, state, show_marked, stations, history_link);
 }
 
 void write_page(const std::string& path, std::string_view page) {

@@ -28,10 +28,13 @@ std::string activity_page(const run_state& state, bool show_marked,
 
 // The whole report as activity_page makes it, written to the file at
 // `path` as write_page writes it, with less of it held at once: each
-// finished run of the big sections (the port lists, the commands) goes to
-// a scratch file until the list of the sections, which comes before them,
-// is known. `stations` is asked for only at the end (the stations over the
-// attempt limit), once the big sections are out of memory.
+// finished run of the big sections (the port lists, the commands) goes
+// into the file as it is made, after the list of the sections, which comes
+// before them, as it is expected to be. Where the list comes out otherwise
+// (a station over the attempt limit that downloaded nothing), the page is
+// made again, its runs held in a scratch file until the list is known.
+// `stations` is asked for only at the end (the stations over the attempt
+// limit), once the big sections are out of memory.
 void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
                          const std::function<const station_index&()>& stations,
                          const std::string& history_link = {});

@@ -493,11 +493,16 @@ TEST(HtmlPage, WritingReplacesTheFileOrFailsWithItsMessage) {
   EXPECT_EQ(dir.entries(), 1u);  // no temporary file left behind
 }
 
-// The page written in pieces, its big sections through a scratch file, is
-// the page made whole, byte for byte: the week, and long port lists with
-// compact rows and forward blocks, with and without what is marked and the
-// link to the history; the file replaces the old one, the stations are
-// asked for once, and a folder that takes no file fails as write_page does.
+// The page written in pieces, straight into its file with the list of the
+// sections it expects, or again through a scratch file when that list
+// comes out otherwise, is the page made whole, byte for byte: the week,
+// long port lists with compact rows and forward blocks, a week whose
+// station over the attempt limit downloaded nothing (the list expects its
+// section) and one with that station excluded, and one without downloads,
+// PG programs or forward traffic; with and without what is marked and the
+// link to the history. The file replaces the old one, the stations are
+// asked for once (twice when the page is made again), and a folder that
+// takes no file fails as write_page does.
 TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
   run_state week = week_state();
   run_state long_lists = week_state();
@@ -510,10 +515,20 @@ TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
     record.received_bytes = 1000 * i;
     long_lists.tables.user_list.push_back(record);
   }
+  run_state nothing_downloaded = week_state();
+  nothing_downloaded.tables.download_list.erase(nothing_downloaded.tables.download_list.begin());
+  run_state excluded_over_limit = nothing_downloaded;
+  excluded_over_limit.config.excluded_calls[1] = "qb3q  ";
+  run_state plain = week_state();
+  plain.totals.downloads_yapp = 0;
+  plain.tables.pg_count = 0;
+  plain.tables.over_limit_calls[0].clear();
+  for (user_record& record : plain.tables.user_list) record.sent_count = record.received_count = 0;
   scratch_directory dir("html_page_test");
   const std::string path = dir.path("settimana.html");
   write_file(path, "old page");
-  for (const run_state* state : {&week, &long_lists})
+  for (const run_state* state : {&week, &long_lists, &nothing_downloaded, &excluded_over_limit,
+                                 &plain})
     for (bool show_marked : {true, false})
       for (const std::string link : {"", "storico.html"}) {
         const station_index stations(state->tables);
@@ -525,7 +540,7 @@ TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
         write_activity_page(path, *state, show_marked, ask, link);
         EXPECT_EQ(read_file(path), activity_page(*state, show_marked, stations, link))
             << show_marked << " " << link;
-        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(asked, state == &nothing_downloaded ? 2 : 1);
       }
   EXPECT_EQ(dir.entries(), 1u);
   const std::string missing = dir.path("missing/settimana.html");

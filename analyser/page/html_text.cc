@@ -46,6 +46,12 @@ void append_html_text(std::string& out, std::string_view bytes) {
   }
 }
 
+bool is_plain_html_text(std::string_view bytes) {
+  for (char c : bytes)
+    if (!plain(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 std::string html_text(std::string_view bytes) {
   std::string out;
   append_html_text(out, bytes);

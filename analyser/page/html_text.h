@@ -22,4 +22,8 @@ std::string html_text(std::string_view bytes);
 std::string html_name(std::string_view bytes);
 void append_html_name(std::string& out, std::string_view bytes);
 
+// Whether append_html_text copies `bytes` as they are: printable ASCII
+// without the characters HTML gives a meaning (callsigns nearly always).
+bool is_plain_html_text(std::string_view bytes);
+
 }  // namespace morvek

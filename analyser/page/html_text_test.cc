@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 
@@ -27,6 +28,23 @@ TEST(HtmlText, HostileAndCodePageBytes) {
        "B"},
   };
   for (const auto& c : cases) EXPECT_EQ(html_text(c.bytes), c.html) << c.bytes;
+}
+
+// The texts said plain are those that append_html_text copies as they
+// are: every single byte, and random texts of a few bytes, mostly plain.
+TEST(HtmlText, PlainTextsAreCopiedAsTheyAre) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string text(1, static_cast<char>(byte));
+    EXPECT_EQ(is_plain_html_text(text), html_text(text) == text) << byte;
+  }
+  std::mt19937 random(437);
+  for (int i = 0; i < 5000; ++i) {
+    std::string text(random() % 9, ' ');
+    for (char& c : text)
+      c = static_cast<char>(random() % 8 == 0 ? random() % 256 : 0x20 + random() % 0x5f);
+    EXPECT_EQ(is_plain_html_text(text), html_text(text) == text) << text;
+  }
+  EXPECT_TRUE(is_plain_html_text(""));
 }
 
 // UTF-8 decoding of one HTML text: each character reference counts as one

@@ -1,21 +1,44 @@
 #include "page/page_numbers.h"
 
-#include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 
 namespace morvek {
 
-void append_number(std::string& out, int64_t value) {
-  char digits[24];
-  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  const char* first = digits;
-  if (*first == '-') out += *first++;
-  const std::ptrdiff_t count = end - first;
-  for (std::ptrdiff_t i = 0; i < count; ++i) {
-    if (i > 0 && (count - i) % 3 == 0) out += '.';
-    out += first[i];
+char* put_number(char* at, int64_t value) {
+  // The magnitude in unsigned arithmetic, so that INT64_MIN has one.
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  if (value < 0) *at++ = '-';
+  if (magnitude < 1000) {  // nearly every count of a page
+    if (magnitude >= 100) *at++ = static_cast<char>('0' + magnitude / 100);
+    if (magnitude >= 10) *at++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *at++ = static_cast<char>('0' + magnitude % 10);
+    return at;
   }
+  // From the last digit back, a dot before every third.
+  char digits[number_room];
+  char* first = digits + sizeof digits;
+  int in_group = 0;
+  do {
+    if (in_group == 3) {
+      *--first = '.';
+      in_group = 0;
+    }
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++in_group;
+  } while (magnitude != 0);
+  const std::size_t size = static_cast<std::size_t>(digits + sizeof digits - first);
+  std::memcpy(at, first, size);
+  return at + size;
+}
+
+void append_number(std::string& out, int64_t value) {
+  // Gathered first and appended once: a character at a time, each was an
+  // append of its own.
+  char text[number_room];
+  out.append(text, static_cast<std::size_t>(put_number(text, value) - text));
 }
 
 std::string number_text(int64_t value) {

@@ -10,6 +10,14 @@ namespace morvek {
 
 // Appends `value` with a dot between each group of three digits.
 void append_number(std::string& out, int64_t value);
+
+// The most that put_number writes: a sign, 19 digits and 6 dots.
+inline constexpr int number_room = 26;
+// What append_number appends, written at `at` (room for number_room
+// characters), for a caller that gathers a row's fields before it appends
+// them; the end of the number is returned. Held equal to the digits of
+// to_chars with their dots put in one by one (page_numbers_test).
+char* put_number(char* at, int64_t value);
 std::string number_text(int64_t value);
 
 // Hundredths as a number with two decimals after a comma ("1.234,56",

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace morvek {
 namespace {
@@ -18,6 +21,44 @@ TEST(PageNumbers, ThousandsAsItalianWritesThem) {
                {-1234, "-1.234"},  {-12, "-12"},
                {INT64_MIN, "-9.223.372.036.854.775.808"}};
   for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.value;
+}
+
+// put_number (and append_number through it) against the plain way: the
+// digits of to_chars, a dot put in before every group of three, one
+// character at a time. Every power of ten and its neighbours, the ends of
+// the range, and random values of every size.
+TEST(PageNumbers, PutNumberIsToCharsWithItsDots) {
+  const auto plain = [](int64_t value) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const char* first = digits;
+    std::string out;
+    if (*first == '-') out += *first++;
+    const std::ptrdiff_t count = end - first;
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+      if (i > 0 && (count - i) % 3 == 0) out += '.';
+      out += first[i];
+    }
+    return out;
+  };
+  std::vector<int64_t> values = {0, INT64_MIN, INT64_MIN + 1, INT64_MAX, -1};
+  for (int64_t power = 1; power <= INT64_MAX / 10; power *= 10)
+    for (int64_t near : {power - 1, power, power + 1, 10 * power - 1})
+      for (int64_t value : {near, -near}) values.push_back(value);
+  std::mt19937_64 random(23);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = random();
+    values.push_back(static_cast<int64_t>(bits >> (bits % 64)));  // every size
+    values.push_back(-static_cast<int64_t>(bits >> (1 + bits % 63)));
+  }
+  for (int64_t value : values) {
+    char text[number_room + 1];
+    text[number_room] = '#';
+    const std::string put(text, static_cast<std::size_t>(put_number(text, value) - text));
+    ASSERT_EQ(put, plain(value)) << value;
+    ASSERT_EQ(text[number_room], '#') << value;
+    ASSERT_EQ(number_text(value), put) << value;
+  }
 }
 
 TEST(PageNumbers, HundredthsAndDurations) {

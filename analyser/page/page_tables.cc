@@ -95,21 +95,71 @@ void page_table::compact_fields(const int64_t* values, std::size_t count) {
   // A line of text each: a long table's rows are most of a busy page, and a
   // browser reads them as one piece of text. Byte counts and durations as
   // exact numbers (bytes, seconds), from which the script makes their cells
-  // again.
+  // again. The fields are gathered in `line` and appended together, not
+  // field by field (a row of the commands has ten): append_value's own
+  // text for each, as put_number writes the numbers (page_numbers.h).
+  constexpr std::size_t room = 512;
+  char line[room];
+  char* at = line;
   for (std::size_t i = 0; i < count; ++i) {
-    rows += '\t';
-    const std::size_t before = rows.size();
     const column_kind kind = kind_of(i + 1);
-    append_value(rows, values[i],
-                 kind == column_kind::bytes || kind == column_kind::duration ? column_kind::count
-                                                                             : kind);
-    widest_ = std::max(widest_, rows.size() - before);
+    if (kind == column_kind::hundredths ||
+        static_cast<std::size_t>(at - line) + 1 + number_room > room) {
+      rows.append(line, static_cast<std::size_t>(at - line));
+      at = line;
+      rows += '\t';
+      const std::size_t before = rows.size();
+      append_value(rows, values[i],
+                   kind == column_kind::bytes || kind == column_kind::duration
+                       ? column_kind::count
+                       : kind);
+      widest_ = std::max(widest_, rows.size() - before);
+      continue;
+    }
+    *at++ = '\t';
+    char* const field = at;
+    at = put_number(at, values[i]);
+    widest_ = std::max(widest_, static_cast<std::size_t>(at - field));
   }
+  rows.append(line, static_cast<std::size_t>(at - line));
+}
+
+bool page_table::plain_compact_row(std::string_view shown_name, const int64_t* values,
+                                   std::size_t count) {
+  // What append_html_name, compact_fields and the line end append, for the
+  // rows that hold most of a busy page: the name copied as it is, each
+  // field as put_number writes it.
+  constexpr std::size_t room = 512;
+  if (shown_name.size() > 64 || count > (room - 64 - 1) / (1 + number_room)) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (kind_of(i + 1) == column_kind::hundredths) return false;
+  if (!is_plain_html_text(shown_name)) return false;
+  char line[room];
+  if (!shown_name.empty()) std::memcpy(line, shown_name.data(), shown_name.size());
+  char* at = line + shown_name.size();
+  std::size_t widest = std::max(widest_, shown_name.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    *at++ = '\t';
+    char* const field = at;
+    at = put_number(at, values[i]);
+    widest = std::max(widest, static_cast<std::size_t>(at - field));
+  }
+  *at++ = '\n';
+  compact_rows().append(line, static_cast<std::size_t>(at - line));
+  widest_ = widest;
+  return true;
 }
 
 void page_table::row(std::string_view name, const int64_t* values, std::size_t count) {
   ++written_;
   if (long_ && written_ > first_table_rows) {
+    // The name without the blanks either side, as append_html_name shows it.
+    const std::string_view::size_type first = name.find_first_not_of(' ');
+    const std::string_view shown =
+        first == std::string_view::npos
+            ? std::string_view()
+            : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    if (plain_compact_row(shown, values, count)) return;
     std::string& rows = compact_rows();
     append_html_name(rows, name);
     widest_ = std::max(widest_, shown_length(name));

@@ -86,6 +86,10 @@ class page_table {
   void cells(std::string& out, const int64_t* values, std::size_t count);
   // The fields of a compact row after its name, each after a tab.
   void compact_fields(const int64_t* values, std::size_t count);
+  // The whole compact row of a plain name (is_plain_html_text) and numbers
+  // without hundredths, in one append; false, and nothing written, for any
+  // other.
+  bool plain_compact_row(std::string_view shown_name, const int64_t* values, std::size_t count);
 
   std::string& out_;
   std::string id_;

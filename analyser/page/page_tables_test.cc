@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "page/html_text.h"
+#include "page/page_numbers.h"
 
 namespace morvek {
 namespace {
@@ -66,6 +71,55 @@ TEST(PageTables, AShortTableHasItsFootAndNoCompactRows) {
   table.row("A", {1});
   table.end();
   EXPECT_EQ(plain.find("tfoot"), std::string::npos);
+}
+
+// The compact rows of names copied as they are, in one append each, are
+// the name as append_html_name shows it and each number as append_number
+// writes it after a tab: names plain, blank-padded, all blanks, with
+// characters that HTML escapes and with code page bytes, beside numbers of
+// every size and sign (small ones only in every other table, where a name
+// is the widest field) and tables of one to twenty columns of counts,
+// bytes and durations (hundredths take the field-by-field way); the tab
+// stops follow the widest field, whichever way each row went.
+TEST(PageTables, CompactRowsAsTheNameAndTheNumbersMakeThem) {
+  const std::vector<std::string> names = {"QA1ABC", "QB3Q  ",  "  QC1 ", "      ", "", "QA1ABC-WIDE1",
+                                          "A&B   ", "<x>",     "caff\x82", "Q\"1'"};
+  const std::string long_name(65, 'L');  // longer than the rows copied whole take
+  const int64_t numbers[] = {0, 7, 999, 1000, -1, -1234, 123456789, INT64_MIN, INT64_MAX};
+  const column_kind kinds[] = {column_kind::count, column_kind::bytes, column_kind::duration};
+  for (std::size_t columns = 1; columns <= 20; ++columns) {
+    std::vector<table_column> heads = {{"Nome", "Nome"}};
+    for (std::size_t c = 0; c < columns; ++c) heads.push_back({"C", "C", kinds[c % 3]});
+    const std::size_t rows = 60;
+    std::string out;
+    page_table table(out, "t-c", "Compatte", heads, rows, true, false);
+    std::string expected;
+    std::size_t widest = 4;  // "Nome"
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::vector<int64_t> values;
+      for (std::size_t c = 0; c < columns; ++c)
+        values.push_back(numbers[(r * 7 + c * 3) % (columns % 2 == 0 ? 9 : 4)]);
+      const std::string& name =
+          r == rows - 1 && columns % 2 == 0 ? long_name : names[r % names.size()];
+      table.row(name, values);
+      if (r < first_table_rows) continue;
+      std::string line = html_name(name);
+      const std::string::size_type first = name.find_first_not_of(' ');
+      if (first != std::string::npos)
+        widest = std::max(widest, name.find_last_not_of(' ') - first + 1);
+      for (int64_t value : values) {
+        const std::string field = number_text(value);
+        widest = std::max(widest, field.size());
+        line += '\t' + field;
+      }
+      expected += line + '\n';
+    }
+    table.end();
+    EXPECT_NE(out.find("<tbody>\n<tr><td>" + expected + "</td></tr>"), std::string::npos)
+        << columns;
+    EXPECT_NE(out.find("style=\"--t:" + std::to_string(widest + 2) + ";"), std::string::npos)
+        << columns;
+  }
 }
 
 }  // namespace

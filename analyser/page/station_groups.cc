@@ -1,5 +1,7 @@
 #include "page/station_groups.h"
 
+#include <algorithm>
+
 #include "edge/ascii_case.h"
 #include "tables/sort_keys.h"
 
@@ -37,7 +39,14 @@ bool group_by_callsign(const std::vector<user_record>& users, const record_posit
     if (!folded_call_number(users[list[i]].callsign, number)) return false;
     keyed.emplace_back(number, static_cast<uint32_t>(i));
   }
-  sort_by_number(keyed);  // stable: list order within a station
+  // Stable: list order within a station. The list of a single port is in
+  // the order of its keys, which is that of the folded callsigns too when
+  // they are capitals, digits and blanks: then nothing moves, and the sort
+  // of half a million entries is saved.
+  const bool in_order = std::is_sorted(
+      keyed.begin(), keyed.end(),
+      [](const numbered_position& a, const numbered_position& b) { return a.number() < b.number(); });
+  if (!in_order) sort_by_number(keyed);
   groups.members.reserve(keyed.size());
   groups.folded = false;
   std::size_t folded_at = list.size();  // the list index of the record told

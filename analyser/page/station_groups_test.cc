@@ -26,7 +26,8 @@ TEST(FoldedCallNumber, SortsAsTheFoldedText) {
 }
 
 // Random stations on several ports, a callsign on more than one port and
-// in another case: the groups give the stations, the sums and the two
+// in another case, in any order or already in that of the folded
+// callsigns: the groups give the stations, the sums and the two
 // callsigns told that the table of packed callsigns gives.
 TEST(StationGroups, AddUpAsTheTableOfCallsignsDoes) {
   std::mt19937 random(4411);
@@ -47,6 +48,15 @@ TEST(StationGroups, AddUpAsTheTableOfCallsignsDoes) {
     for (record_position i = 0; i < users.size(); ++i)
       if (random() % 4 != 0) positions.push_back(i);
     std::shuffle(positions.begin(), positions.end(), random);
+    // Every third list already in the order of the folded callsigns, as a
+    // single port of capitals is: the groups then need no sort.
+    if (round % 3 == 0)
+      std::stable_sort(positions.begin(), positions.end(), [&](record_position a, record_position b) {
+        uint64_t first = 0, second = 0;
+        folded_call_number(users[a].callsign, first);
+        folded_call_number(users[b].callsign, second);
+        return first < second;
+      });
     const station_sums_seen grouped = station_sums_of(users, positions, true);
     const station_sums_seen hashed = station_sums_of(users, positions, false);
     ASSERT_EQ(grouped.names, hashed.names) << "round " << round;

@@ -4,6 +4,7 @@
 #include <array>
 #include <new>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "edge/ascii_case.h"
@@ -101,47 +102,67 @@ void add_up(port_summary& summary, const std::vector<user_record>& users) {
   summary.bps = bps_estimate(summary.byte_sum, summary.minutes_sum);
 }
 
-// A text of 1 to 8 bytes without NUL as a number whose order is that of
-// compare_keys (its bytes from the highest down, zeros after it); no two
-// such texts give the same number.
+}  // namespace
+
+// Each byte once into the number, from the highest; the compiler makes it
+// one load of the word.
 bool packed_name(std::string_view text, uint64_t& value) {
   if (text.size() > 8) return false;
-  value = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    if (i < text.size() && c == 0) return false;
-    value = value << 8 | c;
+  unsigned char bytes[8] = {};
+  if (!text.empty()) {  // an empty view may have no data
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
+    std::memcpy(bytes, text.data(), text.size());
   }
+  value = 0;
+  for (unsigned char c : bytes) value = value << 8 | c;
   return true;
 }
 
-uint64_t folded_name(uint64_t value) {
-  uint64_t out = 0;
-  for (int shift = 56; shift >= 0; shift -= 8)
-    out = out << 8 | static_cast<unsigned char>(edge::fold_ascii(static_cast<char>(value >> shift)));
-  return out;
+namespace {
+
+// The bytes of `value` that lie in [low, high] (7-bit ones only), as 0x80
+// in their place: all eight at once, no byte's sum carrying into the next.
+uint64_t bytes_within(uint64_t value, unsigned char low, unsigned char high) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  constexpr uint64_t tops = 0x8080808080808080ull;
+  const uint64_t seven_bits = value & ~tops;
+  const uint64_t from_low = seven_bits + ones * (0x80 - low);        // top set: >= low
+  const uint64_t past_high = seven_bits + ones * (0x80 - high - 1);  // top set: > high
+  return from_low & ~past_high & ~value & tops;
 }
 
+}  // namespace
+
+uint64_t folded_name(uint64_t value) { return value + (bytes_within(value, 'A', 'Z') >> 2); }
+
+uint64_t raised_name(uint64_t value) { return value - (bytes_within(value, 'a', 'z') >> 2); }
+
+namespace {
+
 // Whether no two of the sorted `keys` are equal once their letters are
-// folded: the same key twice lies side by side, and a key that folds into
-// another holds a lower-case letter, so it is enough to look up the folded
-// form of each such key among the keys and among the others of its kind.
+// folded: the same key twice lies side by side, and two keys that differ
+// in case alone differ in a small letter, which one of them holds. So it
+// is enough to look up the capitals' form of each key that holds one among
+// the keys and among the others of its kind. Capitals, not folded_name's
+// small letters: the scan's callsigns are in capitals, and nearly none of
+// them is looked up (in small letters each was, and sorted). Both forms
+// tell the same keys equal; port_section_test holds the walks equal.
 bool folded_keys_distinct(const std::vector<numbered_position>& keys) {
-  std::vector<uint64_t> lowered;
+  std::vector<uint64_t> raised;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const uint64_t key = keys[k].number();
     if (k > 0 && key == keys[k - 1].number()) return false;
-    const uint64_t folded = folded_name(key);
-    if (folded != key) lowered.push_back(folded);
+    const uint64_t capitals = raised_name(key);
+    if (capitals != key) raised.push_back(capitals);
   }
-  if (lowered.empty()) return true;
-  std::sort(lowered.begin(), lowered.end());
+  if (raised.empty()) return true;
+  std::sort(raised.begin(), raised.end());
   // Both in order: one walk along the keys for all of them.
   std::size_t k = 0;
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
-    if (i > 0 && lowered[i] == lowered[i - 1]) return false;
-    while (k < keys.size() && keys[k].number() < lowered[i]) ++k;
-    if (k < keys.size() && keys[k].number() == lowered[i]) return false;
+  for (std::size_t i = 0; i < raised.size(); ++i) {
+    if (i > 0 && raised[i] == raised[i - 1]) return false;
+    while (k < keys.size() && keys[k].number() < raised[i]) ++k;
+    if (k < keys.size() && keys[k].number() == raised[i]) return false;
   }
   return true;
 }
@@ -355,28 +376,66 @@ void write_port_section(std::string& out, const settings& config, const statisti
 
   int blocks = 0;
   const record_positions& forward = summary.forward;
+  // The three lines of each block written field by field, as the station
+  // list's: appendf(out, "\n%s  Inviati  a  %-6s : %-4d %8lld byte  DOPPI: %-4d
+  // REJ: %-3d HOLD: %d\n", ...) and the two lines after it would write the
+  // same (edge/text_fields.h and its tests; port_section_test holds the
+  // blocks equal to appendf's). A station of forward traffic took three
+  // passes through the format parser.
+  const std::string_view margin = c_text(prefix);  // "%s" of it: up to a NUL
+  edge::field_writer block(out);
   for (std::size_t k = 0; k < forward.size(); ++k) {
     prefetch_ahead(users, forward, k);
     const user_record& user = users[forward[k]];
-    if (++blocks == 1)
+    if (++blocks == 1) {
+      block.flush();
       appendf(out, "\n%s                      Statistica forward porta: %s\n%s",
               prefix.c_str(), port_name, prefix.c_str());
-    appendf(out,
-            "\n%s  Inviati  a  %-6s : %-4d %8lld byte  DOPPI: %-4d  REJ: %-3d HOLD: %d\n",
-            prefix.c_str(), user.callsign.c_str(), user.sent_count, as_long(user.sent_bytes),
-            user.duplicates, user.rejected, user.held);
-    appendf(out,
-            "%s  Ricevuti da        : %-4d %8lld byte  BULLS: %-4d PRIV: %-4d ACK: %d\n",
-            prefix.c_str(), user.received_count, as_long(user.received_bytes),
-            user.bulletins, user.privates, user.acks);
-    appendf(out,
-            "%s  Durata totale conn.: %-5ld Minuti,  Numero cnx: %-4d Bps teorici: %ld\n%s\n%s",
-            prefix.c_str(), static_cast<long>(user.connect_minutes), user.connections,
-            static_cast<long>(
-                bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes)),
-            prefix.c_str(), prefix.c_str());
-    drain_some();
+    }
+    block.text("\n", 1);
+    block.string(margin, 0);
+    block.text("  Inviati  a  ", 14);
+    block.string(user.callsign, -6);
+    block.text(" : ", 3);
+    block.integer(user.sent_count, -4);
+    block.text(" ", 1);
+    block.integer(user.sent_bytes, 8);
+    block.text(" byte  DOPPI: ", 14);
+    block.integer(user.duplicates, -4);
+    block.text("  REJ: ", 7);
+    block.integer(user.rejected, -3);
+    block.text(" HOLD: ", 7);
+    block.integer(user.held, 0);
+    block.text("\n", 1);
+    block.string(margin, 0);
+    block.text("  Ricevuti da        : ", 23);
+    block.integer(user.received_count, -4);
+    block.text(" ", 1);
+    block.integer(user.received_bytes, 8);
+    block.text(" byte  BULLS: ", 14);
+    block.integer(user.bulletins, -4);
+    block.text(" PRIV: ", 7);
+    block.integer(user.privates, -4);
+    block.text(" ACK: ", 6);
+    block.integer(user.acks, 0);
+    block.text("\n", 1);
+    block.string(margin, 0);
+    block.text("  Durata totale conn.: ", 23);
+    block.integer(user.connect_minutes, -5);
+    block.text(" Minuti,  Numero cnx: ", 22);
+    block.integer(user.connections, -4);
+    block.text(" Bps teorici: ", 14);
+    block.integer(bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes), 0);
+    block.text("\n", 1);
+    block.string(margin, 0);
+    block.text("\n", 1);
+    block.string(margin, 0);
+    if (drain) {
+      block.flush();
+      drain_some();
+    }
   }
+  block.flush();
 
   appendf(out, "%s\n%s\n%s", prefix.c_str(), prefix.c_str(), prefix.c_str());
 }

@@ -68,6 +68,17 @@ port_summary summarize_port(const settings& config, const statistics_tables& tab
 port_summary summarize_port_by_keys(const settings& config, const statistics_tables& tables,
                                     const record_positions& records_of_port);
 
+// The summary's keys and names as numbers. packed_name: a text of up to 8
+// bytes without NUL, its bytes from the highest down and zeros after them,
+// so that the numbers sort as compare_keys sorts the texts (false for any
+// other text); folded_name: the number of the text with its capitals made
+// small letters (as edge::fold_ascii makes them); raised_name: with its
+// small letters made capitals. The last two work on all eight bytes at
+// once; port_section_test holds them to the bytes one at a time.
+bool packed_name(std::string_view text, uint64_t& value);
+uint64_t folded_name(uint64_t value);
+uint64_t raised_name(uint64_t value);
+
 // For each port, the positions in user_list of its records, in list order:
 // the nine sections found in one walk of the table.
 std::vector<record_positions> records_by_port(const statistics_tables& tables);

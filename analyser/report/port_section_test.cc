@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <random>
 #include <string>
@@ -304,6 +305,165 @@ TEST(SummarizePort, DistinctCallsignsAsTheWalksAlongTheKeysGive) {
     EXPECT_EQ(fast.download_sum, walked.download_sum);
     EXPECT_EQ(std::string(fast.most_connections.shown_holder()),
               std::string(walked.most_connections.shown_holder()));
+  }
+}
+
+// Two stations whose callsigns differ in case alone, with forward traffic
+// each: whichever of them holds small letters, one or both, the one walk
+// along the sorted keys is not taken for them, and the walk for equal keys
+// gives what the walks along key_order give (each forward block of the two
+// records twice). A station beside them in another callsign changes none
+// of it.
+TEST(SummarizePort, CallsignsDifferingInCaseAloneAsTheWalksAlongTheKeysGive) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"QA1ABC", "qa1abc"}, {"QA1ABC", "Qa1aBc"}, {"qa1abc", "Qa1aBc"},
+      {"Qa1abc", "qA1ABC"}, {"QA1A  ", "qa1a  "}, {"qa1a  ", "QA1a  "}};
+  for (const auto& pair : pairs) {
+    settings config;
+    statistics_tables tables;
+    record_positions records;
+    for (const char* call : {pair.first, "QB2BCD", pair.second}) {
+      user_record user = station(call, 1, 2);
+      user.received_count = 1;
+      tables.user_list.push_back(user);
+      records.push_back(tables.user_list.size() - 1);
+    }
+    const port_summary fast = summarize_port(config, tables, records);
+    const port_summary walked = summarize_port_by_keys(config, tables, records);
+    EXPECT_EQ(fast.listed, walked.listed) << pair.first << " " << pair.second;
+    EXPECT_EQ(fast.forward, walked.forward) << pair.first << " " << pair.second;
+    EXPECT_EQ(fast.forward.size(), 5u) << pair.first << " " << pair.second;
+  }
+}
+
+// The forward blocks written field by field are those of the formats
+// themselves, through appendf: random counts and minutes of every size and
+// sign (the limits of 32 bits among them), byte totals up to 2^50,
+// callsigns of 1 to 6 characters and their blanks, and the margins the
+// settings give (none, a blank, the 0xFF mark, a NUL that "%s" ends at
+// once); with and without the drain that takes the text away as it
+// gathers.
+TEST(PortSectionForward, BlocksAsTheFormatsWriteThem) {
+  std::mt19937_64 random(4711);
+  const auto any32 = [&random]() -> int32_t {
+    switch (random() % 6) {
+      case 0: return INT32_MIN;
+      case 1: return INT32_MAX;
+      case 2: return static_cast<int32_t>(random() % 10);
+      default: return static_cast<int32_t>(random() >> (32 + random() % 32)) * (random() % 2 ? 1 : -1);
+    }
+  };
+  // Byte totals far past 32 bits, not so far that the port's sums of them
+  // overflow.
+  const auto any64 = [&random]() -> int64_t {
+    switch (random() % 5) {
+      case 0: return int64_t{1} << 50;
+      case 1: return -(int64_t{1} << 50);
+      default: return static_cast<int64_t>(random() >> (14 + random() % 50)) * (random() % 4 ? 1 : -1);
+    }
+  };
+  for (const char margin : {'\0', ' ', '\xff', '#'}) {
+    settings config;
+    config.port_names[1] = "PORTA";
+    config.line_prefix = margin;
+    statistics_tables tables;
+    record_positions records;
+    for (int i = 0; i < 300; ++i) {
+      std::string call = std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i);
+      call.resize(1 + i % 6);  // a few the same: their blocks come twice
+      call.resize(6, ' ');      // blank-padded, as the scan makes them
+      user_record user = station(call, 1, 1 + i % 3);
+      user.sent_count = 1 + static_cast<int32_t>(random() % 1000);
+      user.sent_bytes = any64();
+      user.received_count = any32();
+      user.received_bytes = any64();
+      user.duplicates = any32();
+      user.rejected = any32();
+      user.held = any32();
+      user.bulletins = any32();
+      user.privates = any32();
+      user.acks = any32();
+      user.connect_minutes = any32();
+      user.connections = any32();
+      tables.user_list.push_back(user);
+      records.push_back(tables.user_list.size() - 1);
+    }
+    const port_summary summary = summarize_port(config, tables, records);
+    ASSERT_GE(summary.forward.size(), records.size() / 2);
+    const std::string prefix(1, margin);
+    std::string expected = strprintf("\n%s                      Statistica forward porta: %s\n%s",
+                                     prefix.c_str(), "PORTA", prefix.c_str());
+    for (const record_position at : summary.forward) {
+      const user_record& user = tables.user_list[at];
+      expected += strprintf(
+          "\n%s  Inviati  a  %-6s : %-4d %8lld byte  DOPPI: %-4d  REJ: %-3d HOLD: %d\n",
+          prefix.c_str(), user.callsign.c_str(), user.sent_count,
+          static_cast<long long>(user.sent_bytes), user.duplicates, user.rejected, user.held);
+      expected += strprintf(
+          "%s  Ricevuti da        : %-4d %8lld byte  BULLS: %-4d PRIV: %-4d ACK: %d\n",
+          prefix.c_str(), user.received_count, static_cast<long long>(user.received_bytes),
+          user.bulletins, user.privates, user.acks);
+      expected += strprintf(
+          "%s  Durata totale conn.: %-5ld Minuti,  Numero cnx: %-4d Bps teorici: %ld\n%s\n%s",
+          prefix.c_str(), static_cast<long>(user.connect_minutes), user.connections,
+          static_cast<long>(
+              bps_estimate(user.sent_bytes + user.received_bytes, user.connect_minutes)),
+          prefix.c_str(), prefix.c_str());
+    }
+    expected += strprintf("%s\n%s\n%s", prefix.c_str(), prefix.c_str(), prefix.c_str());
+    for (bool drained : {false, true}) {
+      std::string out, taken;
+      const std::function<void(std::string&)> drain = [&taken](std::string& text) {
+        taken += text;
+        text.clear();
+      };
+      write_port_section(out, config, tables, 1, 5, records,
+                         drained ? drain : std::function<void(std::string&)>());
+      taken += out;
+      ASSERT_GE(taken.size(), expected.size());
+      EXPECT_EQ(taken.substr(taken.size() - expected.size()), expected)
+          << int{static_cast<unsigned char>(margin)} << " " << drained;
+    }
+  }
+}
+
+// The names as numbers against the bytes one at a time: every byte value
+// in every place of the word (the letters' neighbours '@', '[', '`', '{'
+// and the bytes from 0x80 up among them), and random texts of 0 to 9 bytes.
+TEST(SummarizeNames, AsNumbersAsTheBytesOneAtATimeGive) {
+  const auto each_byte = [](uint64_t value, char (*change)(char)) {
+    uint64_t out = 0;
+    for (int shift = 56; shift >= 0; shift -= 8)
+      out = out << 8 | static_cast<unsigned char>(change(static_cast<char>(value >> shift)));
+    return out;
+  };
+  const auto lower = [](char c) { return edge::fold_ascii(c); };
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  std::mt19937_64 random(99);
+  std::vector<uint64_t> words;
+  for (int place = 0; place < 8; ++place)
+    for (uint64_t byte = 0; byte < 256; ++byte)
+      words.push_back((random() & ~(uint64_t{0xFF} << (8 * place))) | byte << (8 * place));
+  for (int i = 0; i < 20000; ++i) words.push_back(random());
+  for (uint64_t word : words) {
+    ASSERT_EQ(folded_name(word), each_byte(word, lower)) << std::hex << word;
+    ASSERT_EQ(raised_name(word), each_byte(word, upper)) << std::hex << word;
+  }
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(random() % 10, ' ');
+    for (char& c : text) c = static_cast<char>(random() % 8 == 0 ? 0 : random() % 256);
+    uint64_t expected = 0;
+    bool packs = text.size() <= 8;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const unsigned char c = k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+      if (k < text.size() && c == 0) packs = false;
+      expected = expected << 8 | c;
+    }
+    uint64_t value = 0;
+    ASSERT_EQ(packed_name(text, value), packs) << text;
+    if (packs) {
+      ASSERT_EQ(value, expected) << text;
+    }
   }
 }
 

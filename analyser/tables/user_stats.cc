@@ -1,7 +1,9 @@
 #include "tables/user_stats.h"
 
 #include <cstring>
+#include <new>
 
+#include "edge/prefetch.h"
 #include "tables/table_keys.h"
 
 namespace morvek {
@@ -108,6 +110,24 @@ inline bool check_attempt_limit(statistics_tables& tables, const settings& confi
   return true;
 }
 
+// Room for more records before the list is full. Each time the list grows
+// its records are moved into fresh memory, which the system hands out page
+// by page: grown by doubling, a list of half a million records (61 MiB)
+// had been moved through 64 MiB of such pages on the way. From 8192
+// records (1 MiB) on it grows four times over instead, through 21 MiB for
+// the same list. Room that is not written takes no memory, and the last
+// and largest move leaves less behind it. When the room cannot be had,
+// push_back grows the list as it would have.
+void make_room(std::vector<user_record>& list) {
+  constexpr std::size_t quadruple_from = 8192;
+  const std::size_t room = list.capacity();
+  if (room < quadruple_from || room > list.max_size() / 4) return;
+  try {
+    list.reserve(room * 4);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -177,6 +197,7 @@ void update_user_stats_at(statistics_tables& tables, const settings& config,
     record.connections = 1;
     add_event(record, message, kind, size);
     record.last_connect = current_minute > 0 ? current_minute : 0;
+    if (tables.user_list.size() == tables.user_list.capacity()) make_room(tables.user_list);
     tables.user_list.push_back(std::move(record));
     if (cache != nullptr) {
       cache->add_station(tables);
@@ -222,19 +243,44 @@ bool user_entry_cache::packed_call(std::string_view callsign, uint64_t& call) {
   return true;
 }
 
+void user_entry_cache::grow() {
+  std::vector<station_slot> old(stations_.size() * 2);
+  old.swap(stations_);
+  station_count_ = 0;
+  for (const station_slot& slot : old)
+    if (slot.position != free_slot) insert(slot.hash, slot.position);
+  // The filter at the table's new size, of the stations in it and of those
+  // pending.
+  filter_.assign(stations_.size() / 16, 0);
+  for (const station_slot& slot : stations_)
+    if (slot.position != free_slot) filter_[filter_word(slot.hash)] |= filter_bits(slot.hash);
+  for (std::size_t k = 0; k < pending_count_; ++k)
+    filter_[filter_word(pending_[k].hash)] |= filter_bits(pending_[k].hash);
+}
+
 void user_entry_cache::insert(uint32_t hash, std::size_t position) {
-  if ((station_count_ + 1) * 2 > stations_.size()) {
-    std::vector<station_slot> old(stations_.size() * 2);
-    old.swap(stations_);
-    station_count_ = 0;
-    for (const station_slot& slot : old)
-      if (slot.position != free_slot) insert(slot.hash, slot.position);
-  }
   const std::size_t mask = stations_.size() - 1;
   std::size_t i = hash & mask;
   while (stations_[i].position != free_slot) i = (i + 1) & mask;
   stations_[i] = station_slot{hash, static_cast<uint32_t>(position)};
   ++station_count_;
+}
+
+void user_entry_cache::add(uint32_t hash, uint32_t position) {
+  filter_[filter_word(hash)] |= filter_bits(hash);
+  pending_[pending_count_++] = station_slot{hash, position};
+  if (pending_count_ == pending_room) enter_pending();
+}
+
+void user_entry_cache::enter_pending() {
+  // At most half the slots taken, as before each of them enters; then
+  // their slots asked for, and the stations entered in the order they came.
+  while ((station_count_ + pending_count_) * 2 > stations_.size()) grow();
+  const std::size_t mask = stations_.size() - 1;
+  for (std::size_t k = 0; k < pending_count_; ++k)
+    edge::prefetch_for_write(&stations_[pending_[k].hash & mask]);
+  for (std::size_t k = 0; k < pending_count_; ++k) insert(pending_[k].hash, pending_[k].position);
+  pending_count_ = 0;
 }
 
 void user_entry_cache::learn(const statistics_tables& tables) {
@@ -244,7 +290,7 @@ void user_entry_cache::learn(const statistics_tables& tables) {
     // A callsign that does not pack is no scanned callsign: no lookup asks
     // for it; nor does a position the slots cannot hold.
     if (known_ < free_slot && packed_call(record.callsign, call))
-      insert(static_cast<uint32_t>(mix_key(call, record.port)), known_);
+      add(static_cast<uint32_t>(mix_key(call, record.port)), static_cast<uint32_t>(known_));
   }
 }
 
@@ -263,18 +309,30 @@ bool user_entry_cache::find_station(const statistics_tables& tables, std::string
     return false;
   }
   const uint32_t hash = static_cast<uint32_t>(mix_key(call, port));
+  const uint64_t bits = filter_bits(hash);
+  // None of the station's bits: neither in the table nor pending.
+  if ((filter_[filter_word(hash)] & bits) != bits) return false;
+  const auto is_station = [&](uint32_t at) {
+    const user_record& record = tables.user_list[at];
+    uint64_t record_call;
+    return record.port == port && packed_call(record.callsign, record_call) && record_call == call;
+  };
+  // The table first, then the stations pending, all of them later records.
   const std::size_t mask = stations_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const station_slot& slot = stations_[i];
-    if (slot.position == free_slot) return false;
-    if (slot.hash != hash) continue;
-    const user_record& record = tables.user_list[slot.position];
-    uint64_t record_call;
-    if (record.port == port && packed_call(record.callsign, record_call) && record_call == call) {
+    if (slot.position == free_slot) break;
+    if (slot.hash == hash && is_station(slot.position)) {
       position = slot.position;
       return true;
     }
   }
+  for (std::size_t k = 0; k < pending_count_; ++k)
+    if (pending_[k].hash == hash && is_station(pending_[k].position)) {
+      position = pending_[k].position;
+      return true;
+    }
+  return false;
 }
 
 void user_entry_cache::add_station(const statistics_tables& tables) { learn(tables); }

@@ -68,9 +68,32 @@ class user_entry_cache {
   static bool packed_call(std::string_view callsign, uint64_t& call);
   void learn(const statistics_tables& tables);
   void insert(uint32_t hash, std::size_t position);
+  // A station's first event looks for it in vain, and a slot of a large
+  // table is a wait for memory each time (half a million stations: 8 MiB of
+  // slots). A filter of a few bits for each station, held in the nearer
+  // caches, tells nearly every new station from those in the table without
+  // a look at it; a new station then goes into a short list of those still
+  // to enter, which enter together, their slots asked for early, so that
+  // their waits overlap.
+  void add(uint32_t hash, uint32_t position);
+  void enter_pending();
+  std::size_t filter_word(uint32_t hash) const {
+    return static_cast<std::size_t>((uint64_t{hash} * 0xD6E8FEB86659FD93ull) >> 32) &
+           (filter_.size() - 1);
+  }
+  static uint64_t filter_bits(uint32_t hash) {
+    const uint64_t mixed = uint64_t{hash} * 0x9E3779B97F4A7C15ull;
+    return uint64_t{1} << (mixed >> 58) | uint64_t{1} << ((mixed >> 52) & 63);
+  }
+  void grow();
   std::vector<station_slot> stations_ = std::vector<station_slot>(1024);
   std::size_t station_count_ = 0;
-  std::size_t known_ = 0;  // the records of user_list that stations_ knows
+  std::size_t known_ = 0;  // the records of user_list that stations_ and pending_ know
+  // Four bits for each slot of stations_: eight for each station at most.
+  std::vector<uint64_t> filter_ = std::vector<uint64_t>(1024 / 16);
+  static constexpr std::size_t pending_room = 16;
+  station_slot pending_[pending_room];
+  std::size_t pending_count_ = 0;
 
   struct slot {
     uint64_t text = 0;  // the entry's bytes

@@ -330,6 +330,39 @@ TEST(UserStatsCache, SameTablesAsThePlainLookups) {
   EXPECT_EQ(find_user(cached, "QZZZZZ", 1), nullptr);
 }
 
+// A new station waits in a short list before it enters the table of
+// stations, and the filter in front of the table knows it from the first:
+// the same station under an entry of another case (which the cache of
+// entries does not know) finds its record whether it is still waiting, has
+// just entered, or entered a table that grew meanwhile, and a station that
+// has no record yet is still told apart from all of them.
+TEST(UserStatsCache, StationsWaitingToEnterAreFound) {
+  settings config;
+  statistics_tables tables;
+  user_entry_cache cache;
+  message_details message;
+  const auto entry_of = [](int i, bool lower) {
+    std::string call = (lower ? "q" : "Q") + std::to_string(20000 + i);
+    call.resize(6, ' ');
+    return call + " 1";
+  };
+  constexpr int stations = 3000;  // past the first sizes of the table
+  for (int i = 0; i < stations; ++i) {
+    update_user_stats(tables, config, message, 0, entry_of(i, false), 'R', 0, cache);
+    for (int back : {0, 1, 7, 15, 16, 17, 100})
+      if (back <= i) update_user_stats(tables, config, message, 0, entry_of(i - back, true), 'K', 0, cache);
+  }
+  ASSERT_EQ(tables.user_list.size(), static_cast<std::size_t>(stations));
+  for (int i = 0; i < stations; ++i) {
+    const user_record& record = tables.user_list[static_cast<std::size_t>(i)];
+    EXPECT_EQ(record.callsign, entry_of(i, false).substr(0, 6));
+    EXPECT_EQ(record.read_count, 1) << i;
+    int expected_kills = 0;
+    for (int back : {0, 1, 7, 15, 16, 17, 100}) expected_kills += i + back < stations;
+    EXPECT_EQ(record.killed_count, expected_kills) << i;
+  }
+}
+
 // The slots of the station cache keep 32 bits of a station's hash, and its
 // record confirms a match: among 400,000 stations some dozen pairs share
 // those bits, and each event still lands on its own station's record. Two
