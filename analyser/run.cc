@@ -167,15 +167,25 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
     write_single_call(state);
     return;
   }
-  write_activity_report(state);
+  // What the scan freed goes back before the outputs beside the report
+  // take theirs.
+  release_free_memory();
   shared_station_index stations;
+  // The page of every station and the data file are made from here on
+  // beside the report and the directives before them, which are many times
+  // their length on a port of many stations; each is put in place at its
+  // turn.
+  early_outputs early(state, environment.clock, stations, history.get(),
+                      environment.early_outputs);
+  write_activity_report(state);
+  early.report_written();
   write_user_logs(state, screen, stations);
   // The directives write in FILE mode with blank box characters, whatever
   // the settings say.
   state.config.user_log_mode = log_mode::file;
   state.config.box_char = ' ';
   run_directives(state, environment.clock, stations, {screen, environment.import_lock},
-                 environment.warnings, history.get());
+                 environment.warnings, history.get(), &early);
 }
 
 }  // namespace morvek

@@ -101,7 +101,8 @@ bool output_file::flush() {
   return !failed_;
 }
 
-bool output_file::commit() {
+bool output_file::complete() {
+  if (completed_) return !failed_;
   if (file_ == no_file) return false;
   bool ok = flush();
   // On the disk before it takes the name, so that a crash of the system
@@ -116,20 +117,25 @@ bool output_file::commit() {
     ok = false;
   }
   file_ = no_file;
-  if (ok && !temp_.empty()) {
-    if (!file_calls::rename_over(temp_, target_)) {
-      fail("cannot rename " + temp_ + " to " + target_ + ": " + system_reason());
-      ok = false;
-    } else {
-      temp_.clear();
-      temp_guard_.disarm();
-    }
-  }
+  completed_ = true;
   if (!ok) {
     failed_ = true;
     abandon();
   }
   return ok;
+}
+
+bool output_file::commit() {
+  if (!complete()) return false;
+  if (temp_.empty()) return true;
+  if (!file_calls::rename_over(temp_, target_)) {
+    fail("cannot rename " + temp_ + " to " + target_ + ": " + system_reason());
+    abandon();
+    return false;
+  }
+  temp_.clear();
+  temp_guard_.disarm();
+  return true;
 }
 
 void output_file::abandon() {

@@ -405,6 +405,15 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
 void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
                          const std::function<const station_index&()>& stations,
                          const std::string& history_link) {
+  edge::output_file file(0);
+  make_activity_page_file(file, path, state, show_marked, stations, history_link);
+  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+}
+
+void make_activity_page_file(edge::output_file& file, const std::string& path,
+                             const run_state& state, bool show_marked,
+                             const std::function<const station_index&()>& stations,
+                             const std::string& history_link) {
   // The scratch file takes the finished runs; without one they stay in
   // memory, and the page is the same.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
@@ -417,7 +426,6 @@ void write_activity_page(const std::string& path, const run_state& state, bool s
     kept.append(text);
   };
   const page_parts page = make_activity_page(state, show_marked, stations, history_link, &spill);
-  edge::output_file file(0);
   if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
   file.write(page.text.data(), page.body_at);
   if (scratch && std::ftell(scratch.get()) > 0) {
@@ -433,7 +441,7 @@ void write_activity_page(const std::string& path, const run_state& state, bool s
   }
   file.write(kept.data(), kept.size());
   file.write(page.text.data() + page.body_at, page.text.size() - page.body_at);
-  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+  if (!file.complete()) throw fatal_error(write_error_message(path), file.failure());
 }
 
 void write_page(const std::string& path, std::string_view page) {
