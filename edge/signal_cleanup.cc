@@ -22,6 +22,10 @@ bool anything_registered() {
 }
 
 void remove_registered_files() {
+  // Before the slots are looked at: a thread claims its slot before it
+  // looks at this, so either the slot is seen here (and waited for) or the
+  // thread sees this and makes no file.
+  cleanup.closing.store(1);
   for (file_slot& slot : cleanup.files) {
     // A slot being changed is so for the length of a system call or two, on
     // a thread that is not this one: it ends armed (its file made) or free.
@@ -35,6 +39,8 @@ void remove_registered_files() {
       remove_file(slot.path);
   }
 }
+
+void reopen_after_signal() { cleanup.closing.store(0); }
 
 }  // namespace signal_cleanup_detail
 
@@ -93,6 +99,11 @@ bool removal_on_signal::create_and_arm(const std::function<bool(std::string& pat
     // another thread waits for the file's name rather than miss it.
     table_change change;
     const int slot = claim_slot();
+    if (cleanup.closing.load() != 0) {
+      // A signal is ending the program: the file is not made.
+      if (slot >= 0) settle_slot(slot, nullptr);
+      return false;
+    }
     created = create(path);
     const bool kept = slot >= 0 && created && fits(path);
     if (slot >= 0) settle_slot(slot, kept ? &path : nullptr);

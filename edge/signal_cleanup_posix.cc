@@ -43,12 +43,20 @@ void restore_previous_actions() {
 // so SIGTTOU too: the mode is put back without the program being stopped.
 void on_signal(int signal_number) {
   remove_registered_files();
+  // Whether the earlier action ends the program: the default one of these
+  // signals does. A handler of the program's own may go on with it.
+  bool ends = true;
+  for (int i = 0; i < signal_count; ++i)
+    if (cleanup_signals[i] == signal_number && handlers.taken[i].load())
+      ends = handlers.previous[i].sa_handler == SIG_DFL &&
+             (handlers.previous[i].sa_flags & SA_SIGINFO) == 0;
   if (cleanup.terminal_registered.exchange(0) != 0) {
     // In the background the terminal is the shell's, in the shell's mode.
     if (::tcgetpgrp(handlers.terminal_fd) == ::getpgrp())
       ::tcsetattr(handlers.terminal_fd, TCSANOW, &handlers.terminal_mode);
   }
   restore_previous_actions();
+  if (!ends) reopen_after_signal();
   // Delivered once this handler returns, to the action there was before.
   ::raise(signal_number);
 }

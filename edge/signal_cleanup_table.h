@@ -45,6 +45,10 @@ struct file_slot {
 struct cleanup_table {
   file_slot files[slot_count];
   std::atomic<int> terminal_registered{0};
+  // Set by the handler before it looks at the slots: from then on no thread
+  // makes a file to register (the program is ending), so that none is made
+  // behind the handler's back.
+  std::atomic<int> closing{0};
   long next_order = 1;
   registration_hook hook = nullptr;
   std::mutex changes;  // one change of the table at a time; never in the handler
@@ -71,8 +75,11 @@ void remove_file(const char* path);
 void pause_briefly();
 
 // The handler's part for the files: each armed file removed once, whatever
-// the thread.
+// the thread, and no more made to be registered.
 void remove_registered_files();
+// The handler's end when the signal does not end the program (its earlier
+// action was a handler of the program's own): files may be made again.
+void reopen_after_signal();
 
 // A change of the table: one thread at a time, with the signals held back
 // on it.
