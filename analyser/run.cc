@@ -151,8 +151,15 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
 
   // The history of the weeks, when a directive wants it, takes the lines
   // of the log the scan reads first as the scan reads them.
+  // Its settings are those of the run as the directives have them, a copy
+  // of its own: it may read them on the thread of the data file while the
+  // per-user logs change the run's.
+  settings history_settings = state.config;
+  history_settings.user_log_mode = log_mode::file;
+  history_settings.box_char = ' ';
   std::unique_ptr<week_history_reader> history;
-  if (!options.single_call_mode) history = history_for_directives(state, environment.clock);
+  if (!options.single_call_mode)
+    history = history_for_directives(state, history_settings, environment.clock);
   {
     // What the scan keeps to find records fast goes with it: the writers
     // after it read the tables only.

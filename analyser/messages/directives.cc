@@ -693,9 +693,7 @@ struct early_outputs::impl {
         [this, &f] {
           if (data_with_history) {
             try {
-              weeks = reader != nullptr
-                          ? reader->read()
-                          : read_week_history(state.config, history_today(state), clock);
+              weeks = reader->read();
             } catch (...) {
               history_failure = std::current_exception();
               return;
@@ -756,6 +754,9 @@ early_outputs::early_outputs(run_state& state, const clock_source& clock,
   // that many records the page waits for the report, and is made beside the
   // directives before it only.
   impl_->page_after_report = state.tables.user_list.size() > early_page_records;
+  // The history is read beside the run only through the reader begun
+  // before the scan, which has settings of its own; else at its turn.
+  if (impl_->data && !impl_->history_path.empty() && history == nullptr) impl_->data.reset();
   if (impl_->page && !impl_->page_after_report) impl_->start_page(impl_->use_thread);
   if (impl_->data) impl_->start_data(impl_->use_thread);
 }
@@ -895,6 +896,7 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
 }
 
 std::unique_ptr<week_history_reader> history_for_directives(const run_state& state,
+                                                            const settings& history_settings,
                                                             const clock_source& clock) {
   std::vector<directive> lines;
   try {
@@ -904,7 +906,8 @@ std::unique_ptr<week_history_reader> history_for_directives(const run_state& sta
   }
   for (const directive& d : lines)
     if (d.type != nullptr && d.type->file_text == history_text)
-      return std::make_unique<week_history_reader>(state.config, history_today(state), clock);
+      return std::make_unique<week_history_reader>(history_settings, history_today(state),
+                                                   clock);
   return nullptr;
 }
 

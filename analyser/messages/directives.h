@@ -105,8 +105,12 @@ void run_directives(run_state& state, const edge::clock_source& clock, shared_st
 // The history of the weeks begun before the scan, when a directive line
 // (STORICO) will want it, so that it takes the lines of the log that the
 // scan reads; null when none will, or when the lines would fail to decode
-// (the run then fails before it wants a history).
+// (the run then fails before it wants a history). The history reads its
+// settings from `history_settings`, which must outlive it: a copy of the
+// run's as the directives have them, since it may be read on the thread of
+// the data file while the per-user logs change the run's (early_outputs).
 std::unique_ptr<week_history_reader> history_for_directives(const run_state& state,
+                                                            const settings& history_settings,
                                                             const edge::clock_source& clock);
 
 // The check of /C: decodes the directive lines as run_directives does and
