@@ -151,8 +151,15 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
 
   // The history of the weeks, when a directive wants it, takes the lines
   // of the log the scan reads first as the scan reads them.
+  // Its settings are those of the run as the directives have them, a copy
+  // of its own: it may read them on the thread of the data file while the
+  // per-user logs change the run's.
+  settings history_settings = state.config;
+  history_settings.user_log_mode = log_mode::file;
+  history_settings.box_char = ' ';
   std::unique_ptr<week_history_reader> history;
-  if (!options.single_call_mode) history = history_for_directives(state, environment.clock);
+  if (!options.single_call_mode)
+    history = history_for_directives(state, history_settings, environment.clock);
   {
     // What the scan keeps to find records fast goes with it: the writers
     // after it read the tables only.
@@ -167,15 +174,25 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
     write_single_call(state);
     return;
   }
-  write_activity_report(state);
+  // What the scan freed goes back before the outputs beside the report
+  // take theirs.
+  release_free_memory();
   shared_station_index stations;
+  // The page of every station and the data file are made from here on
+  // beside the report and the directives before them, which are many times
+  // their length on a port of many stations; each is put in place at its
+  // turn.
+  early_outputs early(state, environment.clock, stations, history.get(),
+                      environment.early_outputs);
+  write_activity_report(state);
+  early.report_written();
   write_user_logs(state, screen, stations);
   // The directives write in FILE mode with blank box characters, whatever
   // the settings say.
   state.config.user_log_mode = log_mode::file;
   state.config.box_char = ' ';
   run_directives(state, environment.clock, stations, {screen, environment.import_lock},
-                 environment.warnings, history.get());
+                 environment.warnings, history.get(), &early);
 }
 
 }  // namespace morvek

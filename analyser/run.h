@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "edge/clock.h"
+#include "messages/directives.h"
 #include "messages/import_lock.h"
 #include "state.h"
 
@@ -21,6 +22,9 @@ struct run_environment {
   import_lock_wait import_lock;   // for the BBS's lock beside its import file
   // Standard error: the warnings of /C, one line each; none when null.
   edge::console* warnings = nullptr;
+  // The page of every station and the data file, made beside the report
+  // and the directives before them (messages/directives.h).
+  early_output_mode early_outputs = early_output_mode::on_threads;
 };
 
 // yesterday_mmdd ("%m%d"), yesterday_yy ("%y") and the date `yesterday` of

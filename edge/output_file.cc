@@ -101,7 +101,8 @@ bool output_file::flush() {
   return !failed_;
 }
 
-bool output_file::commit() {
+bool output_file::complete() {
+  if (completed_) return !failed_;
   if (file_ == no_file) return false;
   bool ok = flush();
   // On the disk before it takes the name, so that a crash of the system
@@ -116,20 +117,35 @@ bool output_file::commit() {
     ok = false;
   }
   file_ = no_file;
-  if (ok && !temp_.empty()) {
-    if (!file_calls::rename_over(temp_, target_)) {
-      fail("cannot rename " + temp_ + " to " + target_ + ": " + system_reason());
-      ok = false;
-    } else {
-      temp_.clear();
-      temp_guard_.disarm();
-    }
-  }
+  completed_ = true;
   if (!ok) {
     failed_ = true;
     abandon();
   }
   return ok;
+}
+
+bool output_file::commit() {
+  if (!complete()) return false;
+  if (temp_.empty()) return true;
+  if (!file_calls::rename_over(temp_, target_)) {
+    fail("cannot rename " + temp_ + " to " + target_ + ": " + system_reason());
+    abandon();
+    return false;
+  }
+  temp_.clear();
+  temp_guard_.disarm();
+  return true;
+}
+
+bool output_file::in_place() const { return file_ != no_file && temp_.empty(); }
+
+void output_file::drop() {
+  abandon();
+  used_ = 0;
+  failed_ = refused_ = completed_ = false;
+  failure_.clear();
+  target_.clear();
 }
 
 void output_file::abandon() {

@@ -59,6 +59,19 @@ class output_file {
   // then the temporary file is gone and the target untouched.
   bool commit();
 
+  // All of commit() but putting the file in place: the file is written out,
+  // on the disk and closed, and waits for commit() (or the destructor, which
+  // removes it). For a file made ahead of its turn, on another thread: its
+  // turn then only renames it. False on any failure, as commit() is then.
+  bool complete();
+
+  // Removes what create() made and forgets the failure, as if the object
+  // were new: a writer that finds its output going wrong starts it again.
+  void drop();
+  // Whether the output goes straight to its target (a device or pipe),
+  // where what was written cannot be taken back.
+  bool in_place() const;
+
   // What was tried and why it failed, once create, flush or commit has
   // failed; empty before.
   const std::string& failure() const { return failure_; }
@@ -77,6 +90,7 @@ class output_file {
   std::intptr_t file_;  // the system's handle of the open file
   bool failed_ = false;
   bool refused_ = false;
+  bool completed_ = false;  // written out and closed: only the rename is left
   std::string failure_;
   std::string target_;  // the file finally written
   std::string temp_;    // empty when writing in place
@@ -165,6 +179,28 @@ class appended_file {
   std::intptr_t file_ = -1;  // the system's handle of the file written
   std::string path_;
 };
+
+// What a file made at `path` is made from: whether a file is there (links
+// followed), which one, its kind, mode, owner, length and time, and the
+// path itself when it is a link. For a file made ahead of its turn: when
+// the state at its turn is the one it was made at, it was made as it would
+// be then; else it is made again.
+struct output_target {
+  bool exists = false;
+  bool regular = false;  // a regular file, written beside and renamed
+  bool link = false;
+  uint64_t device = 0, inode = 0, link_inode = 0;
+  uint32_t mode = 0, owner = 0, group = 0;
+  int64_t length = 0, modified_ns = 0;
+  bool operator==(const output_target& other) const {
+    return exists == other.exists && regular == other.regular && link == other.link && device == other.device &&
+           inode == other.inode && link_inode == other.link_inode && mode == other.mode &&
+           owner == other.owner && group == other.group && length == other.length &&
+           modified_ns == other.modified_ns;
+  }
+  bool operator!=(const output_target& other) const { return !(*this == other); }
+};
+output_target output_target_of(const std::string& path);
 
 // Whether a file of that name exists (of any type).
 bool file_exists(const std::string& path);

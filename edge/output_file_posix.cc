@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "edge/output_file.h"
 #include "edge/output_file_calls.h"
 #include "edge/write_loop.h"
 
@@ -25,11 +26,18 @@ std::string base_name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t new_file_mode() {
-  mode_t mask = ::umask(0);
+// The process's file mode creation mask, read once before main. It can be
+// read only by setting it, and set back: done while another thread makes a
+// file (outputs are made on threads beside the run), that file would be
+// made with a mask of 0, or the mask left so.
+mode_t read_creation_mask() {
+  const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return mask;
 }
+const mode_t creation_mask = read_creation_mask();
+
+mode_t new_file_mode() { return 0666 & ~creation_mask; }
 
 // What a link says, read beside the link when it is relative.
 bool read_link(const std::string& link, std::string& target) {
@@ -267,3 +275,28 @@ bool names_file(const std::string& path, handle file) {
 }
 
 }  // namespace edge::file_calls
+
+namespace edge {
+
+output_target output_target_of(const std::string& path) {
+  output_target state;
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    state.link = true;
+    state.link_inode = static_cast<uint64_t>(info.st_ino);
+  }
+  if (::stat(path.c_str(), &info) != 0) return state;
+  state.exists = true;
+  state.regular = S_ISREG(info.st_mode);
+  state.device = static_cast<uint64_t>(info.st_dev);
+  state.inode = static_cast<uint64_t>(info.st_ino);
+  state.mode = static_cast<uint32_t>(info.st_mode);
+  state.owner = static_cast<uint32_t>(info.st_uid);
+  state.group = static_cast<uint32_t>(info.st_gid);
+  state.length = static_cast<int64_t>(info.st_size);
+  state.modified_ns =
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return state;
+}
+
+}  // namespace edge

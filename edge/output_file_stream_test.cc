@@ -192,3 +192,105 @@ TEST_F(OutputFileStream, ASignalWouldRemoveTheTemporaryFileWhileItExists) {
 
 }  // namespace
 }  // namespace edge
+
+namespace edge {
+namespace {
+
+// A file made ahead of its turn: complete, it is written out and closed,
+// the earlier file still in place; its commit only renames it; dropped,
+// it leaves the earlier file and nothing else.
+TEST(OutputFileAhead, CompleteThenCommitOrDrop) {
+  scratch_directory dir("output_file_ahead_test");
+  const std::string p = dir.path("settimana.html");
+  write_file(p, "last week\n");
+  {
+    output_file out(16);
+    ASSERT_TRUE(out.create(p));
+    out.write("this week, longer than the buffer\n", 34);
+    EXPECT_TRUE(out.complete());
+    EXPECT_TRUE(out.complete());  // once done, done
+    EXPECT_EQ(read_file(p), "last week\n");
+    EXPECT_EQ(dir.entries(), 2u);  // its temporary file beside it
+    EXPECT_EQ(files_removed_on_signal().size(), 1u);
+    EXPECT_TRUE(out.commit());
+    EXPECT_EQ(read_file(p), "this week, longer than the buffer\n");
+    EXPECT_EQ(dir.entries(), 1u);
+    EXPECT_TRUE(files_removed_on_signal().empty());
+  }
+  {
+    output_file out(0);
+    ASSERT_TRUE(out.create(p));
+    out.write("dropped\n", 8);
+    EXPECT_TRUE(out.complete());
+  }
+  EXPECT_EQ(read_file(p), "this week, longer than the buffer\n");
+  EXPECT_EQ(dir.entries(), 1u);
+  EXPECT_TRUE(files_removed_on_signal().empty());
+  // A failure to write out fails complete() and commit() alike, and leaves
+  // nothing.
+  if (fs::exists("/dev/full")) {
+    output_file out(0);
+    ASSERT_TRUE(out.create("/dev/full"));
+    out.write("x", 1);
+    EXPECT_FALSE(out.complete());
+    EXPECT_FALSE(out.commit());
+    EXPECT_NE(out.failure(), "");
+  }
+}
+
+// A writer that finds its output going wrong drops it and starts again: the
+// first try leaves nothing, not even its failure; a device is written in
+// place, which a writer must know since nothing written there comes back.
+TEST(OutputFileAhead, DroppedAndMadeAgain) {
+  scratch_directory dir("output_file_again_test");
+  const std::string p = dir.path("settimana.html");
+  write_file(p, "last week\n");
+  output_file out(16);
+  ASSERT_TRUE(out.create(p));
+  EXPECT_FALSE(out.in_place());
+  out.write("first try, longer than the buffer\n", 34);
+  out.drop();
+  EXPECT_EQ(read_file(p), "last week\n");
+  EXPECT_EQ(dir.entries(), 1u);
+  EXPECT_TRUE(files_removed_on_signal().empty());
+  ASSERT_TRUE(out.create(p));
+  out.write("second\n", 7);
+  EXPECT_TRUE(out.complete());
+  EXPECT_TRUE(out.commit());
+  EXPECT_EQ(read_file(p), "second\n");
+  EXPECT_EQ(dir.entries(), 1u);
+
+  if (fs::exists("/dev/full")) {
+    output_file full(0);
+    ASSERT_TRUE(full.create("/dev/full"));
+    EXPECT_TRUE(full.in_place());
+    full.write("x", 1);
+    EXPECT_FALSE(full.complete());
+    full.drop();  // the failure forgotten with the rest
+    EXPECT_EQ(full.failure(), "");
+    EXPECT_FALSE(full.failed());
+  }
+}
+
+// What a file made ahead was made from, against what is there at its turn.
+TEST(OutputFileAhead, TheTargetsStateTellsAReplacementFromTheSameFile) {
+  scratch_directory dir("output_file_ahead_test");
+  const std::string p = dir.path("REPORT.TXT");
+  const output_target missing = output_target_of(p);
+  EXPECT_FALSE(missing.exists);
+  EXPECT_EQ(output_target_of(p), missing);
+  ASSERT_EQ(replace_file(p, "one\n"), write_status::ok);
+  const output_target first = output_target_of(p);
+  EXPECT_TRUE(first.exists && first.regular);
+  EXPECT_NE(first, missing);
+  EXPECT_EQ(output_target_of(p), first);
+  ASSERT_EQ(replace_file(p, "one\n"), write_status::ok);  // the same text, another file
+  EXPECT_NE(output_target_of(p), first);
+  const output_target second = output_target_of(p);
+  ASSERT_EQ(append_file(p, "two\n"), write_status::ok);  // the same file, changed
+  EXPECT_NE(output_target_of(p), second);
+  EXPECT_FALSE(output_target_of("/dev/null").regular);
+}
+
+}  // namespace
+}  // namespace edge

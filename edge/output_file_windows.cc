@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "edge/output_file.h"
 #include "edge/output_file_calls.h"
 #include "edge/write_loop.h"
 
@@ -220,3 +221,26 @@ bool names_file(const std::string& path, handle file) {
 }
 
 }  // namespace edge::file_calls
+
+namespace edge {
+
+output_target output_target_of(const std::string& path) {
+  output_target state;
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return state;
+  state.exists = true;
+  state.regular = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  state.mode = static_cast<uint32_t>(info.dwFileAttributes);
+  state.length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
+                                      info.nFileSizeLow);
+  state.modified_ns = static_cast<int64_t>(
+      (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  // The file's creation time stands for its identity: a replacement is a
+  // new file.
+  state.inode = (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                info.ftCreationTime.dwLowDateTime;
+  return state;
+}
+
+}  // namespace edge

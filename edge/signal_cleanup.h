@@ -51,7 +51,7 @@ class removal_on_signal {
   void remove_now(const std::string& path);
 
  private:
-  long token_ = 0;  // 0: nothing registered
+  int slot_ = 0;  // the slot of the table and 1; 0: nothing registered
 };
 
 // The terminal whose mode a signal puts back: `fd` and its saved mode (a

@@ -10,9 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "edge/test_files.h"
@@ -159,6 +162,72 @@ TEST(SignalCleanup, WhatIsRegisteredAndWhatIsNot) {
   made.remove_now(dir.path("made"));
   EXPECT_FALSE(fs::exists(dir.path("made")));
   EXPECT_TRUE(files_removed_on_signal().empty());
+}
+
+// A file made and registered by `guard`, as output_file makes its
+// temporary file.
+bool make_registered(removal_on_signal& guard, const std::string& path) {
+  return guard.create_and_arm([&path](std::string& registered) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    registered = path;
+    return true;
+  });
+}
+
+// Threads that make, register and remove files over and over: `rounds`
+// each, or until `stop`.
+void churn(const scratch_directory& dir, int threads, int rounds, std::atomic<bool>& stop,
+           std::vector<std::thread>& running) {
+  for (int t = 0; t < threads; ++t)
+    running.emplace_back([&dir, t, rounds, &stop] {
+      for (int n = 0; n < rounds && !stop.load(); ++n) {
+        const std::string path = dir.path("t" + std::to_string(t) + "_" + std::to_string(n));
+        removal_on_signal guard;
+        if (!make_registered(guard, path)) continue;
+        if (n % 2 == 0)
+          guard.remove_now(path);
+        else
+          ::unlink(path.c_str()), guard.disarm();
+      }
+    });
+}
+
+TEST(SignalCleanup, ThreadsRegisterAtOnceAndLeaveTheTableAsTheyFoundIt) {
+  scratch_directory dir("signal_cleanup_test");
+  removal_on_signal kept(dir.path("kept"));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> running;
+  churn(dir, 4, 300, stop, running);
+  for (std::thread& t : running) t.join();
+  EXPECT_EQ(files_removed_on_signal(), std::vector<std::string>{dir.path("kept")});
+  EXPECT_EQ(dir.entries(), 0u);
+}
+
+TEST(SignalCleanup, ASignalOnAnyThreadRemovesTheFilesOfEveryThread) {
+  // Files made and removed on threads while the signal comes: whichever
+  // thread the handler runs on, and whatever the others are doing then,
+  // no file of theirs is left behind, nor one registered before.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    scratch_directory dir("signal_cleanup_test");
+    const std::string registered = dir.path(".REPORT.TXT.abc123");
+    ending end = in_child([&] {
+      ::signal(SIGTERM, SIG_DFL);
+      removal_on_signal report;
+      make_registered(report, registered);
+      std::atomic<bool> stop{false};
+      std::vector<std::thread> running;
+      churn(dir, 3, 1 << 30, stop, running);
+      ::usleep(20000);
+      ::kill(::getpid(), SIGTERM);  // to the process: any thread takes it
+      ::usleep(2000000);
+      ::_exit(3);  // not reached
+    });
+    EXPECT_TRUE(end.by_signal) << "exit code " << end.exit_code;
+    EXPECT_EQ(end.signal_number, SIGTERM);
+    EXPECT_EQ(dir.entries(), 0u) << "attempt " << attempt;
+  }
 }
 
 std::vector<std::string> hooked;

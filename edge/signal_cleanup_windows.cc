@@ -28,16 +28,10 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      if (cleanup.terminal_registered) {
-        cleanup.terminal_registered = 0;
+      if (cleanup.terminal_registered.exchange(0) != 0)
         ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), handlers.console_mode);
-      }
       // The files are opened so that they can be deleted while open.
-      for (file_slot& slot : cleanup.files) {
-        if (!slot.used) continue;
-        ::DeleteFileA(slot.path);
-        slot.used = 0;
-      }
+      remove_registered_files();
       break;
     default:
       break;
@@ -47,8 +41,8 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-// The handler runs on its own thread and does not wait for the table: what
-// it sees of a change under way is a slot not yet or no longer in use.
+// The handler runs on its own thread: what it sees of a change under way is
+// a slot not yet or no longer in use, or one it waits for.
 void hold_signals() {}
 void release_signals() {}
 
@@ -60,16 +54,19 @@ void update_handlers(bool needed) {
 
 void remove_file(const char* path) { ::DeleteFileA(path); }
 
+void pause_briefly() { ::Sleep(0); }
+
 }  // namespace signal_cleanup_detail
 
 using namespace signal_cleanup_detail;
 
 // On Windows the saved mode is the console input mode, a DWORD.
 void restore_terminal_on_signal(int fd, const void* saved_mode) {
-  cleanup.terminal_registered = 0;
+  table_change change;
+  cleanup.terminal_registered.store(0);
   if (fd >= 0 && saved_mode != nullptr) {
     std::memcpy(&handlers.console_mode, saved_mode, sizeof handlers.console_mode);
-    cleanup.terminal_registered = 1;
+    cleanup.terminal_registered.store(1);
   }
   update_handlers(anything_registered());
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "edge/file_lookup.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
+#include "edge/work_thread.h"
 #include "detail/week_data.h"
 #include "errors.h"
 #include "history/history_page.h"
@@ -283,6 +285,7 @@ struct directive_run {
   std::string history_path, activity_path;
   std::optional<week_history> weeks;
   week_history_reader* reader = nullptr;  // the history begun before the scan; null: none
+  early_outputs::impl* early = nullptr;   // what is made ahead of its turn; null: nothing
 
   const station_records& station(std::string_view callsign) {
     return index.get(state.tables).find(callsign);
@@ -292,8 +295,9 @@ struct directive_run {
   // read is told on standard error once.
   const week_history& history() {
     if (weeks) return *weeks;
-    weeks = reader != nullptr ? reader->read()
-                              : read_week_history(state.config, history_today(state), clock);
+    if (!take_early_history())
+      weeks = reader != nullptr ? reader->read()
+                                : read_week_history(state.config, history_today(state), clock);
     if (warnings != nullptr) {
       for (const unreadable_log& log : weeks->unreadable)
         warnings->print(strprintf(
@@ -303,6 +307,9 @@ struct directive_run {
     }
     return *weeks;
   }
+  // The history read beside the run with the data file, when it was:
+  // waits for it, and throws what its reading threw.
+  bool take_early_history();
 };
 
 bool names_everyone(const directive& d) {
@@ -334,16 +341,19 @@ void data_pieces(directive_run& run, const directive& d, std::string& out, std::
                        out, piece, drain);
 }
 
-// A file at a path whose text is made in pieces: as write_page writes a
-// whole text (replace_file: into a file beside it, put in its place once
-// complete), here in pieces of 256 KiB as they are made.
-void write_file_in_pieces(directive_run& run, const directive& d) {
-  const std::string& path = d.title;
+// A file at a path whose text is made in pieces, by `make` into `out`,
+// each handed to `drain` once `out` holds `piece` bytes: as write_page
+// writes a whole text (replace_file: into a file beside it, put in its place
+// once complete), here in pieces of 256 KiB as they are made. `file` is
+// created at the first piece, and left complete for its commit().
+void make_file_in_pieces(
+    edge::output_file& file, const std::string& path,
+    const std::function<void(std::string& out, std::size_t piece,
+                             const std::function<void(std::string&)>& drain)>& make) {
   constexpr std::size_t piece = 256 * 1024;
   std::string out;
   out.reserve(piece + 4096);
   bool created = false;
-  edge::output_file file(0);
   auto drain = [&](std::string& text) {
     if (!created) {
       if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
@@ -352,9 +362,19 @@ void write_file_in_pieces(directive_run& run, const directive& d) {
     file.write(text.data(), text.size());
     text.clear();
   };
-  d.type->file_pieces(run, d, out, piece, drain);
+  make(out, piece, drain);
   drain(out);
-  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+  if (!file.complete()) throw fatal_error(write_error_message(path), file.failure());
+}
+
+void write_file_in_pieces(directive_run& run, const directive& d) {
+  edge::output_file file(0);
+  make_file_in_pieces(file, d.title,
+                      [&](std::string& out, std::size_t piece,
+                          const std::function<void(std::string&)>& drain) {
+                        d.type->file_pieces(run, d, out, piece, drain);
+                      });
+  if (!file.commit()) throw fatal_error(write_error_message(d.title), file.failure());
 }
 
 // The directive words. A directive that writes a file at the path that
@@ -576,6 +596,211 @@ void post_messages(const settings& config, const run_messages& messages, directi
 
 }  // namespace
 
+namespace {
+
+// The paths of the first history page and of the first page of every
+// station among `lines`, which link to each other; empty when there is
+// none.
+void linked_paths(const std::vector<directive>& lines, std::string& history_path,
+                  std::string& activity_path) {
+  for (const directive& d : lines) {
+    if (d.type == nullptr || d.type->kind != directive_kind::file_at_path) continue;
+    if (d.type->file_text == history_text && history_path.empty()) history_path = d.title;
+    if (d.type->file_text == page_text && names_everyone(d) && activity_path.empty())
+      activity_path = d.title;
+  }
+}
+
+bool same_line(const directive& a, const directive& b) {
+  return a.file_line == b.file_line && a.show_flag == b.show_flag && a.callsign == b.callsign &&
+         a.type_word == b.type_word && a.title == b.title;
+}
+
+// An output made ahead of its directive's turn: its file, complete and
+// waiting for its rename, or what its making threw.
+struct early_file {
+  directive line;
+  // The path's file when the making began: at the turn, another one (the
+  // report, an earlier directive wrote there) means the file is made again
+  // then, as it was before, so that the last write wins.
+  edge::output_target before;
+  edge::output_file file{0};
+  std::exception_ptr failure;
+  bool started = false;
+  edge::background_job job;  // last, so that it ends before the file goes
+};
+
+}  // namespace
+
+// The page of every station (the first PAGINA line for ALL) and the data
+// file (the first DATI line), with the history of the weeks when it wants
+// it, made on threads of their own while the report and the directives
+// before them are written. What they read of the run (the tables, the
+// totals, the settings but the two that the per-user logs change, the
+// station index through its lock) no longer changes once the scan is over;
+// what the report and the directives change (the writers' state, the
+// callsigns written, the box characters and the log mode) they do not read.
+struct early_outputs::impl {
+  run_state& state;
+  const clock_source& clock;
+  shared_station_index& index;
+  week_history_reader* reader;
+  std::string history_path, activity_path;
+  // The history, read with the data file when it wants it.
+  bool data_with_history = false;
+  std::optional<week_history> weeks;
+  std::exception_ptr history_failure;
+  bool use_thread = false, page_after_report = false;
+  std::unique_ptr<early_file> page, data;  // last, so that their jobs end first
+
+  impl(run_state& s, const clock_source& c, shared_station_index& i, week_history_reader* r)
+      : state(s), clock(c), index(i), reader(r) {}
+
+  // A file for `d` when its path takes a temporary file (a device or a pipe
+  // is written in place, at its turn only); null when not.
+  static std::unique_ptr<early_file> file_for(const directive& d) {
+    const edge::output_target before = edge::output_target_of(d.title);
+    if (before.exists && !before.regular) return nullptr;
+    auto made = std::make_unique<early_file>();
+    made->line = d;
+    made->before = before;
+    return made;
+  }
+
+  void start_page(bool use_thread) {
+    early_file& f = *page;
+    f.started = true;
+    const std::string link =
+        history_path.empty() ? std::string() : page_link(f.line.title, history_path);
+    f.job.start(
+        [this, &f, link] {
+          try {
+            make_activity_page_file(
+                f.file, f.line.title, state, f.line.show_flag != 0,
+                [this]() -> const station_index& { return index.get(state.tables); }, link);
+          } catch (...) {
+            f.failure = std::current_exception();
+          }
+        },
+        use_thread);
+  }
+
+  void start_data(bool use_thread) {
+    early_file& f = *data;
+    f.started = true;
+    data_with_history = !history_path.empty();
+    f.job.start(
+        [this, &f] {
+          if (data_with_history) {
+            try {
+              weeks = reader->read();
+            } catch (...) {
+              history_failure = std::current_exception();
+              return;
+            }
+          }
+          try {
+            std::vector<history_row> rows;
+            if (data_with_history) rows = weeks->rows();
+            make_file_in_pieces(f.file, f.line.title,
+                                [&](std::string& out, std::size_t piece,
+                                    const std::function<void(std::string&)>& drain) {
+                                  write_week_data_json(
+                                      state,
+                                      {f.line.show_flag != 0, data_with_history ? &rows : nullptr},
+                                      out, piece, drain);
+                                });
+          } catch (...) {
+            f.failure = std::current_exception();
+          }
+        },
+        use_thread);
+  }
+
+  // The file made ahead for `d`, once its job is over; null when none was.
+  early_file* made_for(const directive& d) {
+    for (early_file* f : {page.get(), data.get()}) {
+      if (f == nullptr || !f->started || !same_line(f->line, d)) continue;
+      f->job.finish();
+      return f;
+    }
+    return nullptr;
+  }
+};
+
+early_outputs::early_outputs(run_state& state, const clock_source& clock,
+                             shared_station_index& index, week_history_reader* history,
+                             early_output_mode mode)
+    : impl_(std::make_unique<impl>(state, clock, index, history)) {
+  if (mode == early_output_mode::off) return;
+  std::vector<directive> lines;
+  try {
+    lines = read_directives(state.config);
+  } catch (const std::exception&) {
+    return;  // the directives fail at their turn, and nothing is made ahead
+  }
+  linked_paths(lines, impl_->history_path, impl_->activity_path);
+  for (const directive& d : lines) {
+    if (d.type == nullptr || d.type->kind != directive_kind::file_at_path) continue;
+    if (!impl_->page && d.type->file_text == page_text && names_everyone(d))
+      impl_->page = impl::file_for(d);
+    if (!impl_->data && d.type->file_pieces == data_pieces) impl_->data = impl::file_for(d);
+  }
+  impl_->use_thread = mode == early_output_mode::on_threads;
+  // The page of a port of many stations takes, for its sorts and its port
+  // lists, about 40 bytes a record at a time, the report about 20 more: the
+  // two at once would take the port of half a million stations 30 MB past
+  // its peak otherwise (76 MB of tables, the page's 20 MB on top). Beyond
+  // that many records the page waits for the report, and is made beside the
+  // directives before it only.
+  impl_->page_after_report = state.tables.user_list.size() > early_page_records;
+  // The history is read beside the run only through the reader begun
+  // before the scan, which has settings of its own; else at its turn.
+  if (impl_->data && !impl_->history_path.empty() && history == nullptr) impl_->data.reset();
+  if (impl_->page && !impl_->page_after_report) impl_->start_page(impl_->use_thread);
+  if (impl_->data) impl_->start_data(impl_->use_thread);
+}
+
+early_outputs::~early_outputs() = default;
+
+void early_outputs::report_written() {
+  if (impl_->page && impl_->page_after_report && !impl_->page->started)
+    impl_->start_page(impl_->use_thread);
+}
+
+bool directive_run::take_early_history() {
+  if (early == nullptr || !early->data || !early->data_with_history) return false;
+  early->data->job.finish();
+  if (early->history_failure) std::rethrow_exception(early->history_failure);
+  weeks = std::move(early->weeks);
+  early->data_with_history = false;  // taken
+  return true;
+}
+
+namespace {
+
+// At the turn of `d`, the file made ahead for it: put in place, or its
+// failure thrown, as when it was made then. False when none was made for
+// it, or the file at its path is another one now: then it is made now.
+bool commit_early(directive_run& run, const directive& d) {
+  if (run.early == nullptr) return false;
+  early_file* f = run.early->made_for(d);
+  if (f == nullptr) return false;
+  // The history, and its warnings, come before the data file, as when it
+  // was made now.
+  if (f == run.early->data.get() && !run.history_path.empty()) run.history();
+  const bool same = edge::output_target_of(d.title) == f->before;
+  std::exception_ptr failure = std::move(f->failure);
+  if (same && !failure && !f->file.commit())
+    failure = std::make_exception_ptr(fatal_error(write_error_message(d.title), f->file.failure()));
+  (f == run.early->page.get() ? run.early->page : run.early->data).reset();
+  if (!same) return false;
+  if (failure) std::rethrow_exception(failure);
+  return true;
+}
+
+}  // namespace
+
 void write_user_logs(run_state& state, console& screen) {
   shared_station_index index;
   write_user_logs(state, screen, index);
@@ -611,7 +836,7 @@ void run_directives(run_state& state, const clock_source& clock,
 
 void run_directives(run_state& state, const clock_source& clock, shared_station_index& index,
                     const import_lock_context& import_lock, edge::console* warnings,
-                    week_history_reader* history) {
+                    week_history_reader* history, early_outputs* early) {
   const settings& config = state.config;
   const std::vector<directive> lines = read_directives(config);
   if (warnings != nullptr)
@@ -621,13 +846,9 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
   // that order too, but go to the BBS only when every file is written, so
   // that a run that fails posts nothing and the run that follows the repair
   // posts each message once.
-  directive_run run{state, clock, index, warnings, {}, {}, {}, history};
-  for (const directive& d : lines) {
-    if (d.type == nullptr || d.type->kind != directive_kind::file_at_path) continue;
-    if (d.type->file_text == history_text && run.history_path.empty()) run.history_path = d.title;
-    if (d.type->file_text == page_text && names_everyone(d) && run.activity_path.empty())
-      run.activity_path = d.title;
-  }
+  directive_run run{state, clock, index, warnings, {}, {}, {}, history,
+                    early != nullptr ? early->inner() : nullptr};
+  linked_paths(lines, run.history_path, run.activity_path);
   run_messages messages(config.report_file);
   const directive* first_message = nullptr;
   for (std::size_t line = 0; line < lines.size(); ++line) {
@@ -651,7 +872,9 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
         break;
       case directive_kind::file_at_path:
         // The path stands where the others have their title, taken whole.
-        if (d.type->file_pieces != nullptr)
+        if (commit_early(run, d))
+          break;
+        else if (d.type->file_pieces != nullptr)
           write_file_in_pieces(run, d);
         else if (d.type->file_text == page_text && names_everyone(d))
           // The page of every station, the largest, made and written with
@@ -673,6 +896,7 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
 }
 
 std::unique_ptr<week_history_reader> history_for_directives(const run_state& state,
+                                                            const settings& history_settings,
                                                             const clock_source& clock) {
   std::vector<directive> lines;
   try {
@@ -682,7 +906,8 @@ std::unique_ptr<week_history_reader> history_for_directives(const run_state& sta
   }
   for (const directive& d : lines)
     if (d.type != nullptr && d.type->file_text == history_text)
-      return std::make_unique<week_history_reader>(state.config, history_today(state), clock);
+      return std::make_unique<week_history_reader>(history_settings, history_today(state),
+                                                   clock);
   return nullptr;
 }
 

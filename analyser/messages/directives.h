@@ -2,7 +2,9 @@
 // configuration, and the single-station output of /U.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,31 +37,80 @@ void run_directives(run_state& state, const edge::clock_source& clock,
 
 // The station_index of a run, built when a writer first needs it and then
 // shared: the per-user logs and the directives look up stations in the
-// same tables, which no longer change once the scan is over.
+// same tables, which no longer change once the scan is over. The first to
+// ask builds it, whatever its thread; another one asking meanwhile waits
+// for it.
 class shared_station_index {
  public:
   const station_index& get(const statistics_tables& tables) {
+    std::lock_guard<std::mutex> lock(building_);
     if (!index_) index_ = std::make_unique<station_index>(tables);
     return *index_;
   }
 
  private:
+  std::mutex building_;
   std::unique_ptr<station_index> index_;
+};
+
+// How the outputs that may be made ahead of their turn are made.
+enum class early_output_mode {
+  off,         // each at its turn
+  at_turn,     // by the same steps as on threads, but each at its turn
+  on_threads,  // on threads of their own from the start (at_turn when none can be had)
+};
+
+// The outputs of the directive lines made ahead of their turn, while the
+// report and the directives before them are written: the first page of
+// every station (PAGINA for ALL; for a table of more than
+// early_page_records, from the end of the report on) and the first data
+// file (DATI), with the history of the weeks when it wants it. Each is made into its temporary
+// file beside its path; at its line's turn run_directives waits for it and
+// puts it in place, or throws what its making threw, as when it was made
+// then; when the file at its path is another one by then (the report or an
+// earlier line wrote there), it is made again at its turn. Dropped before
+// its turn (the run failed), it leaves nothing behind. Made right after
+// the scan, before anything else is written; `index` and `history` must
+// outlive it.
+// The most records for which the page of every station is made beside the
+// report; beyond them it is made after it (memory).
+inline constexpr std::size_t early_page_records = 100000;
+
+class early_outputs {
+ public:
+  early_outputs(run_state& state, const edge::clock_source& clock, shared_station_index& index,
+                week_history_reader* history, early_output_mode mode);
+  ~early_outputs();
+  early_outputs(const early_outputs&) = delete;
+  early_outputs& operator=(const early_outputs&) = delete;
+
+  // The report is written: what waited for it begins.
+  void report_written();
+
+  struct impl;
+  impl* inner() { return impl_.get(); }
+
+ private:
+  std::unique_ptr<impl> impl_;
 };
 
 // The same two, with the index shared between them; the history of the
 // weeks from `history` when given (begun before the scan, see
-// history_for_directives).
+// history_for_directives); the outputs made ahead from `early`, when given.
 void write_user_logs(run_state& state, console& screen, shared_station_index& index);
 void run_directives(run_state& state, const edge::clock_source& clock, shared_station_index& index,
                     const import_lock_context& import_lock, edge::console* warnings = nullptr,
-                    week_history_reader* history = nullptr);
+                    week_history_reader* history = nullptr, early_outputs* early = nullptr);
 
 // The history of the weeks begun before the scan, when a directive line
 // (STORICO) will want it, so that it takes the lines of the log that the
 // scan reads; null when none will, or when the lines would fail to decode
-// (the run then fails before it wants a history).
+// (the run then fails before it wants a history). The history reads its
+// settings from `history_settings`, which must outlive it: a copy of the
+// run's as the directives have them, since it may be read on the thread of
+// the data file while the per-user logs change the run's (early_outputs).
 std::unique_ptr<week_history_reader> history_for_directives(const run_state& state,
+                                                            const settings& history_settings,
                                                             const edge::clock_source& clock);
 
 // The check of /C: decodes the directive lines as run_directives does and

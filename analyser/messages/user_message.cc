@@ -158,6 +158,7 @@ station_index::station_index(const statistics_tables& tables) : tables_(tables) 
 
 const station_records& station_index::find(std::string_view callsign) const {
   std::string key_text = folded(callsign);
+  std::lock_guard<std::mutex> lock(finding_);
   auto found = found_.find(key_text);
   if (found != found_.end()) return found->second;
   station_records& station = found_[key_text];

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,7 +29,8 @@ station_records find_station(const statistics_tables& tables, std::string_view c
 
 // The records of every station, for writers that look up many stations:
 // built in one pass, so that each lookup costs no walk of the tables. The
-// tables must not change while the index is in use.
+// tables must not change while the index is in use. Lookups may come from
+// several threads at once (a page made beside the directives).
 class station_index {
  public:
   explicit station_index(const statistics_tables& tables);
@@ -45,8 +47,10 @@ class station_index {
   std::vector<numbered_position> users_, downloads_;
   std::unordered_map<std::string, station_records> long_calls_;
   const statistics_tables& tables_;
-  // The stations asked for, put together at their first lookup.
+  // The stations asked for, put together at their first lookup; a found
+  // station stays where it is (a node of the map) while others are added.
   mutable std::unordered_map<std::string, station_records> found_;
+  mutable std::mutex finding_;
 };
 
 // The text that write_user_message appends: empty when the station has no

@@ -448,10 +448,11 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   return {std::move(out), contents_at, contents_at + contents.size()};
 }
 
-// write_activity_page with the finished runs of the big sections held in a
-// scratch file (in memory when there is none) until the list of the
-// sections is known.
-void write_through_scratch(const std::string& path, const run_state& state, bool show_marked,
+// The page into `file`, created already, with the finished runs of the big
+// sections held in a scratch file (in memory when there is none) until the
+// list of the sections is known; completed, not committed.
+void write_through_scratch(edge::output_file& file, const std::string& path,
+                           const run_state& state, bool show_marked,
                            const std::function<const station_index&()>& stations,
                            const std::string& history_link) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
@@ -464,8 +465,6 @@ void write_through_scratch(const std::string& path, const run_state& state, bool
     kept.append(text);
   };
   const page_parts page = make_activity_page(state, show_marked, stations, history_link, &spill);
-  edge::output_file file(0);
-  if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
   file.write(page.text.data(), page.body_at);
   if (scratch && std::ftell(scratch.get()) > 0) {
     // What went to the scratch file before a failure to write it, if any.
@@ -480,7 +479,7 @@ void write_through_scratch(const std::string& path, const run_state& state, bool
   }
   file.write(kept.data(), kept.size());
   file.write(page.text.data() + page.body_at, page.text.size() - page.body_at);
-  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+  if (!file.complete()) throw fatal_error(write_error_message(path), file.failure());
 }
 
 }  // namespace
@@ -494,14 +493,24 @@ std::string activity_page(const run_state& state, bool show_marked, const statio
 void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
                          const std::function<const station_index&()>& stations,
                          const std::string& history_link) {
-  {
+  edge::output_file file(0);
+  make_activity_page_file(file, path, state, show_marked, stations, history_link);
+  if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+}
+
+void make_activity_page_file(edge::output_file& file, const std::string& path,
+                             const run_state& state, bool show_marked,
+                             const std::function<const station_index&()>& stations,
+                             const std::string& history_link) {
+  if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
+  // A device or pipe is written in place: what went to it cannot be taken
+  // back, so it gets the page through the scratch file at once.
+  if (!file.in_place()) {
     // The page straight into its file as it is made, the list of the
     // sections written before the big sections as it is expected to come
     // out (make_activity_page). Through a scratch file the big sections
     // were written twice more and read back once, about a tenth of the time
     // of a port of half a million stations.
-    edge::output_file file(0);
-    if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
     std::string expected;
     bool head_written = false;
     const page_head_writer ahead = [&](std::string_view head, const std::string& contents) {
@@ -521,12 +530,15 @@ void write_activity_page(const std::string& path, const run_state& state, bool s
     if (as_expected) {
       const std::size_t from = head_written ? page.body_at : 0;
       file.write(page.text.data() + from, page.text.size() - from);
-      if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
+      if (!file.complete()) throw fatal_error(write_error_message(path), file.failure());
       return;
     }
-    // The list came out otherwise: the file, not committed, goes away.
+    // The list came out otherwise: the temporary file goes, and the page is
+    // made again.
+    file.drop();
+    if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
   }
-  write_through_scratch(path, state, show_marked, stations, history_link);
+  write_through_scratch(file, path, state, show_marked, stations, history_link);
 }
 
 void write_page(const std::string& path, std::string_view page) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "edge/output_file.h"
 #include "state.h"
 #include "messages/user_message.h"
 
@@ -38,6 +39,13 @@ std::string activity_page(const run_state& state, bool show_marked,
 void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
                          const std::function<const station_index&()>& stations,
                          const std::string& history_link = {});
+// All of write_activity_page but the end: the page is written out into
+// `file` (created for `path`, and completed), which the caller puts in place
+// with commit() at the page's turn, or drops. Throws as write_activity_page.
+void make_activity_page_file(edge::output_file& file, const std::string& path,
+                             const run_state& state, bool show_marked,
+                             const std::function<const station_index&()>& stations,
+                             const std::string& history_link = {});
 
 // The page of one station (`callsign` blank-padded as the tables hold it):
 // its statistics on every port 1 to 9, as its personal message holds them,

@@ -1,11 +1,15 @@
 #include "page/html_page.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors.h"
@@ -543,6 +547,27 @@ TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
         EXPECT_EQ(asked, state == &nothing_downloaded ? 2 : 1);
       }
   EXPECT_EQ(dir.entries(), 1u);
+#ifndef _WIN32
+  // A pipe takes the page in place, where nothing written comes back: it
+  // gets the page through the scratch file at once, whole and once.
+  const std::string pipe = dir.path("pipe.html");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const run_state* state : {&week, &nothing_downloaded}) {
+    const station_index stations(state->tables);
+    int asked = 0;
+    const auto ask = [&]() -> const station_index& {
+      ++asked;
+      return stations;
+    };
+    std::string got;
+    std::thread reader([&] { got = read_file(pipe); });
+    write_activity_page(pipe, *state, true, ask, "");
+    reader.join();
+    EXPECT_EQ(got, activity_page(*state, true, stations, ""));
+    EXPECT_EQ(asked, 1);
+  }
+  std::filesystem::remove(pipe);
+#endif
   const std::string missing = dir.path("missing/settimana.html");
   const station_index stations(week.tables);
   try {
