@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace morvek {
 
@@ -119,6 +120,107 @@ bool line_reader::next(std::string_view& line) {
     }
     scanned = begin_ + pending;
   }
+}
+
+}  // namespace morvek
+
+namespace morvek {
+
+line_block_reader::line_block_reader(line_reader& reader, bool use_thread) : reader_(reader) {
+  if (!use_thread) return;
+  try {
+    thread_ = std::thread([this] { run(); });
+    threaded_ = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: next() reads each block itself.
+  }
+}
+
+line_block_reader::~line_block_reader() {
+  if (!threaded_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+// The next block of the reader into `block`, its lines found as
+// for_each_line finds them. False when there is none.
+bool line_block_reader::make(line_block& block) {
+  std::string_view bytes;
+  if (!reader_.next_block(bytes)) return false;
+  block.bytes.assign(bytes.begin(), bytes.end());
+  const char* const data = block.bytes.data();
+  block.may_hold_nul = std::memchr(data, '\0', bytes.size()) != nullptr;
+  block.lines.clear();
+  block.indexed = bytes.size() <= UINT32_MAX;
+  if (!block.indexed) return true;
+  auto index = [&](std::string_view line, bool) {
+    block.lines.push_back(static_cast<uint32_t>(line.data() - data));
+    block.lines.push_back(static_cast<uint32_t>(line.size()));
+  };
+  line_reader::for_each_line_of(std::string_view(data, bytes.size()), false, index);
+  return true;
+}
+
+void line_block_reader::run() {
+  try {
+    for (;;) {
+      line_block* block;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return made_ - taken_ < blocks_ahead || stop_; });
+        if (stop_) return;
+        block = &blocks_[made_ % blocks_ahead];
+      }
+      const bool more = make(*block);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (more)
+          ++made_;
+        else
+          done_ = true;
+      }
+      changed_.notify_all();
+      if (!more) return;
+    }
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      error_ = std::current_exception();
+      done_ = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+const line_block* line_block_reader::next() {
+  if (!threaded_) {
+    if (done_) return nullptr;
+    if (make(blocks_[0])) return &blocks_[0];
+    done_ = true;
+    return nullptr;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (taking_) {
+    ++taken_;
+    taking_ = false;
+    // The reading thread waits for room only when it is blocks ahead.
+    changed_.notify_all();
+  }
+  changed_.wait(lock, [this] { return made_ > taken_ || done_; });
+  if (made_ > taken_) {
+    taking_ = true;
+    return &blocks_[taken_ % blocks_ahead];
+  }
+  if (error_) {
+    std::exception_ptr error = error_;
+    error_ = nullptr;
+    std::rethrow_exception(error);
+  }
+  return nullptr;
 }
 
 }  // namespace morvek
