@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace morvek {
 
@@ -126,7 +127,9 @@ bool line_reader::next(std::string_view& line) {
 
 namespace morvek {
 
-line_block_reader::line_block_reader(line_reader& reader, bool use_thread) : reader_(reader) {
+line_block_reader::line_block_reader(line_reader& reader, bool use_thread,
+                                     block_preparer prepare)
+    : reader_(reader), prepare_(std::move(prepare)) {
   if (!use_thread) return;
   try {
     thread_ = std::thread([this] { run(); });
@@ -155,13 +158,19 @@ bool line_block_reader::make(line_block& block) {
   const char* const data = block.bytes.data();
   block.may_hold_nul = std::memchr(data, '\0', bytes.size()) != nullptr;
   block.lines.clear();
+  block.fields.clear();
+  block.decoded.clear();
   block.indexed = bytes.size() <= UINT32_MAX;
-  if (!block.indexed) return true;
+  if (!block.indexed) {
+    if (prepare_) prepare_(block);
+    return true;
+  }
   auto index = [&](std::string_view line, bool) {
     block.lines.push_back(static_cast<uint32_t>(line.data() - data));
     block.lines.push_back(static_cast<uint32_t>(line.size()));
   };
   line_reader::for_each_line_of(std::string_view(data, bytes.size()), false, index);
+  if (prepare_) prepare_(block);
   return true;
 }
 

@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "scan/log_fields.h"
 
 namespace morvek {
 
@@ -30,7 +33,18 @@ struct line_block {
   // by who reads it.
   bool indexed = false;
   bool may_hold_nul = false;  // the block holds a NUL byte
+  // What a block_preparer made of the lines, when it was given one: the
+  // fields of each line, and whether it decoded (1) or not (0).
+  std::vector<log_fields> fields;
+  std::vector<uint8_t> decoded;
+
+  // The lines, one by one to `handle(line)`.
+  template <typename Handle>
+  void for_each_line(Handle&& handle) const;
 };
+
+// Work done on each block as it is read, on the reading thread.
+using block_preparer = std::function<void(line_block& block)>;
 
 // The blocks of a reader, read and cut into lines on a thread of its own a
 // few blocks ahead of who takes them, so that the taker only handles the
@@ -42,7 +56,8 @@ struct line_block {
 // (or `use_thread` is false), next() reads each block itself.
 class line_block_reader {
  public:
-  line_block_reader(line_reader& reader, bool use_thread = true);
+  // `prepare`, when given, is done on each block after it is read.
+  line_block_reader(line_reader& reader, bool use_thread = true, block_preparer prepare = {});
   // Stops the reading thread where it is (a taker that gave up).
   ~line_block_reader();
   line_block_reader(const line_block_reader&) = delete;
@@ -57,6 +72,7 @@ class line_block_reader {
   void run();
 
   line_reader& reader_;
+  block_preparer prepare_;
   line_block blocks_[blocks_ahead];
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -120,20 +136,14 @@ class line_reader {
   void for_each_line_read_ahead(Handle&& handle, bool use_thread = true) {
     line_block_reader blocks(*this, use_thread);
     while (const line_block* block = blocks.next()) {
-      const char* data = block->bytes.data();
       const bool nul = block->may_hold_nul;
-      if (block->indexed) {
-        const uint32_t* line = block->lines.data();
-        const uint32_t* const end = line + block->lines.size();
-        for (; line != end; line += 2) handle(std::string_view(data + line[0], line[1]), nul);
-      } else {
-        for_each_line_of(std::string_view(data, block->bytes.size()), nul, handle);
-      }
+      block->for_each_line([&handle, nul](std::string_view line) { handle(line, nul); });
     }
   }
 
  private:
   friend class line_block_reader;
+  friend struct line_block;
 
   // The lines of a block, one by one to `handle(line, nul)`.
   template <typename Handle>
@@ -169,5 +179,18 @@ class line_reader {
   std::size_t first_nul_ = 0;
   bool line_has_nul_ = false;
 };
+
+template <typename Handle>
+void line_block::for_each_line(Handle&& handle) const {
+  const char* data = bytes.data();
+  if (indexed) {
+    const uint32_t* line = lines.data();
+    const uint32_t* const end = line + lines.size();
+    for (; line != end; line += 2) handle(std::string_view(data + line[0], line[1]));
+    return;
+  }
+  auto each = [&handle](std::string_view line, bool) { handle(line); };
+  line_reader::for_each_line_of(std::string_view(data, bytes.size()), false, each);
+}
 
 }  // namespace morvek
