@@ -11,6 +11,8 @@ namespace morvek {
 
 namespace {
 constexpr std::size_t initial_buffer = 1 << 18;
+// The lines of a buffer's worth of log lines of 16 bytes or more.
+constexpr std::size_t usual_block_lines = initial_buffer / 16;
 }
 
 line_reader::line_reader(const std::string& path) {
@@ -130,6 +132,18 @@ namespace morvek {
 line_block_reader::line_block_reader(line_reader& reader, bool use_thread,
                                      block_preparer prepare)
     : reader_(reader), prepare_(std::move(prepare)) {
+  // The blocks' room for a buffer's worth of lines of the usual length is
+  // taken here, on the caller's thread, so that the reading thread
+  // allocates only for blocks of many short lines or very long ones; a log
+  // read beside the scan is then read without an allocation of its own.
+  for (line_block& block : blocks_) {
+    block.bytes.reserve(initial_buffer);
+    block.lines.reserve(2 * usual_block_lines);
+    if (prepare_) {
+      block.fields.reserve(usual_block_lines);
+      block.decoded.reserve(usual_block_lines);
+    }
+  }
   if (!use_thread) return;
   try {
     thread_ = std::thread([this] { run(); });
