@@ -67,7 +67,7 @@ class line_block_reader {
   const line_block* next();
 
  private:
-  static constexpr std::size_t blocks_ahead = 4;
+  static constexpr std::size_t blocks_ahead = 2;
   bool make(line_block& block);
   void run();
 
