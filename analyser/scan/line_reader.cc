@@ -4,11 +4,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 namespace morvek {
 
 namespace {
 constexpr std::size_t initial_buffer = 1 << 18;
+// The lines of a buffer's worth of log lines of 16 bytes or more.
+constexpr std::size_t usual_block_lines = initial_buffer / 16;
 }
 
 line_reader::line_reader(const std::string& path) {
@@ -119,6 +123,127 @@ bool line_reader::next(std::string_view& line) {
     }
     scanned = begin_ + pending;
   }
+}
+
+}  // namespace morvek
+
+namespace morvek {
+
+line_block_reader::line_block_reader(line_reader& reader, bool use_thread,
+                                     block_preparer prepare)
+    : reader_(reader), prepare_(std::move(prepare)) {
+  // The blocks' room for a buffer's worth of lines of the usual length is
+  // taken here, on the caller's thread, so that the reading thread
+  // allocates only for blocks of many short lines or very long ones; a log
+  // read beside the scan is then read without an allocation of its own.
+  for (line_block& block : blocks_) {
+    block.bytes.reserve(initial_buffer);
+    block.lines.reserve(2 * usual_block_lines);
+    if (prepare_) {
+      block.fields.reserve(usual_block_lines);
+      block.decoded.reserve(usual_block_lines);
+    }
+  }
+  if (!use_thread) return;
+  try {
+    thread_ = std::thread([this] { run(); });
+    threaded_ = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: next() reads each block itself.
+  }
+}
+
+line_block_reader::~line_block_reader() {
+  if (!threaded_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+// The next block of the reader into `block`, its lines found as
+// for_each_line finds them. False when there is none.
+bool line_block_reader::make(line_block& block) {
+  std::string_view bytes;
+  if (!reader_.next_block(bytes)) return false;
+  block.bytes.assign(bytes.begin(), bytes.end());
+  const char* const data = block.bytes.data();
+  block.may_hold_nul = std::memchr(data, '\0', bytes.size()) != nullptr;
+  block.lines.clear();
+  block.fields.clear();
+  block.decoded.clear();
+  block.indexed = bytes.size() <= UINT32_MAX;
+  if (!block.indexed) {
+    if (prepare_) prepare_(block);
+    return true;
+  }
+  auto index = [&](std::string_view line, bool) {
+    block.lines.push_back(static_cast<uint32_t>(line.data() - data));
+    block.lines.push_back(static_cast<uint32_t>(line.size()));
+  };
+  line_reader::for_each_line_of(std::string_view(data, bytes.size()), false, index);
+  if (prepare_) prepare_(block);
+  return true;
+}
+
+void line_block_reader::run() {
+  try {
+    for (;;) {
+      line_block* block;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return made_ - taken_ < blocks_ahead || stop_; });
+        if (stop_) return;
+        block = &blocks_[made_ % blocks_ahead];
+      }
+      const bool more = make(*block);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (more)
+          ++made_;
+        else
+          done_ = true;
+      }
+      changed_.notify_all();
+      if (!more) return;
+    }
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      error_ = std::current_exception();
+      done_ = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+const line_block* line_block_reader::next() {
+  if (!threaded_) {
+    if (done_) return nullptr;
+    if (make(blocks_[0])) return &blocks_[0];
+    done_ = true;
+    return nullptr;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (taking_) {
+    ++taken_;
+    taking_ = false;
+    // The reading thread waits for room only when it is blocks ahead.
+    changed_.notify_all();
+  }
+  changed_.wait(lock, [this] { return made_ > taken_ || done_; });
+  if (made_ > taken_) {
+    taking_ = true;
+    return &blocks_[taken_ % blocks_ahead];
+  }
+  if (error_) {
+    std::exception_ptr error = error_;
+    error_ = nullptr;
+    std::rethrow_exception(error);
+  }
+  return nullptr;
 }
 
 }  // namespace morvek

@@ -5,13 +5,86 @@
 // its line end.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "scan/log_fields.h"
+
 namespace morvek {
+
+class line_reader;
+
+// A block of whole lines as line_reader gives them, copied out of its
+// buffer, with where each line begins and how long it is (without its LF
+// or the CR before it).
+struct line_block {
+  std::vector<char> bytes;
+  std::vector<uint32_t> lines;  // begin and length of each line, in pairs
+  // False for a block too long to be told in 32 bits: its lines are found
+  // by who reads it.
+  bool indexed = false;
+  bool may_hold_nul = false;  // the block holds a NUL byte
+  // What a block_preparer made of the lines, when it was given one: the
+  // fields of each line, and whether it decoded (1) or not (0).
+  std::vector<log_fields> fields;
+  std::vector<uint8_t> decoded;
+
+  // The lines, one by one to `handle(line)`.
+  template <typename Handle>
+  void for_each_line(Handle&& handle) const;
+};
+
+// Work done on each block as it is read, on the reading thread.
+using block_preparer = std::function<void(line_block& block)>;
+
+// The blocks of a reader, read and cut into lines on a thread of its own a
+// few blocks ahead of who takes them, so that the taker only handles the
+// lines. The blocks come in the file's order, as the reader's own
+// for_each_line takes them, and the reading ends where it would: at the end
+// of the file or on a read error (the reader's failed() tells, once the
+// last block was taken). What the reading threw (std::bad_alloc) is thrown
+// by next() after the blocks read before it. When no thread can be started
+// (or `use_thread` is false), next() reads each block itself.
+class line_block_reader {
+ public:
+  // `prepare`, when given, is done on each block after it is read.
+  line_block_reader(line_reader& reader, bool use_thread = true, block_preparer prepare = {});
+  // Stops the reading thread where it is (a taker that gave up).
+  ~line_block_reader();
+  line_block_reader(const line_block_reader&) = delete;
+  line_block_reader& operator=(const line_block_reader&) = delete;
+
+  // The next block, valid until the next call; null when there is none.
+  const line_block* next();
+
+ private:
+  static constexpr std::size_t blocks_ahead = 2;
+  bool make(line_block& block);
+  void run();
+
+  line_reader& reader_;
+  block_preparer prepare_;
+  line_block blocks_[blocks_ahead];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t made_ = 0;   // blocks made so far
+  std::size_t taken_ = 0;  // blocks the taker is done with
+  bool taking_ = false;    // the taker holds block taken_
+  bool done_ = false;      // no more blocks will be made
+  bool stop_ = false;      // the taker gave up
+  std::exception_ptr error_;
+  std::thread thread_;
+  bool threaded_ = false;
+};
 
 class line_reader {
  public:
@@ -49,22 +122,45 @@ class line_reader {
   void for_each_line(Handle&& handle) {
     std::string_view block;
     while (next_block(block)) {
-      const char* at = block.data();
-      const char* const end = at + block.size();
-      const bool nul = std::memchr(at, '\0', block.size()) != nullptr;
-      while (at < end) {
-        const char* newline =
-            static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-        const char* stop = newline != nullptr ? newline : end;
-        std::size_t length = static_cast<std::size_t>(stop - at);
-        if (newline != nullptr && length > 0 && stop[-1] == '\r') --length;
-        handle(std::string_view(at, length), nul);
-        at = newline != nullptr ? newline + 1 : end;
-      }
+      const bool nul = std::memchr(block.data(), '\0', block.size()) != nullptr;
+      for_each_line_of(block, nul, handle);
+    }
+  }
+
+  // What for_each_line does, each block read and cut into lines on a thread
+  // beside the caller's (line_block_reader): the same lines, in the same
+  // order, with the same `may_hold_nul`, and the reading ends the same way.
+  // The log's scan reads through this; the reader test holds it to
+  // for_each_line.
+  template <typename Handle>
+  void for_each_line_read_ahead(Handle&& handle, bool use_thread = true) {
+    line_block_reader blocks(*this, use_thread);
+    while (const line_block* block = blocks.next()) {
+      const bool nul = block->may_hold_nul;
+      block->for_each_line([&handle, nul](std::string_view line) { handle(line, nul); });
     }
   }
 
  private:
+  friend class line_block_reader;
+  friend struct line_block;
+
+  // The lines of a block, one by one to `handle(line, nul)`.
+  template <typename Handle>
+  static void for_each_line_of(std::string_view block, bool nul, Handle& handle) {
+    const char* at = block.data();
+    const char* const end = at + block.size();
+    while (at < end) {
+      const char* newline =
+          static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const char* stop = newline != nullptr ? newline : end;
+      std::size_t length = static_cast<std::size_t>(stop - at);
+      if (newline != nullptr && length > 0 && stop[-1] == '\r') --length;
+      handle(std::string_view(at, length), nul);
+      at = newline != nullptr ? newline + 1 : end;
+    }
+  }
+
   // Whole lines, each with its LF, up to the last LF read; at the end of the
   // file the last line without it.
   bool next_block(std::string_view& block);
@@ -83,5 +179,18 @@ class line_reader {
   std::size_t first_nul_ = 0;
   bool line_has_nul_ = false;
 };
+
+template <typename Handle>
+void line_block::for_each_line(Handle&& handle) const {
+  const char* data = bytes.data();
+  if (indexed) {
+    const uint32_t* line = lines.data();
+    const uint32_t* const end = line + lines.size();
+    for (; line != end; line += 2) handle(std::string_view(data + line[0], line[1]));
+    return;
+  }
+  auto each = [&handle](std::string_view line, bool) { handle(line); };
+  line_reader::for_each_line_of(std::string_view(data, bytes.size()), false, each);
+}
 
 }  // namespace morvek

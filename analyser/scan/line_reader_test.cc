@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,21 @@ std::vector<std::string> read_all(const std::string& bytes) {
     EXPECT_FALSE(reader.failed());
   }
   EXPECT_EQ(in_blocks, lines);
+  // Read ahead, on a thread and without: the blocks' lines and NUL flags.
+  for (bool use_thread : {true, false}) {
+    std::vector<std::string> ahead;
+    line_reader reader(path.string());
+    reader.for_each_line_read_ahead(
+        [&](std::string_view line, bool may_hold_nul) {
+          ahead.emplace_back(line);
+          if (line.find('\0') != std::string_view::npos) {
+            EXPECT_TRUE(may_hold_nul) << "line " << ahead.size();
+          }
+        },
+        use_thread);
+    EXPECT_FALSE(reader.failed());
+    EXPECT_EQ(ahead, lines) << "thread " << use_thread;
+  }
   std::filesystem::remove(path);
   return lines;
 }
@@ -121,7 +137,50 @@ TEST(LineReader, KnowsWhichLinesHoldNul) {
     ++count;
   });
   EXPECT_EQ(count, written.size());
+
+  // Read ahead, on a thread and without: every line of for_each_line with
+  // the same NUL flag, block after block (several buffers' worth).
+  std::vector<std::pair<std::string, bool>> plain;
+  line_reader again(path.string());
+  again.for_each_line([&](std::string_view in_block, bool may_hold_nul) {
+    plain.emplace_back(std::string(in_block), may_hold_nul);
+  });
+  for (bool use_thread : {true, false}) {
+    std::vector<std::pair<std::string, bool>> ahead;
+    line_reader reader_ahead(path.string());
+    reader_ahead.for_each_line_read_ahead(
+        [&](std::string_view in_block, bool may_hold_nul) {
+          ahead.emplace_back(std::string(in_block), may_hold_nul);
+        },
+        use_thread);
+    EXPECT_FALSE(reader_ahead.failed());
+    EXPECT_TRUE(ahead == plain) << "thread " << use_thread;
+  }
+
+  // A taker that gives up midway stops the reading thread (the test ends).
+  struct gave_up {};
+  line_reader given_up(path.string());
+  std::size_t taken = 0;
+  EXPECT_THROW(given_up.for_each_line_read_ahead([&](std::string_view, bool) {
+    if (++taken == 5000) throw gave_up{};
+  }),
+               gave_up);
+  EXPECT_EQ(taken, 5000u);
   std::filesystem::remove(path);
+}
+
+// A read error ends the lines read ahead where it ends those of
+// for_each_line, and failed() tells it afterwards, with its errno.
+TEST(LineReader, ReadErrorEndsTheLinesAhead) {
+  for (bool use_thread : {true, false}) {
+    line_reader reader("/proc/self/mem");
+    ASSERT_TRUE(reader.is_open());
+    std::size_t lines = 0;
+    reader.for_each_line_read_ahead([&](std::string_view, bool) { ++lines; }, use_thread);
+    EXPECT_EQ(lines, 0u);
+    EXPECT_TRUE(reader.failed());
+    EXPECT_EQ(reader.error(), EIO);
+  }
 }
 
 }  // namespace

@@ -175,12 +175,13 @@ void choose_last_week(run_options& options, const std::vector<log_candidate>& ca
 // lines are in the tables; the workers that put them there stop where the
 // lines would have stopped without them: what one of them threw is thrown
 // before a failure of the reading (which comes at the end of the file) and
-// before what failed here after it.
+// before what failed here after it. The file is read, cut into lines and
+// decoded on a thread of its own a few blocks ahead (line_block_reader, with
+// decode_block_lines), so that this thread only handles the lines.
 void read_lines(line_reader& reader, log_line_handler& handler) {
   try {
-    reader.for_each_line([&handler](std::string_view line, bool may_hold_nul) {
-      handler.handle_log_line(line, may_hold_nul);
-    });
+    line_block_reader blocks(reader, true, decode_block_lines);
+    while (const line_block* block = blocks.next()) handler.handle_block(*block);
   } catch (...) {
     handler.finish_events();
     throw;

@@ -111,6 +111,17 @@ bool decode_log_line(std::string_view line, log_fields& fields) {
   return decode_line_without_nul(line, fields);
 }
 
+void decode_block_lines(line_block& block) {
+  const bool nul = block.may_hold_nul;
+  block.fields.clear();
+  block.decoded.clear();
+  block.for_each_line([&block, nul](std::string_view line) {
+    log_fields& fields = block.fields.emplace_back();
+    const bool decoded = nul ? decode_log_line(line, fields) : decode_line_without_nul(line, fields);
+    block.decoded.push_back(decoded ? 1 : 0);
+  });
+}
+
 void format_channel_entry(std::string& out, std::string_view callsign, int port) {
   out.assign(callsign.data(), callsign.size());
   if (out.size() < 6) out.append(6 - out.size(), ' ');
@@ -209,8 +220,22 @@ void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul)
   log_fields fields;
   const bool decoded =
       may_hold_nul ? decode_log_line(line, fields) : decode_line_without_nul(line, fields);
-  if (listener_ != nullptr) listener_->line_read(line, decoded ? &fields : nullptr);
-  if (decoded) handle_decoded_line(fields);
+  handle_fields(line, decoded ? &fields : nullptr);
+}
+
+void log_line_handler::handle_block(const line_block& block) {
+  if (block.decoded.empty()) {  // not prepared: every block holds a line
+    block.for_each_line([this, &block](std::string_view line) {
+      handle_log_line(line, block.may_hold_nul);
+    });
+    return;
+  }
+  const log_fields* fields = block.fields.data();
+  const uint8_t* decoded = block.decoded.data();
+  block.for_each_line([this, &fields, &decoded](std::string_view line) {
+    handle_fields(line, *decoded++ != 0 ? fields : nullptr);
+    ++fields;
+  });
 }
 
 void log_line_handler::handle_decoded_line(const log_fields& fields) {

@@ -11,6 +11,7 @@
 #include "detail/week_detail.h"
 #include "edge/clock.h"
 #include "scan/bbs_weeks.h"
+#include "scan/line_reader.h"
 #include "scan/log_fields.h"
 #include "scan/table_queue.h"
 #include "state.h"
@@ -23,6 +24,13 @@ namespace morvek {
 // False when the line does not give every field up to the code; `rest` is
 // empty when the line ends after the code.
 bool decode_log_line(std::string_view line, log_fields& fields);
+
+// The fields of every line of a block, as handle_log_line(line,
+// block.may_hold_nul) decodes them, into block.fields and block.decoded: a
+// block_preparer, so that the lines are decoded on the thread that reads
+// them (LogLine.BlocksDecodedAheadGiveWhatEachLineGives holds the two
+// equal).
+void decode_block_lines(line_block& block);
 
 // Whether a port of this name takes no part in the counting of connections.
 bool is_hidden_port_name(std::string_view name);
@@ -139,6 +147,11 @@ class log_line_handler {
   // `may_hold_nul` is false.
   void handle_log_line(std::string_view line, bool may_hold_nul);
 
+  // handle_log_line of every line of a block; with the fields that
+  // decode_block_lines made of them when it was its preparer, else each
+  // line decoded here.
+  void handle_block(const line_block& block);
+
   // What handle_log_line does with a line once it is decoded.
   void handle_decoded_line(const log_fields& fields);
 
@@ -157,6 +170,12 @@ class log_line_handler {
   }
 
  private:
+  // What handle_log_line does with a line and its fields (null when it
+  // does not decode).
+  void handle_fields(std::string_view line, const log_fields* fields) {
+    if (listener_ != nullptr) listener_->line_read(line, fields);
+    if (fields != nullptr) handle_decoded_line(*fields);
+  }
   void set_line_mmdd(const log_fields& fields);
   void set_scan_end(const log_fields& fields);
   void dispatch_short_code(const log_fields& fields, std::string_view entry);

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "console/test_console.h"
 #include "edge/text_format.h"
+#include "scan/line_reader.h"
+#include "scan/log_line_samples.h"
 #include "test_support.h"
 
 namespace morvek {
@@ -297,6 +303,82 @@ TEST(LogLine, MinuteStampOnlyFromTwoCharacterCodes) {
   scan_bench bench;
   bench.feed({"062512000003CA QZ9ZZZ", "062513000003DGET X.TXT", "062514000003MLM"});
   EXPECT_EQ(bench.state.scan.current_minute, minute_stamp(6, 25, 12, 0));
+}
+
+// Writes down every line a listener is given, with its fields.
+class recording_listener final : public line_listener {
+ public:
+  void period_set() override { lines.push_back("<period>"); }
+  void line_read(std::string_view line, const log_fields* f) override {
+    std::string text(line);
+    if (f != nullptr)
+      appendf(text, " | %d %d %d %d %d %d '%.*s' '%.*s'", f->month, f->day, f->hour, f->minute,
+              f->second, f->channel, static_cast<int>(f->code.size()), f->code.data(),
+              static_cast<int>(f->rest.size()), f->rest.data());
+    lines.push_back(text);
+  }
+  std::vector<std::string> lines;
+};
+
+// The lines of a file given to the handler in blocks decoded ahead (on the
+// reading thread or not) or not decoded, and one by one as for_each_line
+// gives them: the same events, totals, screen and lines to the listener,
+// over several buffers' worth of BBS lines, damaged ones, lines with NUL
+// bytes and with DOS line ends.
+TEST(LogLine, BlocksDecodedAheadGiveWhatEachLineGives) {
+  std::mt19937 random(2612);
+  std::string bytes;
+  for (int i = 0; i < 40000; ++i) {
+    std::string line = sample_log_line(random);
+    if (i % 40 < 2) line.replace(0, 4, "0625");  // some of yesterday's
+    if (i % 5 == 1) line = damaged(line, random);
+    if (i == 30000) line += std::string(1, '\0') + "after";
+    bytes += line + (random() % 3 == 0 ? "\r\n" : "\n");
+  }
+  bytes += "062512000003MS no line end";
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("log_line_blocks_" + std::to_string(::getpid()));
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  struct outcome {
+    std::vector<std::string> calls, lines;
+    std::string totals, transcript, scan_end;
+    int64_t counts_shown = 0;
+  };
+  auto scan = [&path](int way) {
+    scan_bench bench;
+    recording_listener listener;
+    log_line_handler handler(bench.state, bench.screen, bench.clock, bench.events);
+    handler.set_listener(&listener);
+    handler.set_period({});
+    line_reader reader(path.string());
+    EXPECT_TRUE(reader.is_open());
+    if (way == 0) {
+      reader.for_each_line(
+          [&](std::string_view line, bool nul) { handler.handle_log_line(line, nul); });
+    } else {
+      line_block_reader blocks(reader, way != 2, way == 3 ? block_preparer() : decode_block_lines);
+      while (const line_block* block = blocks.next()) handler.handle_block(*block);
+    }
+    EXPECT_FALSE(reader.failed());
+    return outcome{bench.events.calls, listener.lines, nonzero_totals(bench.state.totals),
+                   bench.screen.transcript, bench.state.scan.scan_end, bench.screen.counts_shown};
+  };
+  const outcome plain = scan(0);
+  EXPECT_GT(plain.calls.size(), 1000u);
+  EXPECT_EQ(plain.lines.size(), 40002u);
+  for (int way : {1, 2, 3}) {
+    const outcome ahead = scan(way);
+    EXPECT_TRUE(ahead.calls == plain.calls) << "way " << way;
+    EXPECT_TRUE(ahead.lines == plain.lines) << "way " << way;
+    EXPECT_EQ(ahead.totals, plain.totals) << "way " << way;
+    EXPECT_EQ(ahead.transcript, plain.transcript) << "way " << way;
+    EXPECT_EQ(ahead.scan_end, plain.scan_end) << "way " << way;
+    EXPECT_EQ(ahead.counts_shown, plain.counts_shown) << "way " << way;
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(LogLine, PeriodStartEndAndProgress) {
