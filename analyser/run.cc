@@ -15,6 +15,7 @@
 #include "messages/directives.h"
 #include "messages/message_id.h"
 #include "platform.h"
+#include "report/port_section.h"
 #include "report/report.h"
 #include "scan/log_files.h"
 #include "scan/log_line.h"
@@ -168,6 +169,8 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
     write_single_call(state);
     return;
   }
+  // The report and the page read the same summaries of the ports: made once.
+  state.port_summaries = std::make_shared<const port_pages>(summarize_ports(state));
   write_activity_report(state);
   shared_station_index stations;
   write_user_logs(state, screen, stations);
