@@ -15,6 +15,7 @@
 #include "messages/directives.h"
 #include "messages/message_id.h"
 #include "platform.h"
+#include "report/port_section.h"
 #include "report/report.h"
 #include "scan/log_files.h"
 #include "scan/log_line.h"
@@ -163,6 +164,7 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   {
     // What the scan keeps to find records fast goes with it: the writers
     // after it read the tables only.
+    reserve_station_records(state);  // before any worker writes the list
     table_events events(state, table_workers::threads);
     log_line_handler handler(state, screen, environment.clock, events);
     if (history) handler.set_listener(history->listen_to(first_scanned_log(state)));
@@ -177,6 +179,9 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   // What the scan freed goes back before the outputs beside the report
   // take theirs.
   release_free_memory();
+  // The report and the page read the same summaries of the ports: made once,
+  // before the page may be begun beside the report.
+  state.port_summaries = std::make_shared<const port_pages>(summarize_ports(state));
   shared_station_index stations;
   // The page of every station and the data file are made from here on
   // beside the report and the directives before them, which are many times

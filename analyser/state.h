@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -224,6 +225,8 @@ struct output_state {
 };
 
 // Everything the run sequence owns.
+struct port_pages;  // report/port_section.h
+
 struct run_state {
   settings config;
   run_options options;
@@ -238,6 +241,10 @@ struct run_state {
   alignas(64) statistics_tables tables;
   alignas(64) week_detail detail;  // the week in depth, counted by the same scan
   alignas(64) output_state output;
+  // The ports' summaries, made once when the scan is over for the report
+  // and the page, which read the same tables and settings of them (the
+  // report/port_section.h); null: each makes its own.
+  std::shared_ptr<const port_pages> port_summaries;
 };
 
 }  // namespace morvek

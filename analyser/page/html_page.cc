@@ -325,7 +325,11 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   const settings& config = state.config;
   const statistics_tables& tables = state.tables;
   const bool show_forward = show_marked || config.line_prefix != '\xff';
-  port_pages ports = summarize_ports(state);
+  // The ports' summaries of the run, when it made them for the report and
+  // the page, else the page's own, which it lets go of once read.
+  port_pages own;
+  if (!state.port_summaries) own = summarize_ports(state);
+  const port_pages& ports = state.port_summaries ? *state.port_summaries : own;
   // The sections of the end, under the report's conditions.
   const bool with_files = state.totals.downloads_yapp > 0 && !tables.file_list.empty();
   const bool with_programs = tables.pg_count > 0 && !tables.pg_list.empty();
@@ -427,7 +431,7 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   }
   // What follows needs the lists' records no more (the commands have
   // theirs in the groups, or in `listed`).
-  for (port_summary& summary : ports.summaries) record_positions().swap(summary.listed);
+  for (port_summary& summary : own.summaries) record_positions().swap(summary.listed);
   spill_body();
   release_free_memory();
   if (show_forward) add("partner", partners_label, partners_section(state, ports));

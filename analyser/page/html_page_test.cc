@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "report/port_section.h"
 #include "report/report.h"
 #include "test_support.h"
 
@@ -577,6 +578,31 @@ TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
     EXPECT_EQ(std::string(e.what()), write_error_message(missing));
   }
   EXPECT_EQ(dir.entries(), 1u);
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+// The summaries of the ports that a run makes once for the report and the
+// page give both the texts that each gave with its own.
+TEST(HtmlPage, SharedPortSummariesGiveTheSameReportAndPage) {
+  std::vector<run_state> states(4, week_state());
+  states[1].config.partial_user_log = true;
+  states[2].config.line_prefix = '\xff';
+  for (int i = 0; i < 3000; ++i)
+    states[3].tables.user_list.push_back(user("Q" + std::to_string(i * 7919 % 3001), 1 + i % 3,
+                                              1 + i % 5, i % 11));
+  for (run_state& state : states) {
+    // The report notes what it wrote in the state: each on a copy.
+    run_state shared = state;
+    shared.port_summaries = std::make_shared<const port_pages>(summarize_ports(shared));
+    EXPECT_EQ(activity_report_text(shared), activity_report_text(state));
+    EXPECT_EQ(activity_page(shared, false), activity_page(state, false));
+    EXPECT_EQ(activity_page(shared, true), activity_page(state, true));
+  }
 }
 
 }  // namespace

@@ -52,18 +52,6 @@ std::string port_label(const settings& config, int port) {
                    : std::string(config.port_names[static_cast<std::size_t>(port)]);
 }
 
-port_pages summarize_ports(const run_state& state) {
-  port_pages ports;
-  const std::vector<record_positions> records = records_by_port(state.tables);
-  for (int port = 1; port < port_count; ++port) {
-    if (state.totals.port_connections[static_cast<std::size_t>(port)] < 1) continue;
-    ports.shown[static_cast<std::size_t>(port)] = true;
-    ports.summaries[static_cast<std::size_t>(port)] =
-        summarize_port(state.config, state.tables, records[static_cast<std::size_t>(port)]);
-  }
-  return ports;
-}
-
 void page_sections::add(const char* id, const std::string& label_html, const std::string& html) {
   if (html.empty()) return;
   html_ += html;

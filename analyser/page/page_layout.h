@@ -31,12 +31,8 @@ std::string port_name_html(const settings& config, int port);
 // The same as bytes of the configuration, for the charts.
 std::string port_label(const settings& config, int port);
 
-// What the page shows of every port that has a section in the report.
-struct port_pages {
-  std::array<bool, port_count> shown{};
-  std::array<port_summary, port_count> summaries;
-};
-port_pages summarize_ports(const run_state& state);
+// What the page shows of every port that has a section in the report:
+// port_pages of report/port_section.h.
 
 // The sections of a page, each with its entry in the page's contents. A
 // section is added whole, in the order the page shows them.

@@ -305,9 +305,29 @@ std::vector<record_positions> records_by_port(const statistics_tables& tables) {
   return records;
 }
 
+port_pages summarize_ports(const run_state& state) {
+  port_pages ports;
+  const std::vector<record_positions> records = records_by_port(state.tables);
+  for (int port = 1; port < port_count; ++port) {
+    if (state.totals.port_connections[static_cast<std::size_t>(port)] < 1) continue;
+    ports.shown[static_cast<std::size_t>(port)] = true;
+    ports.summaries[static_cast<std::size_t>(port)] =
+        summarize_port(state.config, state.tables, records[static_cast<std::size_t>(port)]);
+  }
+  return ports;
+}
+
 void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
                         int port, int32_t connections,
                         const record_positions& records_of_port,
+                        const std::function<void(std::string&)>& drain) {
+  if (connections < 1) return;
+  write_port_section(out, config, tables, port, connections,
+                     summarize_port(config, tables, records_of_port), drain);
+}
+
+void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
+                        int port, int32_t connections, const port_summary& summary,
                         const std::function<void(std::string&)>& drain) {
   auto drain_some = [&out, &drain] {
     if (drain && out.size() >= report_drain_size) drain(out);
@@ -316,7 +336,6 @@ void write_port_section(std::string& out, const settings& config, const statisti
   const std::vector<user_record>& users = tables.user_list;
   const std::string prefix(1, config.line_prefix);
   const char* port_name = config.port_names[static_cast<std::size_t>(port)].c_str();
-  const port_summary summary = summarize_port(config, tables, records_of_port);
 
   appendf(out, "\n\n                       Elenco connessioni porta: %s\n", port_name);
   static const std::string header_box =

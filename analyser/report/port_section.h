@@ -1,6 +1,7 @@
 // The report section of one radio port, and the speed estimate.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -98,6 +99,18 @@ void write_port_section(std::string& out, const settings& config, const statisti
                         int port, int32_t connections,
                         const record_positions& records_of_port,
                         const std::function<void(std::string&)>& drain = {});
+// The same from the port's summary (summarize_port of those records).
+void write_port_section(std::string& out, const settings& config, const statistics_tables& tables,
+                        int port, int32_t connections, const port_summary& summary,
+                        const std::function<void(std::string&)>& drain = {});
+
+// The summaries of the ports that have connections (shown), for the report
+// and the page alike.
+struct port_pages {
+  std::array<bool, port_count> shown{};
+  std::array<port_summary, port_count> summaries;
+};
+port_pages summarize_ports(const run_state& state);
 
 // How much of a report's text gathers before it is handed on.
 inline constexpr std::size_t report_drain_size = 256 * 1024;

@@ -107,12 +107,19 @@ void write_report_text(run_state& state, std::string& out,
   // The records of each port, found in one walk of the table; and room for
   // the sections' text, about a line per station, unless it is taken away
   // as it is written.
-  const std::vector<record_positions> records_of_port = records_by_port(tables);
   if (!drain) out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
-  for (int port = 1; port < port_count; ++port)
-    write_port_section(out, config, tables, port,
-                       state.totals.port_connections[static_cast<std::size_t>(port)],
-                       records_of_port[static_cast<std::size_t>(port)], drain);
+  if (state.port_summaries) {
+    for (int port = 1; port < port_count; ++port)
+      write_port_section(out, config, tables, port,
+                         state.totals.port_connections[static_cast<std::size_t>(port)],
+                         state.port_summaries->summaries[static_cast<std::size_t>(port)], drain);
+  } else {
+    const std::vector<record_positions> records_of_port = records_by_port(tables);
+    for (int port = 1; port < port_count; ++port)
+      write_port_section(out, config, tables, port,
+                         state.totals.port_connections[static_cast<std::size_t>(port)],
+                         records_of_port[static_cast<std::size_t>(port)], drain);
+  }
   // Only YAPP downloads bring the file section in.
   if (state.totals.downloads_yapp > 0) write_download_stats(out, tables);
   if (tables.pg_count > 0) write_pg_stats(out, tables);

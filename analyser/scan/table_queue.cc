@@ -139,10 +139,51 @@ void table_queue::download(int32_t channel, std::string_view rest, std::string_v
   downloads_.used(size);
 }
 
+const char* table_queue::skim_line(const char* from, uint8_t& ops, char& kind,
+                                   std::string_view& entry) {
+  uint64_t first, second;
+  std::memcpy(&first, from, sizeof first);
+  std::memcpy(&second, from + sizeof first, sizeof second);
+  from += line_header;
+  ops = static_cast<uint8_t>(first);
+  kind = static_cast<char>(static_cast<uint8_t>(first >> 8));
+  uint32_t entry_size, code_size;
+  if ((ops & wide_op) != 0) {
+    wide_fields numbers;
+    std::memcpy(&numbers, from, sizeof numbers);
+    from += sizeof numbers;
+    entry_size = numbers.entry_size;
+    code_size = numbers.code_size;
+  } else {
+    entry_size = static_cast<uint8_t>(first >> 24);
+    code_size = static_cast<uint16_t>(second >> 16);
+  }
+  entry = take(from, entry_size);
+  from += code_size;
+  if ((ops & pg_op) != 0) {
+    uint32_t rest_size;
+    std::memcpy(&rest_size, from, sizeof rest_size);
+    from += sizeof rest_size + rest_size;
+  }
+  return from;
+}
+
 void table_queue::apply_lines(std::string_view piece) {
   run_state& state = targets_.state;
   const char* from = piece.data();
   const char* const end = from + piece.size();
+  // The connections of a piece are known before they are counted: a
+  // cursor runs up to `far` of them ahead, asking for what finding the
+  // station of each reads (the entry's slot, the station's filter word and
+  // slot), and `near` connections ahead the station's record is asked for.
+  // With half a million stations a connection waited for memory three or
+  // four times over; so the waits overlap. The other events of a station
+  // follow its connection, and find all of it in the caches. The asking
+  // changes nothing (TableQueue.SameTablesOnThreadsInlineAndDirect).
+  constexpr std::size_t far = 16, near = 8;
+  user_entry_cache::look_ahead asked[far];
+  const char* ahead = from;
+  std::size_t seen = 0, counted = 0;  // connections passed by the cursor, counted
   while (from < end) {
     uint64_t first, second;
     std::memcpy(&first, from, sizeof first);
@@ -204,6 +245,19 @@ void table_queue::apply_lines(std::string_view piece) {
     const bool detail_first = call == detail_call::disconnection;
     if (detail_first) call_detail(targets_.detail, call, fields, transfer, entry, line.size);
     if ((line.ops & user_op) != 0) {
+      if (line.kind == 'c') {
+        while (seen < counted + far && ahead < end) {
+          uint8_t ahead_ops;
+          char ahead_kind;
+          std::string_view ahead_entry;
+          ahead = skim_line(ahead, ahead_ops, ahead_kind, ahead_entry);
+          if ((ahead_ops & user_op) != 0 && ahead_kind == 'c')
+            asked[seen++ % far] = targets_.users.ask_for_entry(state.tables, ahead_entry);
+        }
+        if (counted + near < seen)
+          targets_.users.ask_for_station(state.tables, asked[(counted + near) % far]);
+        ++counted;
+      }
       message_details message;
       message.message_size = line.size;
       message.ack_flag = (line.flags & 1) != 0;

@@ -150,6 +150,10 @@ class table_queue {
 
   void write_line(const log_fields& fields);
   void apply_lines(std::string_view piece);
+  // The record at `from` read only as far as its ops, kind and entry: the
+  // look-ahead's cursor. Gives the next record.
+  static const char* skim_line(const char* from, uint8_t& ops, char& kind,
+                               std::string_view& entry);
   void apply_downloads(std::string_view piece);
 
   // Read by the workers at every record; nothing of the scan's thread on

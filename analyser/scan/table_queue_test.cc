@@ -196,6 +196,9 @@ TEST(TableQueue, SameTablesOnThreadsInlineAndDirect) {
       {"the sample log", sample_log(), false},
       {"a busy week", busy_week(1, 200000, 3000), false},
       {"a week of few stations", busy_week(2, 60000, 40), false},
+      // The look-ahead of the connections: stations met again within its
+      // reach and far beyond it, while the station table grows under it.
+      {"a week of many stations", busy_week(6, 150000, 50000), false},
       {"damaged lines only", [] {
          std::mt19937 random(3);
          std::string log;

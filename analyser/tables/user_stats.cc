@@ -337,6 +337,53 @@ bool user_entry_cache::find_station(const statistics_tables& tables, std::string
 
 void user_entry_cache::add_station(const statistics_tables& tables) { learn(tables); }
 
+namespace {
+
+// Both cache lines of a record.
+inline void ask_for_record(const statistics_tables& tables, std::size_t position) {
+  if (position >= tables.user_list.size()) return;
+  const char* record = reinterpret_cast<const char*>(&tables.user_list[position]);
+  edge::prefetch(record);
+  edge::prefetch(record + sizeof(user_record) - 1);
+}
+
+}  // namespace
+
+user_entry_cache::look_ahead user_entry_cache::ask_for_entry(const statistics_tables&,
+                                                             std::string_view entry) const {
+  // The entry's slot is asked for, not read: read here, it would be the
+  // wait this is meant to hide.
+  look_ahead ahead;
+  uint64_t text;
+  if (packed(entry, text)) edge::prefetch(&slots_[slot_of(text, entry.size())]);
+  station_entry station;
+  uint64_t call;
+  if (!scan_station_entry(entry, station) || !packed_call(station.callsign, call)) return ahead;
+  ahead.hash = static_cast<uint32_t>(mix_key(call, station.port));
+  ahead.station = true;
+  edge::prefetch(&filter_[filter_word(ahead.hash)]);
+  edge::prefetch(&stations_[ahead.hash & (stations_.size() - 1)]);
+  return ahead;
+}
+
+void user_entry_cache::ask_for_station(const statistics_tables& tables, look_ahead ahead) const {
+  if (!ahead.station) return;
+  const uint64_t bits = filter_bits(ahead.hash);
+  // A new station: its record will be made at the end of the list.
+  if ((filter_[filter_word(ahead.hash)] & bits) != bits) return;
+  // The first slots of its run, on the line asked for.
+  const std::size_t mask = stations_.size() - 1;
+  std::size_t i = ahead.hash & mask;
+  for (int probe = 0; probe < 4; ++probe, i = (i + 1) & mask) {
+    const station_slot& slot = stations_[i];
+    if (slot.position == free_slot) return;
+    if (slot.hash == ahead.hash) {
+      ask_for_record(tables, slot.position);
+      return;
+    }
+  }
+}
+
 void user_entry_cache::set_entered(std::size_t position) {
   if (position >= entered_.size()) entered_.resize(position + 1);
   entered_[position] = true;

@@ -54,6 +54,21 @@ class user_entry_cache {
   // A record just added at the end of the list.
   void add_station(const statistics_tables& tables);
 
+  // A reader that holds the events of many lines asks, some events ahead,
+  // for what counting an event of `entry` will read, so that the waits for
+  // memory of several events overlap (half a million stations: the filter,
+  // the slots and the records are all far). Neither step changes anything:
+  // the first asks for the entry's slot and the station's filter word and
+  // slot, and hands the station's hash on; the
+  // second, a few events later, reads them and asks for the record. The
+  // table may have grown in between: then it asks for the wrong line.
+  struct look_ahead {
+    uint32_t hash = 0;
+    bool station = false;  // the second step has something to do
+  };
+  look_ahead ask_for_entry(const statistics_tables& tables, std::string_view entry) const;
+  void ask_for_station(const statistics_tables& tables, look_ahead ahead) const;
+
  private:
   // Eight bytes a slot rather than the callsign, port and position (16):
   // the table of half a million stations is 8 MiB smaller. A slot keeps the
