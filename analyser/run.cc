@@ -164,7 +164,6 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   {
     // What the scan keeps to find records fast goes with it: the writers
     // after it read the tables only.
-    reserve_station_records(state);  // before any worker writes the list
     table_events events(state, table_workers::threads);
     log_line_handler handler(state, screen, environment.clock, events);
     if (history) handler.set_listener(history->listen_to(first_scanned_log(state)));

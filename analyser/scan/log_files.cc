@@ -1,12 +1,8 @@
 #include "scan/log_files.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <system_error>
 
 #include "edge/ascii_case.h"
@@ -272,33 +268,6 @@ void choose_log_files(run_options& options, const std::string& log_dir,
     choose_last_week(options, candidates);
   else
     add_yesterdays_file(options, candidates);
-}
-
-void reserve_station_records(run_state& state) {
-  const run_options& options = state.options;
-  const std::string& log_dir = state.config.log_dir;
-  std::vector<std::string> names = options.week_log_names;
-  if (names.empty()) names = {options.first_log_name, options.second_log_name};
-  constexpr uintmax_t shortest_line = 15;  // "MMDDhhmmssCCXY\n"
-  // At most half a GiB of room: beyond it the list grows as before.
-  const uintmax_t most = (uintmax_t{512} << 20) / sizeof(user_record);
-  uintmax_t lines = 0;
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
-    std::error_code error;
-    const uintmax_t size =
-        std::filesystem::file_size(find_file(log_dir, name).value_or(log_dir + name), error);
-    if (!error) lines += size / shortest_line + 1;
-    if (lines >= most) break;
-  }
-  std::vector<user_record>& list = state.tables.user_list;
-  const std::size_t room = static_cast<std::size_t>(std::min(lines, most));
-  if (room <= list.capacity()) return;
-  try {
-    list.reserve(room);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
 }
 
 void scan_logs(run_state& state, console& screen, log_line_handler& handler) {

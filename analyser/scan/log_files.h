@@ -51,14 +51,4 @@ void choose_log_files(run_options& options, const std::string& log_dir,
 // date, so one of another year counts none.
 void scan_logs(run_state& state, console& screen, log_line_handler& handler);
 
-// Room in user_list, before the scan, for as many records as the logs it
-// will read could make: a record comes from a line, and a line that counts
-// has 12 digits, a code and its end. The room is address space only until
-// records are written into it (only pages touched take memory), and spares
-// the scan the moves of a growing list (half a million records: 21 MiB
-// moved and their page faults). Logs that cannot be measured, or room that
-// cannot be had, leave the list to grow as it would have; its records are
-// the same either way.
-void reserve_station_records(run_state& state);
-
 }  // namespace morvek

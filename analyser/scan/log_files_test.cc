@@ -788,38 +788,3 @@ TEST(LogScan, AWeekFromItsFiles) {
 
 }  // namespace
 }  // namespace morvek
-
-namespace morvek {
-namespace {
-
-// The room made before a scan holds every record the logs could make: a
-// log of the shortest lines, each a new station's connection, fills it
-// without the list ever moving; a log that is not there leaves the list
-// as it was, and the scan fails as before.
-TEST(LogScan, RoomForEveryRecordTheLogsCouldMake) {
-  scan_bench bench;
-  std::string log;
-  for (int i = 0; i < 3000; ++i) log += strprintf("1221120000%02dCA Q%d\n", i % 9 + 1, i);
-  bench.dir.write("MORVEK.51", log);
-  bench.names("MORVEK.51", "MORVEK.51");
-  reserve_station_records(bench.state);
-  const std::vector<user_record>& list = bench.state.tables.user_list;
-  ASSERT_GE(list.capacity(), log.size() / 15);
-  const user_record* room = list.data();
-  {
-    table_events events(bench.state, table_workers::direct);
-    log_line_handler handler(bench.state, bench.screen, bench.clock, events);
-    scan_logs(bench.state, bench.screen, handler);
-  }
-  EXPECT_EQ(list.size(), 3000u);
-  EXPECT_EQ(list.data(), room);
-
-  scan_bench missing;
-  missing.names("MORVEK.50", "MORVEK.50");
-  reserve_station_records(missing.state);
-  EXPECT_EQ(missing.state.tables.user_list.capacity(), 0u);
-  EXPECT_EQ(missing.scan(), no_file);
-}
-
-}  // namespace
-}  // namespace morvek
