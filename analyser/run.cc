@@ -186,10 +186,8 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   // beside the report and the directives before them, which are many times
   // their length on a port of many stations; each is put in place at its
   // turn.
-  early_outputs early(state, environment.clock, stations, history.get(),
-                      environment.early_outputs);
+  early_outputs early(state, environment.clock, history.get(), environment.early_outputs);
   write_activity_report(state);
-  early.report_written();
   write_user_logs(state, screen, stations);
   // The directives write in FILE mode with blank box characters, whatever
   // the settings say.

@@ -288,7 +288,7 @@ struct directive_run {
   early_outputs::impl* early = nullptr;   // what is made ahead of its turn; null: nothing
 
   const station_records& station(std::string_view callsign) {
-    return index.get(state.tables).find(callsign);
+    return index.find(state.tables, callsign);
   }
 
   // Read once, for every directive that needs it; a log that cannot be
@@ -319,7 +319,7 @@ bool names_everyone(const directive& d) {
 std::string page_text(directive_run& run, const directive& d) {
   if (names_everyone(d))
     return activity_page(
-        run.state, d.show_flag != 0, run.index.get(run.state.tables),
+        run.state, d.show_flag != 0,
         run.history_path.empty() ? std::string() : page_link(d.title, run.history_path));
   return station_page(run.state, run.station(d.callsign), d.callsign);
 }
@@ -636,25 +636,24 @@ struct early_file {
 // file (the first DATI line), with the history of the weeks when it wants
 // it, made on threads of their own while the report and the directives
 // before them are written. What they read of the run (the tables, the
-// totals, the settings but the two that the per-user logs change, the
-// station index through its lock) no longer changes once the scan is over;
+// totals, the settings but the two that the per-user logs change) no
+// longer changes once the scan is over;
 // what the report and the directives change (the writers' state, the
 // callsigns written, the box characters and the log mode) they do not read.
 struct early_outputs::impl {
   run_state& state;
   const clock_source& clock;
-  shared_station_index& index;
   week_history_reader* reader;
   std::string history_path, activity_path;
   // The history, read with the data file when it wants it.
   bool data_with_history = false;
   std::optional<week_history> weeks;
   std::exception_ptr history_failure;
-  bool use_thread = false, page_after_report = false;
+  bool use_thread = false;
   std::unique_ptr<early_file> page, data;  // last, so that their jobs end first
 
-  impl(run_state& s, const clock_source& c, shared_station_index& i, week_history_reader* r)
-      : state(s), clock(c), index(i), reader(r) {}
+  impl(run_state& s, const clock_source& c, week_history_reader* r)
+      : state(s), clock(c), reader(r) {}
 
   // A file for `d` when its path takes a temporary file (a device or a pipe
   // is written in place, at its turn only); null when not.
@@ -675,9 +674,7 @@ struct early_outputs::impl {
     f.job.start(
         [this, &f, link] {
           try {
-            make_activity_page_file(
-                f.file, f.line.title, state, f.line.show_flag != 0,
-                [this]() -> const station_index& { return index.get(state.tables); }, link);
+            make_activity_page_file(f.file, f.line.title, state, f.line.show_flag != 0, link);
           } catch (...) {
             f.failure = std::current_exception();
           }
@@ -729,9 +726,8 @@ struct early_outputs::impl {
 };
 
 early_outputs::early_outputs(run_state& state, const clock_source& clock,
-                             shared_station_index& index, week_history_reader* history,
-                             early_output_mode mode)
-    : impl_(std::make_unique<impl>(state, clock, index, history)) {
+                             week_history_reader* history, early_output_mode mode)
+    : impl_(std::make_unique<impl>(state, clock, history)) {
   if (mode == early_output_mode::off) return;
   std::vector<directive> lines;
   try {
@@ -747,26 +743,19 @@ early_outputs::early_outputs(run_state& state, const clock_source& clock,
     if (!impl_->data && d.type->file_pieces == data_pieces) impl_->data = impl::file_for(d);
   }
   impl_->use_thread = mode == early_output_mode::on_threads;
-  // The page of a port of many stations takes, for its sorts and its port
-  // lists, about 40 bytes a record at a time, the report about 20 more: the
-  // two at once would take the port of half a million stations 30 MB past
-  // its peak otherwise (76 MB of tables, the page's 20 MB on top). Beyond
-  // that many records the page waits for the report, and is made beside the
-  // directives before it only.
-  impl_->page_after_report = state.tables.user_list.size() > early_page_records;
+  // The page is made beside the report however many the stations: the two
+  // read the ports' summaries made once for both (run_state::port_summaries),
+  // and the page needs no index of the stations, so that the port of half
+  // a million stations peaks at the page's own sections, as when it waited
+  // for the report.
   // The history is read beside the run only through the reader begun
   // before the scan, which has settings of its own; else at its turn.
   if (impl_->data && !impl_->history_path.empty() && history == nullptr) impl_->data.reset();
-  if (impl_->page && !impl_->page_after_report) impl_->start_page(impl_->use_thread);
+  if (impl_->page) impl_->start_page(impl_->use_thread);
   if (impl_->data) impl_->start_data(impl_->use_thread);
 }
 
 early_outputs::~early_outputs() = default;
-
-void early_outputs::report_written() {
-  if (impl_->page && impl_->page_after_report && !impl_->page->started)
-    impl_->start_page(impl_->use_thread);
-}
 
 bool directive_run::take_early_history() {
   if (early == nullptr || !early->data || !early->data_with_history) return false;
@@ -849,6 +838,17 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
   directive_run run{state, clock, index, warnings, {}, {}, {}, history,
                     early != nullptr ? early->inner() : nullptr};
   linked_paths(lines, run.history_path, run.activity_path);
+  // The stations that the lines name, found in one walk of the tables
+  // unless the per-user logs built the index of every station: the few of
+  // a port of half a million stations took the index a tenth of the time
+  // of the page.
+  std::vector<std::string_view> named;
+  for (const directive& d : lines)
+    if (d.type != nullptr &&
+        (d.type->kind == directive_kind::personal || d.type->kind == directive_kind::station_log ||
+         (d.type->file_text == page_text && !names_everyone(d))))
+      named.push_back(d.callsign);
+  if (!named.empty()) index.find_ahead(state.tables, named);
   run_messages messages(config.report_file);
   const directive* first_message = nullptr;
   for (std::size_t line = 0; line < lines.size(); ++line) {
@@ -881,7 +881,6 @@ void run_directives(run_state& state, const clock_source& clock, shared_station_
           // less of it in memory at once.
           write_activity_page(
               d.title, run.state, d.show_flag != 0,
-              [&run]() -> const station_index& { return run.index.get(run.state.tables); },
               run.history_path.empty() ? std::string() : page_link(d.title, run.history_path));
         else
           write_page(d.title, d.type->file_text(run, d));

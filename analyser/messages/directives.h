@@ -6,9 +6,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "console/console.h"
+#include "edge/ascii_case.h"
 #include "edge/clock.h"
 #include "history/week_history.h"
 #include "messages/import_lock.h"
@@ -39,18 +42,47 @@ void run_directives(run_state& state, const edge::clock_source& clock,
 // shared: the per-user logs and the directives look up stations in the
 // same tables, which no longer change once the scan is over. The first to
 // ask builds it, whatever its thread; another one asking meanwhile waits
-// for it.
+// for it. The stations that the directives name may be found beforehand
+// in one walk of the tables (find_ahead): a few of them in a table of many
+// then need no index of all.
 class shared_station_index {
  public:
   const station_index& get(const statistics_tables& tables) {
     std::lock_guard<std::mutex> lock(building_);
+    return built(tables);
+  }
+
+  // The records of `callsign`: those found ahead, while the index is not
+  // built, else the index's.
+  const station_records& find(const statistics_tables& tables, std::string_view callsign) {
+    std::lock_guard<std::mutex> lock(building_);
+    if (!index_) {
+      const auto at = ahead_.find(edge::folded(callsign));
+      if (at != ahead_.end()) return at->second;
+    }
+    return built(tables).find(callsign);
+  }
+
+  // Finds the records of `callsigns` in one walk, unless the index is
+  // built already.
+  void find_ahead(const statistics_tables& tables, const std::vector<std::string_view>& callsigns) {
+    std::lock_guard<std::mutex> lock(building_);
+    if (index_) return;
+    std::vector<station_records> found = find_stations(tables, callsigns);
+    for (std::size_t i = 0; i < callsigns.size(); ++i)
+      ahead_.emplace(edge::folded(callsigns[i]), std::move(found[i]));
+  }
+
+ private:
+  const station_index& built(const statistics_tables& tables) {
     if (!index_) index_ = std::make_unique<station_index>(tables);
     return *index_;
   }
 
- private:
   std::mutex building_;
   std::unique_ptr<station_index> index_;
+  // By folded callsign; a node stays where it is while others are added.
+  std::unordered_map<std::string, station_records> ahead_;
 };
 
 // How the outputs that may be made ahead of their turn are made.
@@ -62,30 +94,21 @@ enum class early_output_mode {
 
 // The outputs of the directive lines made ahead of their turn, while the
 // report and the directives before them are written: the first page of
-// every station (PAGINA for ALL; for a table of more than
-// early_page_records, from the end of the report on) and the first data
-// file (DATI), with the history of the weeks when it wants it. Each is made into its temporary
+// every station (PAGINA for ALL) and the first data file (DATI), with the
+// history of the weeks when it wants it. Each is made into its temporary
 // file beside its path; at its line's turn run_directives waits for it and
 // puts it in place, or throws what its making threw, as when it was made
 // then; when the file at its path is another one by then (the report or an
 // earlier line wrote there), it is made again at its turn. Dropped before
 // its turn (the run failed), it leaves nothing behind. Made right after
-// the scan, before anything else is written; `index` and `history` must
-// outlive it.
-// The most records for which the page of every station is made beside the
-// report; beyond them it is made after it (memory).
-inline constexpr std::size_t early_page_records = 100000;
-
+// the scan, before anything else is written; `history` must outlive it.
 class early_outputs {
  public:
-  early_outputs(run_state& state, const edge::clock_source& clock, shared_station_index& index,
-                week_history_reader* history, early_output_mode mode);
+  early_outputs(run_state& state, const edge::clock_source& clock, week_history_reader* history,
+                early_output_mode mode);
   ~early_outputs();
   early_outputs(const early_outputs&) = delete;
   early_outputs& operator=(const early_outputs&) = delete;
-
-  // The report is written: what waited for it begins.
-  void report_written();
 
   struct impl;
   impl* inner() { return impl_.get(); }

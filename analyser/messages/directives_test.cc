@@ -446,9 +446,9 @@ TEST_F(Directives, StoricoAndDatiWriteTheHistoryAndTheNumbers) {
   EXPECT_EQ(contents("www/fbb/storico.html"),
             history_page(state_.config, history, "../../settimana.html"));
   EXPECT_EQ(contents("settimana.html"),
-            activity_page(state_, true, station_index(state_.tables), "www/fbb/storico.html"));
+            activity_page(state_, true, "www/fbb/storico.html"));
   EXPECT_EQ(contents("www/fbb/breve.html"),
-            activity_page(state_, true, station_index(state_.tables), "storico.html"));
+            activity_page(state_, true, "storico.html"));
   const std::vector<history_row> rows = history.rows();
   EXPECT_EQ(contents("settimana.json"), week_data_json(state_, {false, &rows}));
   EXPECT_EQ(contents("www/tutto.json"), week_data_json(state_, {true, &rows}));

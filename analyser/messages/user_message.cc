@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unordered_map>
 
 #include "edge/ascii_case.h"
 #include "edge/clock.h"
@@ -104,6 +105,71 @@ station_records find_station(const statistics_tables& tables, std::string_view c
     if (equal_ignoring_case(record.callsign, callsign)) station.downloads.push_back(&record);
   }
   return station;
+}
+
+namespace {
+
+// A callsign of up to 7 bytes folded and packed with its length into a
+// number: two of them give the same number exactly when they are equal
+// ignoring ASCII case, whatever bytes they hold.
+bool packed_with_length(std::string_view callsign, uint64_t& key) {
+  if (callsign.size() >= sizeof key) return false;
+  key = 0;
+  for (char c : callsign) key = key << 8 | static_cast<unsigned char>(fold_ascii(c));
+  key = key << 8 | callsign.size();
+  return true;
+}
+
+// What find_stations looks for: the distinct folded callsigns, by their
+// packed number or, when longer, their text, each with its place in
+// `found`.
+struct wanted_calls {
+  std::unordered_map<uint64_t, std::size_t> packed;
+  std::unordered_map<std::string, std::size_t> long_calls;
+};
+
+template <typename Record>
+void take_wanted(const std::vector<Record>& list, const wanted_calls& wanted,
+                 std::vector<station_records>& found,
+                 std::vector<const Record*> station_records::*member) {
+  std::string key;
+  for (const Record& record : list) {
+    uint64_t number;
+    if (packed_with_length(record.callsign, number)) {
+      const auto at = wanted.packed.find(number);
+      if (at != wanted.packed.end()) (found[at->second].*member).push_back(&record);
+    } else if (!wanted.long_calls.empty()) {
+      key.assign(record.callsign);
+      for (char& c : key) c = fold_ascii(c);
+      const auto at = wanted.long_calls.find(key);
+      if (at != wanted.long_calls.end()) (found[at->second].*member).push_back(&record);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<station_records> find_stations(const statistics_tables& tables,
+                                           const std::vector<std::string_view>& callsigns) {
+  std::unordered_map<std::string, std::size_t> distinct;
+  std::vector<std::size_t> place(callsigns.size());
+  wanted_calls wanted;
+  for (std::size_t i = 0; i < callsigns.size(); ++i) {
+    const auto [at, added] = distinct.emplace(folded(callsigns[i]), distinct.size());
+    place[i] = at->second;
+    if (!added) continue;
+    uint64_t number;
+    if (packed_with_length(at->first, number))
+      wanted.packed.emplace(number, at->second);
+    else
+      wanted.long_calls.emplace(at->first, at->second);
+  }
+  std::vector<station_records> found(distinct.size());
+  take_wanted(tables.user_list, wanted, found, &station_records::users);
+  take_wanted(tables.download_list, wanted, found, &station_records::downloads);
+  std::vector<station_records> stations(callsigns.size());
+  for (std::size_t i = 0; i < callsigns.size(); ++i) stations[i] = found[place[i]];
+  return stations;
 }
 
 namespace {

@@ -27,6 +27,12 @@ struct station_records {
 // blanks included. One walk over each list.
 station_records find_station(const statistics_tables& tables, std::string_view callsign);
 
+// The records of each of `callsigns`, as find_station finds them, for all
+// of them in one walk over each list: a few stations of a table of many
+// are found without the index of every station.
+std::vector<station_records> find_stations(const statistics_tables& tables,
+                                           const std::vector<std::string_view>& callsigns);
+
 // The records of every station, for writers that look up many stations:
 // built in one pass, so that each lookup costs no walk of the tables. The
 // tables must not change while the index is in use. Lookups may come from

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "errors.h"
+#include "messages/directives.h"
 #include "test_support.h"
 
 namespace morvek {
@@ -265,9 +266,11 @@ TEST(ExpandTitle, Placeholders) {
   EXPECT_EQ(expand_title(state, long_title + "$C", false, noon), long_title + "QZ9ZZZ");
 }
 
-// The index of all stations finds what a walk of the tables finds, also
-// where a station's download records stand one after another and where its
-// callsign comes in both cases.
+// The index of all stations, the one walk for many stations, and the
+// shared index with the stations found ahead (those asked for and others)
+// find what a walk of the tables finds for each, also where a station's
+// download records stand one after another, where its callsign comes in
+// both cases, is long, or holds a NUL, and where one is asked for twice.
 TEST(StationIndex, FindsWhatAWalkFinds) {
   statistics_tables tables;
   const std::string calls[] = {"QA1ABC", "qa1abc",       "QB2   ",       "QC3X  ",
@@ -290,6 +293,24 @@ TEST(StationIndex, FindsWhatAWalkFinds) {
     const station_records& indexed = index.find(call);
     EXPECT_EQ(indexed.users, walked.users) << call;
     EXPECT_EQ(indexed.downloads, walked.downloads) << call;
+  }
+  const std::vector<std::string_view> many = {asked[0], asked[1], asked[2], asked[3], asked[4],
+                                              asked[5], asked[6], asked[7], "qa1abc", "QB2   "};
+  const std::vector<station_records> found = find_stations(tables, many);
+  ASSERT_EQ(found.size(), many.size());
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    station_records walked = find_station(tables, many[i]);
+    EXPECT_EQ(found[i].users, walked.users) << many[i];
+    EXPECT_EQ(found[i].downloads, walked.downloads) << many[i];
+  }
+  // Found ahead for some; the others, asked for later, build the index.
+  shared_station_index shared;
+  shared.find_ahead(tables, {many.begin(), many.begin() + 4});
+  for (const std::string& call : asked) {
+    station_records walked = find_station(tables, call);
+    const station_records& from_shared = shared.find(tables, call);
+    EXPECT_EQ(from_shared.users, walked.users) << call;
+    EXPECT_EQ(from_shared.downloads, walked.downloads) << call;
   }
 }
 

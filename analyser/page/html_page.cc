@@ -17,6 +17,7 @@
 #include "page/page_numbers.h"
 #include "page/page_tables.h"
 #include "page/station_groups.h"
+#include "report/attempts_section.h"
 #include "report/download_section.h"
 #include "report/port_section.h"
 #include "report/report.h"
@@ -234,22 +235,30 @@ std::string pg_section(const statistics_tables& tables, const counted_walk& walk
 
 // One row for each station over the limit, its files in one cell: a
 // station may have downloaded hundreds.
-std::string attempts_section(const run_state& state, const station_index& stations) {
+std::string attempts_section(const run_state& state) {
   struct listed_station {
     std::string call_html, files_html;
     int64_t files = 0, attempts = 0;
   };
-  std::vector<listed_station> listed;
+  // As in the report: no empty slot, no excluded call, no station without
+  // downloads. The downloads of the few stations over the limit are found
+  // in one walk of their list, as the report finds them, with no index of
+  // every station: a port of half a million stations took a tenth of the
+  // page's time to make one.
+  std::vector<std::string_view> calls;
   for (const std::string& slot : state.tables.over_limit_calls) {
-    // As in the report: no empty slot, no excluded call, no station without
-    // downloads.
     const std::string_view call = c_text(slot);
     if (call.empty() || is_excluded_call(state.config, call)) continue;
-    const std::vector<const download_record*>& downloads = stations.find(call).downloads;
+    calls.push_back(call);
+  }
+  const std::vector<download_record>& download_list = state.tables.download_list;
+  std::vector<listed_station> listed;
+  for (const std::vector<std::size_t>& downloads : downloads_of_calls(state.tables, calls)) {
     if (downloads.empty()) continue;
     listed_station station;
-    station.call_html = html_name(downloads.front()->callsign);
-    for (const download_record* download : downloads) {
+    station.call_html = html_name(download_list[downloads.front()].callsign);
+    for (const std::size_t position : downloads) {
+      const download_record* download = &download_list[position];
       if (!station.files_html.empty()) station.files_html += ", ";
       append_html_name(station.files_html, download->file_name);
       station.files_html += "\xc2\xa0(";  // a no-break space: the count stays with its file
@@ -283,10 +292,6 @@ std::string attempts_section(const run_state& state, const station_index& statio
 
 }  // namespace
 
-std::string activity_page(const run_state& state, bool show_marked) {
-  return activity_page(state, show_marked, station_index(state.tables));
-}
-
 namespace {
 
 // The page as one text, or, with `spill`, the page less the runs of its
@@ -318,7 +323,6 @@ bool may_list_attempts(const run_state& state) {
 }
 
 page_parts make_activity_page(const run_state& state, bool show_marked,
-                              const std::function<const station_index&()>& stations,
                               const std::string& history_link,
                               const std::function<void(std::string_view)>* spill,
                               const page_head_writer* ahead = nullptr) {
@@ -443,7 +447,7 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   if (with_files) add("prelievi", files_label, download_section(tables, files));
   if (with_programs) add("pg", programs_label, pg_section(tables, programs));
   spill_body();
-  add("tentativi", attempts_label, attempts_section(state, stations()));
+  add("tentativi", attempts_label, attempts_section(state));
 
   const std::string contents = sections.contents() + "<main>\n";
   out.insert(contents_at, contents);
@@ -457,7 +461,6 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
 // list of the sections is known; completed, not committed.
 void write_through_scratch(edge::output_file& file, const std::string& path,
                            const run_state& state, bool show_marked,
-                           const std::function<const station_index&()>& stations,
                            const std::string& history_link) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
   std::string kept;
@@ -468,7 +471,7 @@ void write_through_scratch(edge::output_file& file, const std::string& path,
     scratch_failed = true;
     kept.append(text);
   };
-  const page_parts page = make_activity_page(state, show_marked, stations, history_link, &spill);
+  const page_parts page = make_activity_page(state, show_marked, history_link, &spill);
   file.write(page.text.data(), page.body_at);
   if (scratch && std::ftell(scratch.get()) > 0) {
     // What went to the scratch file before a failure to write it, if any.
@@ -488,23 +491,20 @@ void write_through_scratch(edge::output_file& file, const std::string& path,
 
 }  // namespace
 
-std::string activity_page(const run_state& state, bool show_marked, const station_index& stations,
+std::string activity_page(const run_state& state, bool show_marked,
                           const std::string& history_link) {
-  const auto given = [&stations]() -> const station_index& { return stations; };
-  return make_activity_page(state, show_marked, given, history_link, nullptr).text;
+  return make_activity_page(state, show_marked, history_link, nullptr).text;
 }
 
 void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
-                         const std::function<const station_index&()>& stations,
                          const std::string& history_link) {
   edge::output_file file(0);
-  make_activity_page_file(file, path, state, show_marked, stations, history_link);
+  make_activity_page_file(file, path, state, show_marked, history_link);
   if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
 }
 
 void make_activity_page_file(edge::output_file& file, const std::string& path,
                              const run_state& state, bool show_marked,
-                             const std::function<const station_index&()>& stations,
                              const std::string& history_link) {
   if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
   // A device or pipe is written in place: what went to it cannot be taken
@@ -527,7 +527,7 @@ void make_activity_page_file(edge::output_file& file, const std::string& path,
       file.write(text.data(), text.size());
     };
     const page_parts page =
-        make_activity_page(state, show_marked, stations, history_link, &spill, &ahead);
+        make_activity_page(state, show_marked, history_link, &spill, &ahead);
     const bool as_expected =
         !head_written ||
         page.text.compare(page.contents_at, page.body_at - page.contents_at, expected) == 0;
@@ -542,7 +542,7 @@ void make_activity_page_file(edge::output_file& file, const std::string& path,
     file.drop();
     if (!file.create(path)) throw fatal_error(write_error_message(path), file.failure());
   }
-  write_through_scratch(file, path, state, show_marked, stations, history_link);
+  write_through_scratch(file, path, state, show_marked, history_link);
 }
 
 void write_page(const std::string& path, std::string_view page) {

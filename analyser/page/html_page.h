@@ -20,12 +20,10 @@ namespace morvek {
 // byte 0xFF (when the settings mark it) stays out, as from the bulletin
 // copy: the Rej. and Hold totals, the forward statistics of the ports and
 // the chart drawn from them.
-std::string activity_page(const run_state& state, bool show_marked);
-// The same, with the stations' records looked up in `stations`, and a link
-// to the history of the weeks when `history_link` (a URL as it stands in
-// the page) is not empty.
+// With a link to the history of the weeks when `history_link` (a URL as it
+// stands in the page) is not empty.
 std::string activity_page(const run_state& state, bool show_marked,
-                          const station_index& stations, const std::string& history_link = {});
+                          const std::string& history_link = {});
 
 // The whole report as activity_page makes it, written to the file at
 // `path` as write_page writes it, with less of it held at once: each
@@ -34,17 +32,13 @@ std::string activity_page(const run_state& state, bool show_marked,
 // before them, as it is expected to be. Where the list comes out otherwise
 // (a station over the attempt limit that downloaded nothing), the page is
 // made again, its runs held in a scratch file until the list is known.
-// `stations` is asked for only at the end (the stations over the attempt
-// limit), once the big sections are out of memory.
 void write_activity_page(const std::string& path, const run_state& state, bool show_marked,
-                         const std::function<const station_index&()>& stations,
                          const std::string& history_link = {});
 // All of write_activity_page but the end: the page is written out into
 // `file` (created for `path`, and completed), which the caller puts in place
 // with commit() at the page's turn, or drops. Throws as write_activity_page.
 void make_activity_page_file(edge::output_file& file, const std::string& path,
                              const run_state& state, bool show_marked,
-                             const std::function<const station_index&()>& stations,
                              const std::string& history_link = {});
 
 // The page of one station (`callsign` blank-padded as the tables hold it):

@@ -505,8 +505,7 @@ TEST(HtmlPage, WritingReplacesTheFileOrFailsWithItsMessage) {
 // station over the attempt limit downloaded nothing (the list expects its
 // section) and one with that station excluded, and one without downloads,
 // PG programs or forward traffic; with and without what is marked and the
-// link to the history. The file replaces the old one, the stations are
-// asked for once (twice when the page is made again), and a folder that
+// link to the history. The file replaces the old one, and a folder that
 // takes no file fails as write_page does.
 TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
   run_state week = week_state();
@@ -536,16 +535,9 @@ TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
                                  &plain})
     for (bool show_marked : {true, false})
       for (const std::string link : {"", "storico.html"}) {
-        const station_index stations(state->tables);
-        int asked = 0;
-        const auto ask = [&]() -> const station_index& {
-          ++asked;
-          return stations;
-        };
-        write_activity_page(path, *state, show_marked, ask, link);
-        EXPECT_EQ(read_file(path), activity_page(*state, show_marked, stations, link))
+        write_activity_page(path, *state, show_marked, link);
+        EXPECT_EQ(read_file(path), activity_page(*state, show_marked, link))
             << show_marked << " " << link;
-        EXPECT_EQ(asked, state == &nothing_downloaded ? 2 : 1);
       }
   EXPECT_EQ(dir.entries(), 1u);
 #ifndef _WIN32
@@ -554,25 +546,17 @@ TEST(HtmlPage, WrittenInPiecesIsThePageMadeWhole) {
   const std::string pipe = dir.path("pipe.html");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   for (const run_state* state : {&week, &nothing_downloaded}) {
-    const station_index stations(state->tables);
-    int asked = 0;
-    const auto ask = [&]() -> const station_index& {
-      ++asked;
-      return stations;
-    };
     std::string got;
     std::thread reader([&] { got = read_file(pipe); });
-    write_activity_page(pipe, *state, true, ask, "");
+    write_activity_page(pipe, *state, true, "");
     reader.join();
-    EXPECT_EQ(got, activity_page(*state, true, stations, ""));
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(got, activity_page(*state, true, ""));
   }
   std::filesystem::remove(pipe);
 #endif
   const std::string missing = dir.path("missing/settimana.html");
-  const station_index stations(week.tables);
   try {
-    write_activity_page(missing, week, true, [&]() -> const station_index& { return stations; });
+    write_activity_page(missing, week, true);
     ADD_FAILURE() << "no failure";
   } catch (const fatal_error& e) {
     EXPECT_EQ(std::string(e.what()), write_error_message(missing));
