@@ -649,6 +649,9 @@ struct early_outputs::impl {
   bool data_with_history = false;
   std::optional<week_history> weeks;
   std::exception_ptr history_failure;
+  // Set by the data file's job once `weeks` or `history_failure` is made,
+  // and the job reads them no more.
+  edge::done_flag history_done;
   bool use_thread = false;
   std::unique_ptr<early_file> page, data;  // last, so that their jobs end first
 
@@ -687,24 +690,36 @@ struct early_outputs::impl {
     f.started = true;
     data_with_history = !history_path.empty();
     f.job.start(
-        [this, &f] {
-          if (data_with_history) {
+        [this, &f, with_history = data_with_history] {
+          // The history is handed on (history_read) as soon as it is read,
+          // before the data file is made: the history page may come first.
+          std::vector<history_row> rows;
+          bool read = true;
+          if (with_history) {
             try {
               weeks = reader->read();
             } catch (...) {
               history_failure = std::current_exception();
-              return;
+              read = false;
             }
+            if (read) {
+              try {
+                rows = weeks->rows();
+              } catch (...) {
+                f.failure = std::current_exception();
+                read = false;
+              }
+            }
+            history_done.set();
           }
+          if (!read) return;
           try {
-            std::vector<history_row> rows;
-            if (data_with_history) rows = weeks->rows();
             make_file_in_pieces(f.file, f.line.title,
                                 [&](std::string& out, std::size_t piece,
                                     const std::function<void(std::string&)>& drain) {
                                   write_week_data_json(
                                       state,
-                                      {f.line.show_flag != 0, data_with_history ? &rows : nullptr},
+                                      {f.line.show_flag != 0, with_history ? &rows : nullptr},
                                       out, piece, drain);
                                 });
           } catch (...) {
@@ -759,7 +774,9 @@ early_outputs::~early_outputs() = default;
 
 bool directive_run::take_early_history() {
   if (early == nullptr || !early->data || !early->data_with_history) return false;
-  early->data->job.finish();
+  // Without a thread of its own the job is run now, its data file with it.
+  if (early->data->job.deferred()) early->data->job.finish();
+  early->history_done.wait();
   if (early->history_failure) std::rethrow_exception(early->history_failure);
   weeks = std::move(early->weeks);
   early->data_with_history = false;  // taken
