@@ -1,5 +1,6 @@
 #include "page/html_page.h"
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "detail/week_measures.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
+#include "edge/work_thread.h"
 #include "errors.h"
 #include "page/activity_charts.h"
 #include "page/depth_sections.h"
@@ -419,26 +421,47 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
     sections.add_written(id, label_html, !html.empty());
   };
   add("totali", "Totali", totals_section(state, show_marked));
-  add("grafici", "Grafici",
-      charts_section(state, ports, show_forward, with_files ? &files : nullptr,
-                     grouped ? &groups : nullptr));
-  add("diario", "Diario", diary_section(state));
-  add("tempi", "Tempo di connessione", connection_time);
-  release_free_memory();  // those of the charts and of the connection time
+  // The charts, the diary and the forwarding partners are made on a thread
+  // beside the port lists, which come after the first two: on a port of
+  // half a million stations the lists took a third of the page's time, and
+  // those sections half as much again. They read only what the lists do
+  // not change; the lists then move behind them, in the room reserved.
+  std::string charts, diary, partners;
+  edge::background_job beside;
+  beside.start([&] {
+    charts = charts_section(state, ports, show_forward, with_files ? &files : nullptr,
+                            grouped ? &groups : nullptr);
+    diary = diary_section(state);
+    if (show_forward) partners = partners_section(state, ports);
+  });
+  const std::size_t lists_at = out.size();
+  std::array<bool, port_count> port_written{};
   for (int port = 1; port < port_count; ++port) {
     if (!ports.shown[static_cast<std::size_t>(port)]) continue;
     const std::size_t before = out.size();
     port_section(out, state, port, ports.summaries[static_cast<std::size_t>(port)], show_forward,
                  detail);
-    sections.add_written(("porta-" + std::to_string(port)).c_str(), port_name_html(config, port),
-                         out.size() > before);
+    port_written[static_cast<std::size_t>(port)] = out.size() > before;
   }
+  beside.finish();
+  out.insert(lists_at, charts + diary + connection_time);
+  sections.add_written("grafici", "Grafici", !charts.empty());
+  sections.add_written("diario", "Diario", !diary.empty());
+  sections.add_written("tempi", "Tempo di connessione", !connection_time.empty());
+  std::string().swap(charts);
+  std::string().swap(diary);
+  for (int port = 1; port < port_count; ++port)
+    if (ports.shown[static_cast<std::size_t>(port)])
+      sections.add_written(("porta-" + std::to_string(port)).c_str(),
+                           port_name_html(config, port),
+                           port_written[static_cast<std::size_t>(port)]);
   // What follows needs the lists' records no more (the commands have
   // theirs in the groups, or in `listed`).
   for (port_summary& summary : own.summaries) record_positions().swap(summary.listed);
   spill_body();
-  release_free_memory();
-  if (show_forward) add("partner", partners_label, partners_section(state, ports));
+  release_free_memory();  // those of the charts, the connection time and the lists
+  if (show_forward) add("partner", partners_label, partners);
+  std::string().swap(partners);
   {
     const std::size_t before = out.size();
     append_commands_section(out, state, listed, grouped ? &groups : nullptr, show_forward);
