@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "detail/week_measures.h"
 #include "edge/ascii_case.h"
 #include "edge/text_format.h"
+#include "edge/work_thread.h"
 #include "page/heat_map.h"
 #include "page/html_text.h"
 #include "page/page_charts.h"
@@ -472,7 +474,7 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
 
 void append_commands_section(std::string& out, const run_state& state,
                              const record_positions& listed, const callsign_groups* groups,
-                             bool show_forward) {
+                             bool show_forward, std::size_t split_from) {
   const std::vector<user_record>& users = state.tables.user_list;
   if (groups != nullptr ? groups->members.empty() : listed.empty()) return;
   const station_detail_reader commands(state.detail, state.tables);
@@ -490,9 +492,10 @@ void append_commands_section(std::string& out, const run_state& state,
   station_groups sorted;
   if (groups == nullptr) sorted = by_callsign(users, listed, folded);
   const std::size_t station_count = groups != nullptr ? groups->size() : sorted.size();
-  // The records of station `g`, in table order, in `records`.
-  std::vector<std::size_t> records;
-  auto records_of = [&](std::size_t g) {
+  // The records of station `g`, in table order, in `records`; the first
+  // two callsigns of one station that differ in case, in `folded`.
+  auto records_of = [&](std::size_t g, std::vector<std::size_t>& records,
+                        std::array<std::string_view, 2>& folded) {
     records.clear();
     if (groups == nullptr) {
       records.assign(sorted.positions.begin() + static_cast<std::ptrdiff_t>(sorted.starts[g]),
@@ -522,25 +525,72 @@ void append_commands_section(std::string& out, const run_state& state,
                    "I comandi di ogni stazione per tipo, in ordine di nominativo, ciascuna con le "
                    "sue righe di tutte le porte sommate",
                    std::move(columns), station_count, true, true);
-  std::vector<int64_t> totals(kinds.size(), 0), values(kinds.size());
-  // The records are read in callsign order, all over the tables: those some
-  // rows ahead are asked for early.
-  constexpr std::size_t ahead = 16;
-  for (std::size_t g = 0; g < station_count; ++g) {
-    std::fill(values.begin(), values.end(), 0);
-    if (g + ahead < station_count) {
-      const std::size_t position = record_ahead(g + ahead);
-      if (position < state.detail.station_rows.size()) prefetch(&state.detail.station_rows[position]);
-      prefetch(&users[position]);  // its callsign, a short string, lies in it
-      prefetch(reinterpret_cast<const char*>(&users[position]) + 64);
+  // The rows of the stations from `first` to `end` into `rows`, their sums
+  // added to `totals`.
+  const auto write_rows = [&](page_table& rows, std::size_t first, std::size_t end,
+                              std::vector<int64_t>& totals, std::array<std::string_view, 2>& folded,
+                              const std::function<void()>& after_row) {
+    std::vector<std::size_t> records;
+    std::vector<int64_t> values(kinds.size());
+    // The records are read in callsign order, all over the tables: those
+    // some rows ahead are asked for early.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t g = first; g < end; ++g) {
+      std::fill(values.begin(), values.end(), 0);
+      if (g + ahead < end) {
+        const std::size_t position = record_ahead(g + ahead);
+        if (position < state.detail.station_rows.size())
+          prefetch(&state.detail.station_rows[position]);
+        prefetch(&users[position]);  // its callsign, a short string, lies in it
+        prefetch(reinterpret_cast<const char*>(&users[position]) + 64);
+      }
+      records_of(g, records, folded);
+      for (std::size_t record : records) {
+        const station_commands done = commands.commands(record);
+        for (std::size_t k = 0; k < kinds.size(); ++k) values[k] += done.count(kinds[k]);
+      }
+      for (std::size_t k = 0; k < values.size(); ++k) totals[k] += values[k];
+      rows.row(users[records.front()].callsign, values);
+      if (after_row) after_row();
     }
-    records_of(g);
-    for (std::size_t record : records) {
-      const station_commands done = commands.commands(record);
-      for (std::size_t k = 0; k < kinds.size(); ++k) values[k] += done.count(kinds[k]);
+  };
+  std::vector<int64_t> totals(kinds.size(), 0);
+  // The rows of many stations in two halves, the second made on a thread
+  // beside the first: on a port of half a million stations the rows took
+  // more than a third of the page's time. The second half's rows are all
+  // compact ones; its text is handed on in pieces as they fill, so that no
+  // more of it is held at once than when the rows are made one by one.
+  // Both halves hold more than the first rows, which are whole ones.
+  const std::size_t half = station_count >= std::max(split_from, 2 * first_table_rows + 2)
+                               ? station_count / 2
+                               : station_count;
+  std::vector<std::string> pieces;
+  std::vector<int64_t> later_totals(kinds.size(), 0);
+  std::array<std::string_view, 2> later_folded;
+  std::string part_text;
+  page_table part(part_text, table);
+  edge::background_job later;
+  if (half < station_count)
+    later.start([&] {
+      constexpr std::size_t piece = 256 * 1024;
+      write_rows(part, half, station_count, later_totals, later_folded, [&] {
+        if (part_text.size() < piece) return;
+        pieces.push_back(std::move(part_text));
+        part_text = std::string();
+        part_text.reserve(piece + 4096);
+      });
+      pieces.push_back(std::move(part_text));
+    });
+  write_rows(table, 0, half, totals, folded, nullptr);
+  if (half < station_count) {
+    later.finish();
+    for (std::string& text : pieces) {
+      table.add_compact_text(text);
+      std::string().swap(text);
     }
-    for (std::size_t k = 0; k < values.size(); ++k) totals[k] += values[k];
-    table.row(users[records.front()].callsign, values);
+    table.add_part(part);
+    for (std::size_t k = 0; k < totals.size(); ++k) totals[k] += later_totals[k];
+    if (folded[0].empty()) folded = later_folded;
   }
   table.total_row("Tutte le stazioni", totals);
   table.end();

@@ -44,9 +44,12 @@ std::string commands_section(const run_state& state, const port_pages& ports, bo
 // the port lists made beforehand or, when `groups` is null, from those
 // records (`listed`: each shown port's listed, one port after the other).
 struct callsign_groups;
+// From `split_from` stations on, the rows are made in two halves on two
+// threads; the text is the same.
+inline constexpr std::size_t commands_split_rows = 20000;
 void append_commands_section(std::string& out, const run_state& state,
                              const record_positions& listed, const callsign_groups* groups,
-                             bool show_forward);
+                             bool show_forward, std::size_t split_from = commands_split_rows);
 
 // The records of the port lists: each shown port's listed, one port after
 // the other.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <regex>
@@ -10,6 +11,7 @@
 
 #include "detail/detail_test_support.h"
 #include "page/html_page.h"
+#include "page/station_groups.h"
 
 namespace morvek {
 namespace {
@@ -307,13 +309,14 @@ TEST(DepthSections, MarkedForwardStatisticsLeaveThePartnersOut) {
 
 // Random stations on three ports, some callsigns on several ports and in
 // other cases: the table of commands made through the groups by callsign
-// as numbers is the one made by sorting the callsigns themselves.
+// as numbers is the one made by sorting the callsigns themselves, and
+// either made in two halves on two threads is the one made row by row.
 TEST(DepthSections, CommandsThroughTheGroupsAsThroughTheSortedCalls) {
   std::mt19937 random(2303);
   const char letters[] = "QAqa1";
   for (int round = 0; round < 40; ++round) {
     std::vector<std::string> lines;
-    const int count = 1 + static_cast<int>(random() % 80);
+    const int count = 1 + static_cast<int>(random() % 160);
     for (int i = 0; i < count; ++i) {
       std::string call = "Q";
       for (std::size_t k = 1 + random() % 5; k > 0; --k) call += letters[random() % 5];
@@ -329,6 +332,17 @@ TEST(DepthSections, CommandsThroughTheGroupsAsThroughTheSortedCalls) {
     const std::string grouped = commands_section(state, ports, true, true);
     EXPECT_FALSE(grouped.empty());
     EXPECT_EQ(grouped, commands_section(state, ports, true, false)) << "round " << round;
+    const record_positions listed = listed_records(ports);
+    callsign_groups groups;
+    const bool can_group = group_by_callsign(state.tables.user_list, listed, groups);
+    for (const bool by_groups : {true, false}) {
+      if (by_groups && !can_group) continue;
+      std::string whole, halves;
+      append_commands_section(whole, state, listed, by_groups ? &groups : nullptr, true,
+                              SIZE_MAX);
+      append_commands_section(halves, state, listed, by_groups ? &groups : nullptr, true, 0);
+      EXPECT_EQ(halves, whole) << "round " << round << " groups " << by_groups;
+    }
   }
 }
 

@@ -51,6 +51,18 @@ page_table::page_table(std::string& out, std::string id, const std::string& capt
   for (const table_column& column : columns_) widest_ = std::max(widest_, std::strlen(column.short_name));
 }
 
+page_table::page_table(std::string& out, const page_table& whole)
+    : out_(out),
+      id_(whole.id_),
+      columns_(whole.columns_),
+      long_(true),
+      written_(first_table_rows) {}
+
+void page_table::add_part(const page_table& part) {
+  written_ += part.written_ - first_table_rows;
+  widest_ = std::max(widest_, part.widest_);
+}
+
 namespace {
 
 // A value of a column that is not of bytes, as the cells and the compact

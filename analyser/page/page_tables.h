@@ -48,8 +48,20 @@ class page_table {
   // script adds a filter box).
   page_table(std::string& out, std::string id, const std::string& caption_html,
              std::vector<table_column> columns, std::size_t rows, bool sortable, bool calls);
+  // A part of the compact rows of `whole`, a long table, made apart (on
+  // another thread) into `out`: every row written to it is a compact row,
+  // as from the first compact row of the whole on. Its text goes into the
+  // whole, in order, through add_compact_text(), then add_part() counts its
+  // rows. `out` may be emptied between rows (its text handed on in pieces):
+  // the part keeps no place in it.
+  page_table(std::string& out, const page_table& whole);
   page_table(const page_table&) = delete;
   page_table& operator=(const page_table&) = delete;
+
+  // Compact rows of a part, after those written so far; and, once all of
+  // its text is in, the part's rows.
+  void add_compact_text(std::string_view rows) { compact_rows().append(rows); }
+  void add_part(const page_table& part);
 
   // A row: its name from the tables (escaped here, without the blanks that
   // fill it), then its numbers, one for each column after the first.
