@@ -12,6 +12,7 @@
 #include "edge/file_lookup.h"
 #include "edge/output_file.h"
 #include "edge/text_format.h"
+#include "edge/work_thread.h"
 #include "messages/directives.h"
 #include "messages/message_id.h"
 #include "platform.h"
@@ -187,7 +188,15 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   // their length on a port of many stations; each is put in place at its
   // turn.
   early_outputs early(state, environment.clock, history.get(), environment.early_outputs);
+  // The index of every station, in which the per-user logs look up theirs,
+  // made beside the report when a log is due: a week of a million lines
+  // took a tenth of its time after the scan to make it.
+  edge::background_job index_job;
+  index_job.start([&state, &stations] {
+    if (user_logs_due(state.tables, state.config)) stations.get(state.tables);
+  });
   write_activity_report(state);
+  index_job.finish();
   write_user_logs(state, screen, stations);
   // The directives write in FILE mode with blank box characters, whatever
   // the settings say.

@@ -134,12 +134,21 @@ void holder(json_writer& json, const char* member, const station_maximum& maximu
 void ports(const document& d) {
   const run_state& state = d.state;
   json_writer& json = d.json;
-  const std::vector<record_positions> records = records_by_port(state.tables);
+  // The summaries that the run made for the report and the page, of the
+  // ports that show; the others' made here (they may hold records all the
+  // same).
+  std::vector<record_positions> records;
   json.name("ports");
   json.open_array();
   for (int port = 1; port < port_count; ++port) {
     const std::size_t p = static_cast<std::size_t>(port);
-    const port_summary summary = summarize_port(state.config, state.tables, records[p]);
+    port_summary own;
+    const bool made = state.port_summaries && state.port_summaries->shown[p];
+    if (!made) {
+      if (records.empty()) records = records_by_port(state.tables);
+      own = summarize_port(state.config, state.tables, records[p]);
+    }
+    const port_summary& summary = made ? state.port_summaries->summaries[p] : own;
     const std::string& name = state.config.port_names[p];
     json.open_object();
     json.member("port", port);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "detail/detail_test_support.h"
 #include "detail/json_check.h"
+#include "report/port_section.h"
 
 namespace morvek {
 namespace {
@@ -54,6 +56,24 @@ run_state sample_state() {
 TEST(WeekData, GoldenDocumentOfTheSampleLog) {
   const run_state state = sample_state();
   EXPECT_EQ(week_data_json(state), read_file(source_root + "/tests/week-data/fbblog26.51.json"));
+}
+
+// With the ports' summaries that the run makes once for the report and the
+// page, the document is the one made with its own; a port with records but
+// no counted connection (none made for it) included.
+TEST(WeekData, SharedPortSummariesGiveTheSameDocument) {
+  run_state state = sample_state();
+  user_record stray;
+  stray.callsign = "QZ9ZZZ";
+  stray.port = 8;
+  stray.connections = 2;
+  stray.yapp_uploads = 3;
+  state.tables.user_list.push_back(stray);
+  ASSERT_EQ(state.totals.port_connections[8], 0);
+  const std::string own = week_data_json(state);
+  state.port_summaries = std::make_shared<const port_pages>(summarize_ports(state));
+  EXPECT_EQ(week_data_json(state), own);
+  EXPECT_NE(own.find("QZ9ZZZ"), std::string::npos);
 }
 
 // The document made in pieces, as DATI writes it to its file, is the

@@ -812,6 +812,12 @@ void write_user_logs(run_state& state, console& screen) {
   write_user_logs(state, screen, index);
 }
 
+bool user_logs_due(const statistics_tables& tables, const settings& config) {
+  for (const user_record& record : tables.user_list)
+    if (record.port > 0 && over_limits(record, config)) return true;
+  return false;
+}
+
 void write_user_logs(run_state& state, console& screen, shared_station_index& index) {
   screen.print("Scrivo i dati del log su disco attendi...");
   settings& config = state.config;

@@ -24,6 +24,9 @@ namespace morvek {
 // station. Afterwards the settings are in FILE mode with blank box
 // characters, as every later writer of the run expects.
 void write_user_logs(run_state& state, console& screen);
+// Whether write_user_logs writes any log: a station of a port 1 to 9 over
+// the limits.
+bool user_logs_due(const statistics_tables& tables, const settings& config);
 
 // The directive lines after the nine settings lines of the configuration:
 // COMPLETO, PARZIALE, VERIFICA and PAGINA. Every line is decoded first: a
