@@ -162,6 +162,7 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   std::unique_ptr<week_history_reader> history;
   if (!options.single_call_mode)
     history = history_for_directives(state, history_settings, environment.clock);
+  int64_t lines_given = 0;
   {
     // What the scan keeps to find records fast goes with it: the writers
     // after it read the tables only.
@@ -169,8 +170,9 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
     log_line_handler handler(state, screen, environment.clock, events);
     if (history) handler.set_listener(history->listen_to(first_scanned_log(state)));
     scan_logs(state, screen, handler);
+    lines_given = handler.lines_given();
   }
-  if (history) history->scan_done();
+  if (history) history->scan_done(lines_given);
 
   if (options.single_call_mode) {
     write_single_call(state);

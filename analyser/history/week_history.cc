@@ -434,10 +434,11 @@ class history_reader {
     return listener;
   }
 
-  // The scan is done: the lines it reads from now on are none of the
-  // log's.
-  void scan_done() {
-    if (taken_ != nullptr) taken_->sealed = true;
+  // The scan is done, after `lines_given` lines given to its handler (none
+  // known: its log is read again): the lines it reads from now on are none
+  // of the log's.
+  void scan_done(std::optional<int64_t> lines_given = std::nullopt) {
+    if (taken_ != nullptr) taken_->seal(lines_given);
   }
 
   // Whether what was read beside the scan is what the history would read
@@ -469,16 +470,26 @@ class history_reader {
   struct taken_log final : public line_listener {
     taken_log(const log_source& log, const file_stamp& file, folder_view view)
         : source(&log), stamp(file), folder(std::move(view)) {}
-    void period_set() override { ++periods; }
-    void line_read(std::string_view, const log_fields*) override {
-      if (periods == 1 && !sealed) ++lines;
+    void period_set(int64_t lines_given) override {
+      if (sealed) return;
+      ++periods;
+      if (periods == 1) first_line = lines_given;
+      if (periods == 2) lines = lines_given - first_line;
+    }
+    // The lines of the first period, when it is still open, end at the
+    // scan's end; unknown, none are counted.
+    void seal(std::optional<int64_t> lines_given) {
+      if (sealed) return;
+      sealed = true;
+      if (periods == 1) lines = lines_given ? *lines_given - first_line : 0;
     }
 
     const log_source* source;
     file_stamp stamp;
     folder_view folder;
     int periods = 0;
-    int64_t lines = 0;
+    int64_t first_line = 0;  // the handler's count of lines when the first period began
+    int64_t lines = 0;       // the lines of the first period
     bool sealed = false;
   };
 
@@ -781,8 +792,8 @@ line_listener* week_history_reader::listen_to(const std::string& path) {
   return reader_ != nullptr ? reader_->listen_to(path) : nullptr;
 }
 
-void week_history_reader::scan_done() {
-  if (reader_ != nullptr) reader_->scan_done();
+void week_history_reader::scan_done(int64_t lines_given) {
+  if (reader_ != nullptr) reader_->scan_done(lines_given);
 }
 
 const week_history& week_history_reader::read() {

@@ -129,9 +129,10 @@ class week_history_reader {
   // week names, whose days are known only once they are read). The logs
   // are read from now on.
   line_listener* listen_to(const std::string& path);
-  // The scan is done: what its handler reads from now on is none of the
+  // The scan is done, after `lines_given` lines given to its handler (its
+  // lines_given()): what the handler reads from now on is none of the
   // scan's log.
-  void scan_done();
+  void scan_done(int64_t lines_given);
   // The history; the logs are added at the first call only. Throws what
   // the reading of a log threw, at the turn of that log.
   const week_history& read();

@@ -646,6 +646,7 @@ TEST(WeekHistory, TheLinesOfTheScansLogTakenAsTheScanReadsThemGiveTheSameHistory
     const calendar_date today = add_days(c.yesterday, 1);
 
     week_history_reader reader(state.config, today, clock);
+    int64_t lines_given = 0;
     {
       test_console screen;
       table_events events(state);
@@ -654,8 +655,9 @@ TEST(WeekHistory, TheLinesOfTheScansLogTakenAsTheScanReadsThemGiveTheSameHistory
           options.week_log_names.empty() ? options.first_log_name : options.week_log_names.front();
       handler.set_listener(reader.listen_to(log_dir + first));
       ASSERT_NO_THROW(scan_logs(state, screen, handler));
+      lines_given = handler.lines_given();
     }
-    reader.scan_done();
+    reader.scan_done(lines_given);
     if (c.after_scan) c.after_scan(folder);
     const week_history taken = reader.read();
     const week_history plain = read_week_history(state.config, today, clock);
@@ -735,6 +737,7 @@ scanned_history history_beside_scan(const log_folder& folder, const std::vector<
   const std::string& log_dir = state.config.log_dir;
   choose_log_files(options, log_dir, list_log_candidates(log_dir));
   week_history_reader reader(state.config, add_days(yesterday, 1), clock, work);
+  int64_t lines_given = 0;
   {
     test_console screen;
     table_events events(state);
@@ -743,8 +746,9 @@ scanned_history history_beside_scan(const log_folder& folder, const std::vector<
         options.week_log_names.empty() ? options.first_log_name : options.week_log_names.front();
     handler.set_listener(reader.listen_to(log_dir + first));
     scan_logs(state, screen, handler);
+    lines_given = handler.lines_given();
   }
-  reader.scan_done();
+  reader.scan_done(lines_given);
   if (after_scan) after_scan();
   scanned_history result;
   try {

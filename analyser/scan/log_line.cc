@@ -189,7 +189,7 @@ void log_line_handler::set_line_mmdd(const log_fields& fields) {
 }
 
 void log_line_handler::set_period(const line_period& period) {
-  if (listener_ != nullptr) listener_->period_set();
+  if (listener_ != nullptr) listener_->period_set(lines_given_);
   period_ = period;
   period_yy_.clear();
   append_two_digits(period_yy_, static_cast<int32_t>(period.year % 100));

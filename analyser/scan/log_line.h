@@ -61,17 +61,22 @@ class scan_events {
   virtual bool reads_messages() const { return true; }
 };
 
-// A second reader of the lines a handler is given: the history of the weeks
-// counts the lines of the log the scan reads into tables of its own as the
-// scan reads them, so that the log is read and decoded once.
+// A second reader of what a handler is given: the history of the weeks
+// learns where the scan's files begin, counted in the lines given to the
+// handler (history/week_history.h); a listener that reads the lines
+// themselves (the tests') is given each of them too.
 class line_listener {
  public:
   virtual ~line_listener() = default;
-  // set_period was called: the scan begins a file.
-  virtual void period_set() = 0;
+  // set_period was called, the scan beginning a file, after `lines_given`
+  // lines given to the handler in all.
+  virtual void period_set(int64_t lines_given) = 0;
+  // Whether line_read is to be called, asked once: a call at every line
+  // cost the scan's thread of a week of a million lines 2 % of its time.
+  virtual bool reads_lines() const { return false; }
   // Every line given to the handler, before it is looked at further, with
   // its fields when it decodes (null when it does not).
-  virtual void line_read(std::string_view line, const log_fields* fields) = 0;
+  virtual void line_read(std::string_view, const log_fields*) {}
 };
 
 // How table_events reaches the tables: by their own calls, one event at a
@@ -159,8 +164,13 @@ class log_line_handler {
   // options until the first.
   void set_period(const line_period& period);
 
-  // The listener of the lines from now on; none when null.
-  void set_listener(line_listener* listener) { listener_ = listener; }
+  // The listener of the periods from now on; none when null.
+  void set_listener(line_listener* listener) {
+    listener_ = listener;
+    line_reader_ = listener != nullptr && listener->reads_lines() ? listener : nullptr;
+  }
+  // The lines given to the handler so far, decoded or not.
+  int64_t lines_given() const { return lines_given_; }
 
   // Waits until the events of the lines handled so far are in the tables,
   // and throws what their workers threw (table_events::finish); nothing
@@ -173,7 +183,8 @@ class log_line_handler {
   // What handle_log_line does with a line and its fields (null when it
   // does not decode).
   void handle_fields(std::string_view line, const log_fields* fields) {
-    if (listener_ != nullptr) listener_->line_read(line, fields);
+    ++lines_given_;
+    if (line_reader_ != nullptr) line_reader_->line_read(line, fields);
     if (fields != nullptr) handle_decoded_line(*fields);
   }
   void set_line_mmdd(const log_fields& fields);
@@ -235,6 +246,8 @@ class log_line_handler {
   bool every_message_;       // the events read every message line's size and class
   bool messages_;            // the events read the size and class of some message lines
   line_listener* listener_ = nullptr;
+  line_listener* line_reader_ = nullptr;  // the listener, when it reads the lines
+  int64_t lines_given_ = 0;
 };
 
 }  // namespace morvek

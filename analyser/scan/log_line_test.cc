@@ -308,7 +308,10 @@ TEST(LogLine, MinuteStampOnlyFromTwoCharacterCodes) {
 // Writes down every line a listener is given, with its fields.
 class recording_listener final : public line_listener {
  public:
-  void period_set() override { lines.push_back("<period>"); }
+  void period_set(int64_t lines_given) override {
+    lines.push_back("<period after " + std::to_string(lines_given) + ">");
+  }
+  bool reads_lines() const override { return true; }
   void line_read(std::string_view line, const log_fields* f) override {
     std::string text(line);
     if (f != nullptr)
