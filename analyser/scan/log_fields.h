@@ -13,6 +13,13 @@ struct log_fields {
   int32_t channel = 0;
   std::string_view code;
   std::string_view rest;  // after the code, the blank that ends it included
+  // A message line's class and size as the words of its rest give them
+  // (scan/message_line.h: parse_message_words), found on the thread that
+  // decodes a block ahead of the scan; message_parsed false when they were
+  // not (a line decoded by the scan itself, or of another kind).
+  bool message_parsed = false;
+  uint8_t message_class = 0;  // ack 1, bulletin 2, private 4
+  int32_t message_size = 0;   // 0: none given
 };
 
 // The port of a connection or disconnection code's second character:

@@ -119,6 +119,17 @@ void decode_block_lines(line_block& block) {
     log_fields& fields = block.fields.emplace_back();
     const bool decoded = nul ? decode_log_line(line, fields) : decode_line_without_nul(line, fields);
     block.decoded.push_back(decoded ? 1 : 0);
+    // The words of a message line are read here, off the scan's thread,
+    // whether or not the scan will want them.
+    if (decoded && fields.code.size() == 2 && fields.code[0] == 'M') {
+      message_details message;
+      parse_message_words(message, fields.rest);
+      fields.message_parsed = true;
+      fields.message_class = static_cast<uint8_t>((message.ack_flag ? 1 : 0) |
+                                                  (message.bulletin_flag ? 2 : 0) |
+                                                  (message.private_flag ? 4 : 0));
+      fields.message_size = message.message_size;
+    }
   });
 }
 
@@ -328,10 +339,20 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       // The rest is cut at the line's first NUL already. The statistics
       // tables and the week in depth read the size and class of the kinds
       // that move a message only; for theirs the others need no reading.
-      if (every_message_ || (messages_ && moves_a_message(x)))
-        parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
-      else
+      if (every_message_ || (messages_ && moves_a_message(x))) {
+        if (fields.message_parsed) {
+          message = message_details{};
+          message.message_size = fields.message_size;
+          message.ack_flag = (fields.message_class & 1) != 0;
+          message.bulletin_flag = (fields.message_class & 2) != 0;
+          message.private_flag = (fields.message_class & 4) != 0;
+          draw_message_size(message, state_.config.random_size_limit, clock_);
+        } else {
+          parse_message_text(message, state_.config.random_size_limit, clock_, fields.rest);
+        }
+      } else {
         message = message_details{};
+      }
       switch (x) {
         case '<': totals.pms_in_bytes += message.message_size; break;
         case '>': totals.pms_out_bytes += message.message_size; break;

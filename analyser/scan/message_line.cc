@@ -56,7 +56,19 @@ void parse_message_line(message_details& message, int32_t random_size_limit,
 
 void parse_message_text(message_details& message, int32_t random_size_limit,
                         const clock_source& clock, std::string_view rest) {
-  uint32_t seed = static_cast<uint32_t>(clock.now());
+  parse_message_words(message, rest);
+  draw_message_size(message, random_size_limit, clock);
+}
+
+void draw_message_size(message_details& message, int32_t random_size_limit,
+                       const clock_source& clock) {
+  // The clock is read only for a message that has no size of its own.
+  if (message.message_size == 0 && random_size_limit > 5)
+    message.message_size =
+        first_random(static_cast<uint32_t>(clock.now())) % random_size_limit;
+}
+
+void parse_message_words(message_details& message, std::string_view rest) {
   message = message_details{};
 
   // One walk over the first four words does what the BBS's formats do:
@@ -78,9 +90,6 @@ void parse_message_text(message_details& message, int32_t random_size_limit,
   std::string_view digits = digits_after_first(third);
   if (digits.empty() && !third.empty()) digits = digits_after_first(words.next());
   if (!digits.empty()) message.message_size = digits_value(digits);
-
-  if (message.message_size == 0 && random_size_limit > 5)
-    message.message_size = first_random(seed) % random_size_limit;
 }
 
 }  // namespace morvek

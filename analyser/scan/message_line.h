@@ -23,4 +23,11 @@ void parse_message_line(message_details& message, int32_t random_size_limit,
 void parse_message_text(message_details& message, int32_t random_size_limit,
                         const edge::clock_source& clock, std::string_view rest);
 
+// What parse_message_text reads of the words of the rest alone: the class
+// and the size, 0 when none is given (parse_message_text then draws one).
+void parse_message_words(message_details& message, std::string_view rest);
+// The size that parse_message_text gives a message without one.
+void draw_message_size(message_details& message, int32_t random_size_limit,
+                       const edge::clock_source& clock);
+
 }  // namespace morvek

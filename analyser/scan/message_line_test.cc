@@ -103,7 +103,16 @@ TEST(MessageLine, TheGeneratorIsSeededFromTheClockAtEveryCall) {
   parse_message_line(second, 30000, clock, " 9B X Y");
   EXPECT_EQ(first.message_size, second.message_size);  // the same second, the same size
   parse_message_line(second, 30000, clock, " 9B X #5");
-  EXPECT_EQ(clock.calls, 3);  // also when no random size is needed
+  EXPECT_EQ(second.message_size, 5);
+  EXPECT_EQ(clock.calls, 2);  // read only when a size is drawn
+  // The words read apart (as the decoding ahead of the scan reads them),
+  // the size drawn after: the same message.
+  message_details words;
+  parse_message_words(words, " 9B X Y");
+  EXPECT_EQ(words.message_size, 0);
+  EXPECT_TRUE(words.bulletin_flag);
+  draw_message_size(words, 30000, clock);
+  EXPECT_EQ(words.message_size, first.message_size);
 
   // Over many seconds the sizes spread over the range.
   std::vector<bool> seen(10);
