@@ -57,6 +57,7 @@ bool output_file::create(const std::string& path, int input_fd) {
       break;
   }
   bool mode_kept = true;
+  written_ = written_back_ = 0;
   // Known to the signal cleanup from its first moment.
   temp_guard_.create_and_arm([&](std::string& registered) {
     file_ = file_calls::create_temporary(target_, temp_, mode_kept);
@@ -92,6 +93,16 @@ void output_file::write(const char* data, std::size_t size) {
 void output_file::write_out(const char* data, std::size_t size) {
   if (!failed_ && size > 0 && !file_calls::write_all(file_, data, size))
     fail("writing " + target_ + ": " + system_reason());
+  if (failed_ || temp_.empty()) return;
+  // A temporary file is synced before it takes its name: what is written
+  // of it goes to the disk from here on, a few MiB at a time, so that the
+  // sync waits for the last of it only (the data file of a week of a
+  // million lines, 10.7 MB, waited 6 ms for it, the run waited for that).
+  written_ += static_cast<int64_t>(size);
+  if (written_ - written_back_ >= writeback_step) {
+    file_calls::start_writeback(file_, written_back_, written_ - written_back_);
+    written_back_ = written_;
+  }
 }
 
 bool output_file::flush() {

@@ -87,6 +87,10 @@ class output_file {
 
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  // Of a temporary file: the bytes written out, and those of them whose
+  // writing to the disk was begun (file_calls::start_writeback).
+  static constexpr int64_t writeback_step = 2 * 1024 * 1024;
+  int64_t written_ = 0, written_back_ = 0;
   std::intptr_t file_;  // the system's handle of the open file
   bool failed_ = false;
   bool refused_ = false;

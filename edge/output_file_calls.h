@@ -83,6 +83,11 @@ bool write_all(handle file, const char* data, std::size_t size);
 
 // Makes what was written durable, before the file takes a name.
 bool sync(handle file);
+// Asks the system to begin writing `length` bytes from `offset` to the
+// disk now, without waiting: the sync at the end then has little left to
+// wait for. A hint only (nothing on systems without it); what fails is told
+// by the sync.
+void start_writeback(handle file, int64_t offset, int64_t length);
 bool close(handle file);
 bool rename_over(const std::string& temp, const std::string& target);
 void remove(const std::string& path);

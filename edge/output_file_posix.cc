@@ -254,6 +254,16 @@ bool write_all(handle file, const char* data, std::size_t size) {
 
 bool sync(handle file) { return ::fsync(fd_of(file)) == 0; }
 
+void start_writeback(handle file, int64_t offset, int64_t length) {
+#if defined(__linux__)
+  ::sync_file_range(fd_of(file), offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)offset;
+  (void)length;
+#endif
+}
+
 bool close(handle file) { return ::close(fd_of(file)) == 0; }
 
 bool rename_over(const std::string& temp, const std::string& target) {

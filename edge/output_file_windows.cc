@@ -189,6 +189,8 @@ bool write_all(handle file, const char* data, std::size_t size) {
 
 bool sync(handle file) { return ::FlushFileBuffers(handle_of(file)) != 0; }
 
+void start_writeback(handle, int64_t, int64_t) {}
+
 bool close(handle file) { return ::CloseHandle(handle_of(file)) != 0; }
 
 bool rename_over(const std::string& temp, const std::string& target) {
