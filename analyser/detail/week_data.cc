@@ -435,7 +435,10 @@ void write_document(json_writer& json, const run_state& state, const week_data_o
   downloads(d);
   programs(d);
   diary(d);
-  if (options.history != nullptr) history(d, *options.history);
+  if (options.history != nullptr)
+    history(d, *options.history);
+  else if (options.late_history)
+    history(d, options.late_history());
   json.close_object();
 }
 

@@ -24,6 +24,10 @@ struct week_data_options {
   bool show_marked = true;
   // The rows of the history of the weeks, newest first; none when null.
   const std::vector<history_row>* history = nullptr;
+  // Without `history`, the rows asked for when the document comes to them,
+  // its last member (none when this is empty): the document is made up to
+  // there while the history is read.
+  std::function<const std::vector<history_row>&()> late_history = nullptr;
 };
 
 // The document, from the tables of a complete scan.

@@ -76,6 +76,23 @@ TEST(WeekData, SharedPortSummariesGiveTheSameDocument) {
   EXPECT_NE(own.find("QZ9ZZZ"), std::string::npos);
 }
 
+// The history's rows asked for when the document comes to them give the
+// document made with the rows at hand, asked for once.
+TEST(WeekData, HistoryAskedForLateGivesTheSameDocument) {
+  const run_state state = sample_state();
+  std::vector<history_row> rows(2);
+  rows[0].lines = 7;
+  rows[1].lines = 3;
+  int asked = 0;
+  week_data_options late;
+  late.late_history = [&]() -> const std::vector<history_row>& {
+    ++asked;
+    return rows;
+  };
+  EXPECT_EQ(week_data_json(state, late), week_data_json(state, {true, &rows}));
+  EXPECT_EQ(asked, 1);
+}
+
 // The document made in pieces, as DATI writes it to its file, is the
 // document made whole, whatever the size of the pieces: each piece leaves
 // at the first value that finds it full, the rest at the end.

@@ -691,16 +691,23 @@ struct early_outputs::impl {
     data_with_history = !history_path.empty();
     f.job.start(
         [this, &f, with_history = data_with_history] {
-          // The history is handed on (history_read) as soon as it is read,
-          // before the data file is made: the history page may come first.
+          // The document is made up to its history, its last member, while
+          // the history's threads read the logs; the history is then read
+          // and handed on (history_done) before the rest is made, so that
+          // the history page, which may come first, waits for it alone.
           std::vector<history_row> rows;
-          bool read = true;
-          if (with_history) {
+          bool asked = false, read = false;
+          // The history and its rows, once; false when either failed (the
+          // history's failure is thrown at its turn, the rows' with the
+          // data file's).
+          const auto read_history = [&] {
+            if (asked) return read;
+            asked = true;
             try {
               weeks = reader->read();
+              read = true;
             } catch (...) {
               history_failure = std::current_exception();
-              read = false;
             }
             if (read) {
               try {
@@ -711,20 +718,29 @@ struct early_outputs::impl {
               }
             }
             history_done.set();
-          }
-          if (!read) return;
+            return read;
+          };
+          // Thrown out of the making of the file: what is made of it goes.
+          struct history_not_read {};
+          week_data_options options{f.line.show_flag != 0, nullptr, {}};
+          if (with_history)
+            options.late_history = [&]() -> const std::vector<history_row>& {
+              if (!read_history()) throw history_not_read{};
+              return rows;
+            };
           try {
             make_file_in_pieces(f.file, f.line.title,
                                 [&](std::string& out, std::size_t piece,
                                     const std::function<void(std::string&)>& drain) {
-                                  write_week_data_json(
-                                      state,
-                                      {f.line.show_flag != 0, with_history ? &rows : nullptr},
-                                      out, piece, drain);
+                                  write_week_data_json(state, options, out, piece, drain);
                                 });
+          } catch (const history_not_read&) {
+            // Told at the turn of the history, or of the data file.
           } catch (...) {
-            f.failure = std::current_exception();
+            if (!f.failure) f.failure = std::current_exception();
           }
+          // A file that failed before its history still hands the history on.
+          if (with_history) read_history();
         },
         use_thread);
   }
