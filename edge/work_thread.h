@@ -88,28 +88,6 @@ class piece_worker {
   bool threaded_ = false;
 };
 
-// A one-time signal from a job to whoever waits for a part of its work:
-// set() once that part is done, wait() until it is.
-class done_flag {
- public:
-  void set() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    changed_.notify_all();
-  }
-  void wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return done_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool done_ = false;
-};
-
 class background_job {
  public:
   background_job() = default;
@@ -121,8 +99,6 @@ class background_job {
   // `use_thread` is false), it is run by finish() instead.
   void start(std::function<void()> job, bool use_thread = true);
   bool started() const { return static_cast<bool>(job_) || thread_.joinable(); }
-  // Whether the job waits for finish() to run it.
-  bool deferred() const { return static_cast<bool>(job_); }
   // Waits for the job (or runs it), then throws what it threw, if anything.
   void finish();
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -645,18 +646,43 @@ struct early_outputs::impl {
   const clock_source& clock;
   week_history_reader* reader;
   std::string history_path, activity_path;
-  // The history, read with the data file when it wants it.
+  // The history, for the data file when it wants it: read once, by the
+  // first to want it (the history page at its turn, or the data file when
+  // its document comes to the history, its last member), the other waiting
+  // for it. The history page takes `weeks`; the data file reads the rows.
   bool data_with_history = false;
+  std::mutex history_mutex;
+  bool history_asked = false;
   std::optional<week_history> weeks;
-  std::exception_ptr history_failure;
-  // Set by the data file's job once `weeks` or `history_failure` is made,
-  // and the job reads them no more.
-  edge::done_flag history_done;
+  std::vector<history_row> history_rows;
+  std::exception_ptr history_failure, rows_failure;
   bool use_thread = false;
   std::unique_ptr<early_file> page, data;  // last, so that their jobs end first
 
   impl(run_state& s, const clock_source& c, week_history_reader* r)
       : state(s), clock(c), reader(r) {}
+
+  // The history and its rows, read now unless they were; false when the
+  // history could not be read (history_failure).
+  bool read_history() {
+    std::lock_guard<std::mutex> lock(history_mutex);
+    if (!history_asked) {
+      history_asked = true;
+      try {
+        weeks = reader->read();
+      } catch (...) {
+        history_failure = std::current_exception();
+      }
+      if (weeks) {
+        try {
+          history_rows = weeks->rows();
+        } catch (...) {
+          rows_failure = std::current_exception();
+        }
+      }
+    }
+    return !history_failure;
+  }
 
   // A file for `d` when its path takes a temporary file (a device or a pipe
   // is written in place, at its turn only); null when not.
@@ -692,41 +718,14 @@ struct early_outputs::impl {
     f.job.start(
         [this, &f, with_history = data_with_history] {
           // The document is made up to its history, its last member, while
-          // the history's threads read the logs; the history is then read
-          // and handed on (history_done) before the rest is made, so that
-          // the history page, which may come first, waits for it alone.
-          std::vector<history_row> rows;
-          bool asked = false, read = false;
-          // The history and its rows, once; false when either failed (the
-          // history's failure is thrown at its turn, the rows' with the
-          // data file's).
-          const auto read_history = [&] {
-            if (asked) return read;
-            asked = true;
-            try {
-              weeks = reader->read();
-              read = true;
-            } catch (...) {
-              history_failure = std::current_exception();
-            }
-            if (read) {
-              try {
-                rows = weeks->rows();
-              } catch (...) {
-                f.failure = std::current_exception();
-                read = false;
-              }
-            }
-            history_done.set();
-            return read;
-          };
-          // Thrown out of the making of the file: what is made of it goes.
-          struct history_not_read {};
+          // the history's threads read the logs.
+          struct history_not_read {};  // its failure is told at its turn
           week_data_options options{f.line.show_flag != 0, nullptr, {}};
           if (with_history)
-            options.late_history = [&]() -> const std::vector<history_row>& {
+            options.late_history = [this]() -> const std::vector<history_row>& {
               if (!read_history()) throw history_not_read{};
-              return rows;
+              if (rows_failure) std::rethrow_exception(rows_failure);
+              return history_rows;
             };
           try {
             make_file_in_pieces(f.file, f.line.title,
@@ -735,12 +734,10 @@ struct early_outputs::impl {
                                   write_week_data_json(state, options, out, piece, drain);
                                 });
           } catch (const history_not_read&) {
-            // Told at the turn of the history, or of the data file.
+            // What is made of the file goes with it.
           } catch (...) {
-            if (!f.failure) f.failure = std::current_exception();
+            f.failure = std::current_exception();
           }
-          // A file that failed before its history still hands the history on.
-          if (with_history) read_history();
         },
         use_thread);
   }
@@ -790,11 +787,12 @@ early_outputs::~early_outputs() = default;
 
 bool directive_run::take_early_history() {
   if (early == nullptr || !early->data || !early->data_with_history) return false;
-  // Without a thread of its own the job is run now, its data file with it.
-  if (early->data->job.deferred()) early->data->job.finish();
-  early->history_done.wait();
-  if (early->history_failure) std::rethrow_exception(early->history_failure);
-  weeks = std::move(early->weeks);
+  if (!early->read_history()) std::rethrow_exception(early->history_failure);
+  {
+    // The data file's job reads the rows only, once the history is read.
+    std::lock_guard<std::mutex> lock(early->history_mutex);
+    weeks = std::move(early->weeks);
+  }
   early->data_with_history = false;  // taken
   return true;
 }
