@@ -247,7 +247,7 @@ inline void check_directives(morvek::run_state& state, std::string_view file) {
       pages[title] = history_page(config, history,
                                   activity_path.empty() ? "" : page_link(title, activity_path));
     else if (names_all(request.call))
-      pages[title] = activity_page(view, request.show != 0, station_index(view.tables),
+      pages[title] = activity_page(view, request.show != 0,
                                    history_path.empty() ? "" : page_link(title, history_path));
     else
       pages[title] = station_page(view, find_station(view.tables, request.call), request.call);
