@@ -31,6 +31,47 @@
 
 namespace morvek {
 
+void append_report_lines(std::string& out, std::string_view report, bool show_marked) {
+  // The next CR, looked for again only once it is passed.
+  const char* next_cr = nullptr;
+  bool cr_known = false;
+  while (!report.empty()) {
+    // The lines before the first that holds a CR, or (unless `show_marked`)
+    // a byte 0xFF, are copied as they are, in one piece: the copy changes
+    // only such lines. The report of a port of half a million stations
+    // went into the import file line by line, twice, at the end of the run.
+    if (!cr_known || (next_cr != nullptr && next_cr < report.data())) {
+      next_cr = static_cast<const char*>(std::memchr(report.data(), '\r', report.size()));
+      cr_known = true;
+    }
+    const char* first = next_cr;
+    if (!show_marked) {
+      const std::size_t before =
+          first != nullptr ? static_cast<std::size_t>(first - report.data()) : report.size();
+      if (const void* marked = std::memchr(report.data(), '\xff', before))
+        first = static_cast<const char*>(marked);
+    }
+    std::size_t plain = report.size();
+    if (first != nullptr) {
+      const std::string_view head = report.substr(0, static_cast<std::size_t>(first - report.data()));
+      const std::string_view::size_type last_end = head.rfind('\n');
+      plain = last_end == std::string_view::npos ? 0 : last_end + 1;
+    }
+    out.append(report.data(), plain);
+    report.remove_prefix(plain);
+    if (report.empty()) return;
+    // That line: without a CR before its end, left out when marked.
+    std::string_view::size_type end = report.find('\n');
+    bool ended = end != std::string_view::npos;
+    std::string_view line = report.substr(0, ended ? end : report.size());
+    report.remove_prefix(ended ? end + 1 : report.size());
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!show_marked && !line.empty() && line.front() == '\xff') continue;
+    out.append(line);
+    if (ended) out += '\n';
+  }
+}
+
 using edge::append_file;
 using edge::appendf;
 using edge::clock_source;
@@ -92,21 +133,6 @@ bool read_whole_file(const std::string& path, std::string& text, std::string& fa
   return false;
 }
 
-// The lines of the report, each whole, without those that begin with the
-// byte 0xFF unless `show_marked`. A CR before a line end is not part of the
-// line; a last line without a line end is copied without one.
-void append_report_lines(std::string& out, std::string_view report, bool show_marked) {
-  while (!report.empty()) {
-    std::string_view::size_type end = report.find('\n');
-    bool ended = end != std::string_view::npos;
-    std::string_view line = report.substr(0, ended ? end : report.size());
-    report.remove_prefix(ended ? end + 1 : report.size());
-    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!show_marked && !line.empty() && line.front() == '\xff') continue;
-    out.append(line);
-    if (ended) out += '\n';
-  }
-}
 
 // Reads `path` from its start in pieces of up to 64 KiB, `length` bytes at
 // most (all when negative), each piece to `take`. False when the file

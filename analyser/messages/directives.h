@@ -24,6 +24,12 @@ namespace morvek {
 // station. Afterwards the settings are in FILE mode with blank box
 // characters, as every later writer of the run expects.
 void write_user_logs(run_state& state, console& screen);
+// The lines of the report as a COMPLETO bulletin holds them, appended to
+// `out`: each whole, without those that begin with the byte 0xFF unless
+// `show_marked`. A CR before a line end is not part of the line; a last
+// line without a line end is copied without one.
+void append_report_lines(std::string& out, std::string_view report, bool show_marked);
+
 // Whether write_user_logs writes any log: a station of a port 1 to 9 over
 // the limits.
 bool user_logs_due(const statistics_tables& tables, const settings& config);

@@ -21,6 +21,46 @@
 namespace morvek {
 namespace {
 
+// The copy of the report line by line, as it was made before whole runs of
+// lines went at once.
+std::string report_lines_one_by_one(std::string_view report, bool show_marked) {
+  std::string out;
+  while (!report.empty()) {
+    std::string_view::size_type end = report.find('\n');
+    bool ended = end != std::string_view::npos;
+    std::string_view line = report.substr(0, ended ? end : report.size());
+    report.remove_prefix(ended ? end + 1 : report.size());
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!show_marked && !line.empty() && line.front() == '\xff') continue;
+    out.append(line);
+    if (ended) out += '\n';
+  }
+  return out;
+}
+
+// Reports of random lines (plain, marked, with a CR before the end or
+// inside, with a 0xFF inside, empty, a last one without a line end) copy as
+// they did line by line, with and without the marked lines.
+TEST(ReportCopy, WholeRunsOfLinesAsLineByLine) {
+  std::mt19937 random(2612);
+  const std::string pieces[] = {"Call  Cnx", "\xff Rej. 3", "a\rb", "x\xffy", "", "\xff", "\r"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string report;
+    const int lines = static_cast<int>(random() % 12);
+    for (int i = 0; i < lines; ++i) {
+      report += pieces[random() % 7];
+      if (random() % 3 == 0) report += '\r';
+      if (i + 1 < lines || random() % 2) report += '\n';
+    }
+    for (bool show_marked : {true, false}) {
+      std::string out = "kept ";
+      append_report_lines(out, report, show_marked);
+      EXPECT_EQ(out, "kept " + report_lines_one_by_one(report, show_marked))
+          << round << " " << show_marked;
+    }
+  }
+}
+
 namespace fs = std::filesystem;
 
 class recording_console : public console {
