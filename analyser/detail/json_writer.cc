@@ -122,6 +122,28 @@ void json_writer::trimmed(std::string_view bytes) {
   put_json_string(fields_, without_padding(bytes));
 }
 
+void json_writer::append_part(json_writer& part) {
+  part.flush();
+  fields_.flush();
+  // A part neither closes nor leaves open a level of this writer: its
+  // levels are these, with the members it added.
+  for (std::size_t i = 0; i < levels_.size() && i < part.levels_.size(); ++i)
+    levels_[i].members += part.levels_[i].members - part.part_start_[i].members;
+  after_name_ = part.after_name_;
+  const std::string& text = part.out_;
+  if (!drain_) {
+    out_ += text;
+  } else {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t size = std::min(piece_ > 0 ? piece_ : text.size(), text.size() - at);
+      out_.append(text, at, size);
+      at += size;
+      if (out_.size() >= piece_) drain_(out_);
+    }
+  }
+  part.out_.clear();
+}
+
 void json_writer::open(char bracket, bool on_one_line) {
   before_value();
   fields_.text(&bracket, 1);

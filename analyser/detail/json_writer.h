@@ -85,6 +85,15 @@ class json_writer {
   // empty.
   json_writer(std::string& out, std::size_t piece, std::function<void(std::string&)> drain)
       : out_(out), fields_(out), piece_(piece), drain_(std::move(drain)) {}
+  // A part of the document of `from` made apart, into `out` (on a thread
+  // of its own, say): it goes on from where `from` stands now, and its text
+  // is what `from` would write next. from.append_part() puts it in place.
+  // Parts begun at the same point give the text of one after the other
+  // when the level they begin in holds a member already (its commas are
+  // then the same).
+  json_writer(std::string& out, const json_writer& from)
+      : out_(out), fields_(out), levels_(from.levels_), after_name_(from.after_name_),
+        part_start_(from.levels_) {}
 
   void open_object(bool on_one_line = false) { open('{', on_one_line); }
   void close_object() { close('}'); }
@@ -124,6 +133,12 @@ class json_writer {
   // Puts what is gathered into the string.
   void flush() { fields_.flush(); }
 
+  // The text of `part`, begun from this writer where it stands and made
+  // since, as if this writer had made it: the text follows, in pieces to
+  // the drain when there is one, and the writer goes on from where the
+  // part ended. The part's string is left empty.
+  void append_part(json_writer& part);
+
  private:
   struct level {
     bool on_one_line;
@@ -153,6 +168,7 @@ class json_writer {
   json_buffer fields_;
   std::vector<level> levels_;
   bool after_name_ = false;
+  std::vector<level> part_start_;  // of a part: the levels it began at
   std::size_t piece_ = 0;
   std::function<void(std::string&)> drain_;
 };

@@ -172,5 +172,62 @@ TEST(JsonWriter, DeepLevelsAndPieces) {
   }
 }
 
+// Parts made apart from where the writer stands give the text and the
+// state that the writer would have made itself: the commas, the indents
+// and the closing of the levels they began in, at any piece size.
+TEST(JsonWriter, PartsMadeApart) {
+  auto head = [](json_writer& json) {
+    json.open_object();
+    json.member("format", 1);
+  };
+  auto first = [](json_writer& json) {
+    json.name("stations");
+    json.open_array();
+    for (int i = 0; i < 3; ++i) {
+      json.open_object(true);
+      json.member("n", i);
+      json.close_object();
+    }
+    json.close_array();
+  };
+  auto second = [](json_writer& json) {
+    json.name("empty");
+    json.open_array();
+    json.close_array();
+    json.name("last");
+  };
+  auto tail = [](json_writer& json) {
+    json.number(7);
+    json.close_object();
+  };
+  std::string whole;
+  {
+    json_writer plain(whole);
+    head(plain);
+    first(plain);
+    second(plain);
+    tail(plain);
+  }
+  for (std::size_t piece : {0, 1, 5, 4096}) {
+    std::string joined, out;
+    auto drain = [&joined](std::string& text) {
+      joined += text;
+      text.clear();
+    };
+    json_writer json = piece == 0 ? json_writer(out) : json_writer(out, piece, drain);
+    head(json);
+    // Both parts begun where the writer stands, before either is put in.
+    std::string text_one, text_two;
+    json_writer one(text_one, json), two(text_two, json);
+    first(one);
+    second(two);
+    json.append_part(one);
+    json.append_part(two);
+    EXPECT_TRUE(text_one.empty());
+    tail(json);
+    EXPECT_EQ(joined + out, whole) << piece;
+  }
+}
+
 }  // namespace
 }  // namespace morvek

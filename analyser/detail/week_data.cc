@@ -2,6 +2,7 @@
 
 #include "detail/json_writer.h"
 #include "detail/week_detail.h"
+#include "edge/work_thread.h"
 #include "report/port_section.h"
 #include "report/report.h"
 #include "scan/log_line.h"
@@ -414,6 +415,38 @@ void history(const document& d, const std::vector<history_row>& rows) {
   json.close_array();
 }
 
+// What the document takes, about: a few hundred bytes a station record and
+// a line for each download record.
+std::size_t document_size(const run_state& state) {
+  return 400 * state.tables.user_list.size() + 80 * state.tables.download_list.size() + 16384;
+}
+
+// The largest document whose sections are made at once: each of them is
+// then held whole until its turn.
+constexpr std::size_t largest_in_parts = 32u << 20;
+
+// A section of the document made on a thread of its own, from where the
+// writer stands when it is begun; put in place at its turn.
+class section_part {
+ public:
+  section_part(const json_writer& at, const run_state& state, bool marked_left_out,
+               void (*section)(const document&))
+      : writer_(text_, at) {
+    job_.start([this, &state, marked_left_out, section] {
+      section(document{writer_, state, marked_left_out});
+    });
+  }
+  void append_to(json_writer& json) {
+    job_.finish();
+    json.append_part(writer_);
+  }
+
+ private:
+  std::string text_;
+  json_writer writer_;
+  edge::background_job job_;  // last: it ends before what it fills goes
+};
+
 void write_document(json_writer& json, const run_state& state, const week_data_options& options) {
   const document d{json, state, !options.show_marked && state.config.line_prefix == '\xff'};
   json.open_object();
@@ -430,9 +463,21 @@ void write_document(json_writer& json, const run_state& state, const week_data_o
   totals(d);
   ports(d);
   connection_time_section(d);
-  stations(d);
-  forwarding(d);
-  downloads(d);
+  if (options.sections_on_threads && document_size(state) <= largest_in_parts) {
+    // The three sections that take nearly all the time of a large week,
+    // the two later ones begun where the stations begin: the writer stands
+    // inside the document's object, which holds members already, so their
+    // text is that of one after the other.
+    section_part partners(json, state, d.marked_left_out, forwarding);
+    section_part files(json, state, d.marked_left_out, downloads);
+    stations(d);
+    partners.append_to(json);
+    files.append_to(json);
+  } else {
+    stations(d);
+    forwarding(d);
+    downloads(d);
+  }
   programs(d);
   diary(d);
   if (options.history != nullptr)
@@ -446,9 +491,7 @@ void write_document(json_writer& json, const run_state& state, const week_data_o
 
 std::string week_data_json(const run_state& state, const week_data_options& options) {
   std::string out;
-  // About a line for each station record and download record.
-  out.reserve(400 * state.tables.user_list.size() + 80 * state.tables.download_list.size() +
-              16384);
+  out.reserve(document_size(state));
   json_writer json(out);
   write_document(json, state, options);
   return out;

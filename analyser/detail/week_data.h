@@ -28,6 +28,10 @@ struct week_data_options {
   // its last member (none when this is empty): the document is made up to
   // there while the history is read.
   std::function<const std::vector<history_row>&()> late_history = nullptr;
+  // The stations, the forwarding partners and the downloads made at once,
+  // on threads of their own, in a document of up to some megabytes (a
+  // larger one is made in its order, a piece at a time): the same text.
+  bool sections_on_threads = false;
 };
 
 // The document, from the tables of a complete scan.

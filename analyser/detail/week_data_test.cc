@@ -95,13 +95,19 @@ TEST(WeekData, HistoryAskedForLateGivesTheSameDocument) {
 
 // The document made in pieces, as DATI writes it to its file, is the
 // document made whole, whatever the size of the pieces: each piece leaves
-// at the first value that finds it full, the rest at the end.
+// at the first value that finds it full, the rest at the end. Its sections
+// made on threads of their own give it too.
 TEST(WeekData, InPiecesTheSameDocument) {
   const run_state state = sample_state();
   const std::vector<history_row> rows(3);
-  for (const week_data_options& options :
+  for (week_data_options options :
        {week_data_options{}, week_data_options{false, nullptr}, week_data_options{true, &rows}}) {
     const std::string whole = week_data_json(state, options);
+    week_data_options on_threads = options;
+    on_threads.sections_on_threads = true;
+    EXPECT_EQ(week_data_json(state, on_threads), whole);
+    for (bool threads : {false, true}) {
+    options.sections_on_threads = threads;
     for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{4096},
                               whole.size(), std::size_t{1} << 20}) {
       std::string joined, out;
@@ -118,6 +124,7 @@ TEST(WeekData, InPiecesTheSameDocument) {
         EXPECT_GE(drains, 1u) << piece;
         EXPECT_LE(drains, whole.size() / piece) << piece;
       }
+    }
     }
   }
 }

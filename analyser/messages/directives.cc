@@ -742,11 +742,12 @@ struct early_outputs::impl {
     f.started = true;
     data_with_history = !history_path.empty();
     f.job.start(
-        [this, &f, with_history = data_with_history] {
+        [this, &f, with_history = data_with_history, use_thread] {
           // The document is made up to its history, its last member, while
           // the history's threads read the logs.
           struct history_not_read {};  // its failure is told at its turn
           week_data_options options{f.line.show_flag != 0, nullptr, {}};
+          options.sections_on_threads = use_thread;
           if (with_history)
             options.late_history = [this]() -> const std::vector<history_row>& {
               if (!read_history()) throw history_not_read{};
