@@ -9,6 +9,7 @@
 
 #include "edge/output_file.h"
 #include "edge/text_format.h"
+#include "edge/work_thread.h"
 #include "errors.h"
 #include "report/attempts_section.h"
 #include "report/download_section.h"
@@ -23,6 +24,10 @@ using edge::strprintf;
 namespace {
 
 long long as_long(int64_t value) { return static_cast<long long>(value); }
+
+// The largest report, about, whose section of the stations over the
+// attempt limit is made beside the port sections.
+constexpr std::size_t attempts_beside_limit = 32u << 20;
 
 void write_totals(std::string& out, const run_state& state) {
   const activity_totals& totals = state.totals;
@@ -108,6 +113,25 @@ void write_report_text(run_state& state, std::string& out,
   // the sections' text, about a line per station, unless it is taken away
   // as it is written.
   if (!drain) out.reserve(out.size() + 64 * tables.user_list.size() + 4096);
+  // The stations over the attempt limit: their downloads found, in one walk
+  // of the downloads, and their section made, on a thread beside the port
+  // sections, which come first; a walk that took a week of a million lines
+  // a quarter of its report. The section's text waits for its turn whole,
+  // so it is made beside only in a report of up to some megabytes.
+  std::vector<std::string_view> over_limit;
+  for (const std::string& slot : tables.over_limit_calls) over_limit.push_back(c_text(slot));
+  std::vector<std::vector<std::size_t>> downloads;
+  const bool attempts_beside =
+      64 * tables.user_list.size() + 80 * tables.download_list.size() <= attempts_beside_limit;
+  std::string attempts;
+  output_state attempts_output = state.output;
+  edge::background_job attempts_job;
+  attempts_job.start([&] {
+    downloads = downloads_of_calls(tables, over_limit);
+    if (!attempts_beside) return;
+    for (std::size_t slot = 0; slot < over_limit.size(); ++slot)
+      write_attempts(attempts, config, tables, attempts_output, over_limit[slot], downloads[slot]);
+  });
   if (state.port_summaries) {
     for (int port = 1; port < port_count; ++port)
       write_port_section(out, config, tables, port,
@@ -123,9 +147,13 @@ void write_report_text(run_state& state, std::string& out,
   // Only YAPP downloads bring the file section in.
   if (state.totals.downloads_yapp > 0) write_download_stats(out, tables);
   if (tables.pg_count > 0) write_pg_stats(out, tables);
-  std::vector<std::string_view> over_limit;
-  for (const std::string& slot : tables.over_limit_calls) over_limit.push_back(c_text(slot));
-  const std::vector<std::vector<std::size_t>> downloads = downloads_of_calls(tables, over_limit);
+  attempts_job.finish();
+  if (attempts_beside) {
+    state.output = attempts_output;
+    out += attempts;
+    if (drain && out.size() >= report_drain_size) drain(out);
+    return;
+  }
   for (std::size_t slot = 0; slot < over_limit.size(); ++slot) {
     write_attempts(out, config, tables, state.output, over_limit[slot], downloads[slot]);
     if (drain && out.size() >= report_drain_size) drain(out);
