@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -130,11 +131,14 @@ bool line_reader::next(std::string_view& line) {
 namespace morvek {
 
 line_block_reader::line_block_reader(line_reader& reader, bool use_thread,
-                                     block_preparer prepare)
+                                     block_preparer prepare, unsigned threads)
     : reader_(reader), prepare_(std::move(prepare)) {
+  if (threads == 0 || !use_thread) threads = 1;
+  blocks_.resize(use_thread ? blocks_per_thread * threads : 1);
+  made_.assign(blocks_.size(), 0);
   // The blocks' room for a buffer's worth of lines of the usual length is
-  // taken here, on the caller's thread, so that the reading thread
-  // allocates only for blocks of many short lines or very long ones; a log
+  // taken here, on the caller's thread, so that the reading threads
+  // allocate only for blocks of many short lines or very long ones; a log
   // read beside the scan is then read without an allocation of its own.
   for (line_block& block : blocks_) {
     block.bytes.reserve(initial_buffer);
@@ -146,81 +150,121 @@ line_block_reader::line_block_reader(line_reader& reader, bool use_thread,
   }
   if (!use_thread) return;
   try {
-    thread_ = std::thread([this] { run(); });
-    threaded_ = true;
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
   } catch (const std::system_error&) {
-    // No thread to be had: next() reads each block itself.
+    // Fewer threads, or none to be had: next() then reads each block itself.
+    if (threads_.empty()) blocks_.resize(1);
   }
 }
 
-line_block_reader::~line_block_reader() {
-  if (!threaded_) return;
+line_block_reader::~line_block_reader() { stop_threads(); }
+
+void line_block_reader::stop_threads() {
+  if (threads_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
-// The next block of the reader into `block`, its lines found as
-// for_each_line finds them. False when there is none.
-bool line_block_reader::make(line_block& block) {
+// The next block of the reader copied into `block`. False when there is
+// none.
+bool line_block_reader::copy_next(line_block& block) {
   std::string_view bytes;
   if (!reader_.next_block(bytes)) return false;
   block.bytes.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+// The lines of a copied block found as for_each_line finds them, and the
+// block prepared.
+void line_block_reader::cut(line_block& block) {
   const char* const data = block.bytes.data();
-  block.may_hold_nul = std::memchr(data, '\0', bytes.size()) != nullptr;
+  const std::size_t size = block.bytes.size();
+  block.may_hold_nul = std::memchr(data, '\0', size) != nullptr;
   block.lines.clear();
   block.fields.clear();
   block.decoded.clear();
-  block.indexed = bytes.size() <= UINT32_MAX;
+  block.indexed = size <= UINT32_MAX;
   if (!block.indexed) {
     if (prepare_) prepare_(block);
-    return true;
+    return;
   }
   auto index = [&](std::string_view line, bool) {
     block.lines.push_back(static_cast<uint32_t>(line.data() - data));
     block.lines.push_back(static_cast<uint32_t>(line.size()));
   };
-  line_reader::for_each_line_of(std::string_view(data, bytes.size()), false, index);
+  line_reader::for_each_line_of(std::string_view(data, size), false, index);
   if (prepare_) prepare_(block);
+}
+
+bool line_block_reader::make(line_block& block) {
+  if (!copy_next(block)) return false;
+  cut(block);
   return true;
 }
 
 void line_block_reader::run() {
-  try {
-    for (;;) {
-      line_block* block;
+  for (;;) {
+    std::size_t turn = 0;
+    line_block* block = nullptr;
+    try {
+      // The file, one thread at a time, in the order of the turns.
+      std::lock_guard<std::mutex> at_file(reading_);
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return made_ - taken_ < blocks_ahead || stop_; });
-        if (stop_) return;
-        block = &blocks_[made_ % blocks_ahead];
+        changed_.wait(lock, [this] {
+          return stop_ || begun_ >= end_ || begun_ - taken_ < blocks_.size();
+        });
+        if (stop_ || begun_ >= end_) return;
+        turn = begun_++;
+        block = &blocks_[turn % blocks_.size()];
       }
-      const bool more = make(*block);
+      if (!copy_next(*block)) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          end_ = std::min(end_, turn);
+        }
+        changed_.notify_all();
+        return;
+      }
+    } catch (...) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (more)
-          ++made_;
-        else
-          done_ = true;
+        if (turn < end_) {
+          end_ = turn;
+          error_ = std::current_exception();
+        }
       }
       changed_.notify_all();
-      if (!more) return;
+      return;
     }
-  } catch (...) {
+    try {
+      cut(*block);
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (turn < end_) {
+          end_ = turn;
+          error_ = std::current_exception();
+        }
+      }
+      changed_.notify_all();
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      error_ = std::current_exception();
-      done_ = true;
+      made_[turn % blocks_.size()] = turn + 1;
     }
     changed_.notify_all();
   }
 }
 
 const line_block* line_block_reader::next() {
-  if (!threaded_) {
+  if (threads_.empty()) {
     if (done_) return nullptr;
     if (make(blocks_[0])) return &blocks_[0];
     done_ = true;
@@ -230,13 +274,14 @@ const line_block* line_block_reader::next() {
   if (taking_) {
     ++taken_;
     taking_ = false;
-    // The reading thread waits for room only when it is blocks ahead.
+    // A reading thread waits for room only when it is blocks ahead.
     changed_.notify_all();
   }
-  changed_.wait(lock, [this] { return made_ > taken_ || done_; });
-  if (made_ > taken_) {
+  const std::size_t slot = taken_ % blocks_.size();
+  changed_.wait(lock, [this, slot] { return taken_ >= end_ || made_[slot] == taken_ + 1; });
+  if (taken_ < end_) {
     taking_ = true;
-    return &blocks_[taken_ % blocks_ahead];
+    return &blocks_[slot];
   }
   if (error_) {
     std::exception_ptr error = error_;

@@ -46,7 +46,7 @@ struct line_block {
 // Work done on each block as it is read, on the reading thread.
 using block_preparer = std::function<void(line_block& block)>;
 
-// The blocks of a reader, read and cut into lines on a thread of its own a
+// The blocks of a reader, read and cut into lines on threads of their own a
 // few blocks ahead of who takes them, so that the taker only handles the
 // lines. The blocks come in the file's order, as the reader's own
 // for_each_line takes them, and the reading ends where it would: at the end
@@ -54,11 +54,17 @@ using block_preparer = std::function<void(line_block& block)>;
 // last block was taken). What the reading threw (std::bad_alloc) is thrown
 // by next() after the blocks read before it. When no thread can be started
 // (or `use_thread` is false), next() reads each block itself.
+//
+// With more than one thread, the threads take turns at the file: each reads
+// the next block of it and copies it out, one after the other in the
+// file's order, then cuts and prepares it while the next thread reads.
 class line_block_reader {
  public:
-  // `prepare`, when given, is done on each block after it is read.
-  line_block_reader(line_reader& reader, bool use_thread = true, block_preparer prepare = {});
-  // Stops the reading thread where it is (a taker that gave up).
+  // `prepare`, when given, is done on each block after it is read, on
+  // `threads` threads at most.
+  line_block_reader(line_reader& reader, bool use_thread = true, block_preparer prepare = {},
+                    unsigned threads = 1);
+  // Stops the reading threads where they are (a taker that gave up).
   ~line_block_reader();
   line_block_reader(const line_block_reader&) = delete;
   line_block_reader& operator=(const line_block_reader&) = delete;
@@ -67,23 +73,30 @@ class line_block_reader {
   const line_block* next();
 
  private:
-  static constexpr std::size_t blocks_ahead = 2;
+  static constexpr std::size_t blocks_per_thread = 2;
+  static constexpr std::size_t no_end = SIZE_MAX;
+  bool copy_next(line_block& block);
+  void cut(line_block& block);
   bool make(line_block& block);
   void run();
+  void stop_threads();
 
   line_reader& reader_;
   block_preparer prepare_;
-  line_block blocks_[blocks_ahead];
+  std::vector<line_block> blocks_;
+  // By slot of blocks_: 1 + the turn of the block made there, 0 for none.
+  std::vector<std::size_t> made_;
+  std::mutex reading_;  // held by the thread at the file
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::size_t made_ = 0;   // blocks made so far
-  std::size_t taken_ = 0;  // blocks the taker is done with
-  bool taking_ = false;    // the taker holds block taken_
-  bool done_ = false;      // no more blocks will be made
-  bool stop_ = false;      // the taker gave up
+  std::size_t begun_ = 0;   // blocks begun by the threads so far
+  std::size_t taken_ = 0;   // blocks the taker is done with
+  bool taking_ = false;     // the taker holds block taken_
+  std::size_t end_ = no_end;  // the turn with no block: the end, or error_
+  bool stop_ = false;       // the taker gave up
   std::exception_ptr error_;
-  std::thread thread_;
-  bool threaded_ = false;
+  std::vector<std::thread> threads_;
+  bool done_ = false;  // without threads: no more blocks
 };
 
 class line_reader {
@@ -133,8 +146,8 @@ class line_reader {
   // The log's scan reads through this; the reader test holds it to
   // for_each_line.
   template <typename Handle>
-  void for_each_line_read_ahead(Handle&& handle, bool use_thread = true) {
-    line_block_reader blocks(*this, use_thread);
+  void for_each_line_read_ahead(Handle&& handle, bool use_thread = true, unsigned threads = 1) {
+    line_block_reader blocks(*this, use_thread, {}, threads);
     while (const line_block* block = blocks.next()) {
       const bool nul = block->may_hold_nul;
       block->for_each_line([&handle, nul](std::string_view line) { handle(line, nul); });

@@ -145,38 +145,43 @@ TEST(LineReader, KnowsWhichLinesHoldNul) {
   again.for_each_line([&](std::string_view in_block, bool may_hold_nul) {
     plain.emplace_back(std::string(in_block), may_hold_nul);
   });
-  for (bool use_thread : {true, false}) {
+  for (unsigned threads : {0, 1, 3}) {
     std::vector<std::pair<std::string, bool>> ahead;
     line_reader reader_ahead(path.string());
     reader_ahead.for_each_line_read_ahead(
         [&](std::string_view in_block, bool may_hold_nul) {
           ahead.emplace_back(std::string(in_block), may_hold_nul);
         },
-        use_thread);
+        threads > 0, threads);
     EXPECT_FALSE(reader_ahead.failed());
-    EXPECT_TRUE(ahead == plain) << "thread " << use_thread;
+    EXPECT_TRUE(ahead == plain) << "threads " << threads;
   }
 
-  // A taker that gives up midway stops the reading thread (the test ends).
+  // A taker that gives up midway stops the reading threads (the test ends).
   struct gave_up {};
-  line_reader given_up(path.string());
-  std::size_t taken = 0;
-  EXPECT_THROW(given_up.for_each_line_read_ahead([&](std::string_view, bool) {
-    if (++taken == 5000) throw gave_up{};
-  }),
-               gave_up);
-  EXPECT_EQ(taken, 5000u);
+  for (unsigned threads : {1, 3}) {
+    line_reader given_up(path.string());
+    std::size_t taken = 0;
+    EXPECT_THROW(given_up.for_each_line_read_ahead(
+                     [&](std::string_view, bool) {
+                       if (++taken == 5000) throw gave_up{};
+                     },
+                     true, threads),
+                 gave_up);
+    EXPECT_EQ(taken, 5000u);
+  }
   std::filesystem::remove(path);
 }
 
 // A read error ends the lines read ahead where it ends those of
 // for_each_line, and failed() tells it afterwards, with its errno.
 TEST(LineReader, ReadErrorEndsTheLinesAhead) {
-  for (bool use_thread : {true, false}) {
+  for (unsigned threads : {0, 1, 3}) {
     line_reader reader("/proc/self/mem");
     ASSERT_TRUE(reader.is_open());
     std::size_t lines = 0;
-    reader.for_each_line_read_ahead([&](std::string_view, bool) { ++lines; }, use_thread);
+    reader.for_each_line_read_ahead([&](std::string_view, bool) { ++lines; }, threads > 0,
+                                    threads);
     EXPECT_EQ(lines, 0u);
     EXPECT_TRUE(reader.failed());
     EXPECT_EQ(reader.error(), EIO);

@@ -176,11 +176,13 @@ void choose_last_week(run_options& options, const std::vector<log_candidate>& ca
 // lines would have stopped without them: what one of them threw is thrown
 // before a failure of the reading (which comes at the end of the file) and
 // before what failed here after it. The file is read, cut into lines and
-// decoded on a thread of its own a few blocks ahead (line_block_reader, with
-// decode_block_lines), so that this thread only handles the lines.
+// decoded on threads of their own a few blocks ahead (line_block_reader, with
+// decode_block_lines), so that this thread only handles the lines: two of
+// them, as decoding a block took one thread about as long as handling it
+// took this one.
 void read_lines(line_reader& reader, log_line_handler& handler) {
   try {
-    line_block_reader blocks(reader, true, decode_block_lines);
+    line_block_reader blocks(reader, true, decode_block_lines, 2);
     while (const line_block* block = blocks.next()) handler.handle_block(*block);
   } catch (...) {
     handler.finish_events();

@@ -362,7 +362,8 @@ TEST(LogLine, BlocksDecodedAheadGiveWhatEachLineGives) {
       reader.for_each_line(
           [&](std::string_view line, bool nul) { handler.handle_log_line(line, nul); });
     } else {
-      line_block_reader blocks(reader, way != 2, way == 3 ? block_preparer() : decode_block_lines);
+      line_block_reader blocks(reader, way != 2, way == 3 ? block_preparer() : decode_block_lines,
+                               way == 4 ? 3 : 1);
       while (const line_block* block = blocks.next()) handler.handle_block(*block);
     }
     EXPECT_FALSE(reader.failed());
@@ -372,7 +373,7 @@ TEST(LogLine, BlocksDecodedAheadGiveWhatEachLineGives) {
   const outcome plain = scan(0);
   EXPECT_GT(plain.calls.size(), 1000u);
   EXPECT_EQ(plain.lines.size(), 40002u);
-  for (int way : {1, 2, 3}) {
+  for (int way : {1, 2, 3, 4}) {
     const outcome ahead = scan(way);
     EXPECT_TRUE(ahead.calls == plain.calls) << "way " << way;
     EXPECT_TRUE(ahead.lines == plain.lines) << "way " << way;
