@@ -180,7 +180,7 @@ void run(run_state& state, const std::vector<std::string>& args, run_environment
   }
   // What the scan freed goes back before the outputs beside the report
   // take theirs.
-  release_free_memory();
+  release_free_memory(state.tables);
   // The report and the page read the same summaries of the ports: made once,
   // before the page may be begun beside the report.
   state.port_summaries = std::make_shared<const port_pages>(summarize_ports(state));

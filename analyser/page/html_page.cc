@@ -352,7 +352,7 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   if (grouped) record_positions().swap(listed);
   const station_detail_reader detail(state.detail, tables);
   // The working tables of the summaries are gone.
-  release_free_memory();
+  release_free_memory(tables);
 
   // The page is made in one piece of text, each section written into it
   // as it is made, and the list of the sections, known once they are all
@@ -459,7 +459,7 @@ page_parts make_activity_page(const run_state& state, bool show_marked,
   // theirs in the groups, or in `listed`).
   for (port_summary& summary : own.summaries) record_positions().swap(summary.listed);
   spill_body();
-  release_free_memory();  // those of the charts, the connection time and the lists
+  release_free_memory(tables);  // those of the charts, the connection time and the lists
   if (show_forward) add("partner", partners_label, partners);
   std::string().swap(partners);
   {

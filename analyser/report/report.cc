@@ -180,10 +180,15 @@ void write_activity_report(run_state& state) {
   });
   file.write(text.data(), text.size());
   if (!file.commit()) throw fatal_error(write_error_message(path), file.failure());
-  release_free_memory();
+  release_free_memory(state.tables);
 }
 
-void release_free_memory() {
+bool large_tables(const statistics_tables& tables) {
+  return tables.user_list.size() + tables.download_list.size() >= 100000;
+}
+
+void release_free_memory(const statistics_tables& tables) {
+  if (!large_tables(tables)) return;
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif

@@ -31,7 +31,10 @@ void write_report_text(run_state& state, std::string& out,
 // where the C library keeps it for later allocations otherwise: the tables
 // of the scan and of a port of half a million stations are tens of
 // megabytes that the page and the messages made afterwards need not find
-// still taken.
-void release_free_memory();
+// still taken. Only for tables of many records (large_tables): for a few
+// thousand stations there is little to give back, and the walk of the
+// heap took a week of a million lines as long as its report's copy.
+void release_free_memory(const statistics_tables& tables);
+bool large_tables(const statistics_tables& tables);
 
 }  // namespace morvek
