@@ -1,5 +1,7 @@
 #include "messages/directives.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -859,22 +861,82 @@ bool user_logs_due(const statistics_tables& tables, const settings& config) {
   return false;
 }
 
+namespace {
+
+// A per-user log of FILE mode, a file of its own.
+struct station_log {
+  const user_record* record = nullptr;
+  std::string path;
+  const station_records* station = nullptr;
+  std::string text;
+  int32_t blocks = 0;  // port blocks written
+  std::exception_ptr thrown;
+};
+
+// The logs, in turn, each appended to its file; their texts formatted
+// beforehand on the run's thread and three beside it, a batch at a time: a
+// week of ten million lines had 1,700 of them to format. A log that cannot
+// be written ends the run before those after it, as when each was
+// formatted at its turn.
+void write_station_logs(run_state& state, std::vector<station_log>& logs) {
+  constexpr std::size_t batch = 256;
+  constexpr std::size_t threads = 3;  // beside this one
+  for (std::size_t first = 0; first < logs.size(); first += batch) {
+    const std::size_t last = std::min(logs.size(), first + batch);
+    std::atomic<std::size_t> next{first};
+    auto format = [&state, &logs, &next, last] {
+      for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < last;) {
+        station_log& log = logs[k];
+        try {
+          log.text =
+              format_user_message(state, *log.station, log.record->callsign, "", true, log.blocks);
+        } catch (...) {
+          log.thrown = std::current_exception();
+        }
+      }
+    };
+    std::vector<edge::background_job> helpers(last - first > 1 ? threads : 0);
+    for (edge::background_job& helper : helpers) helper.start(format);
+    format();
+    for (edge::background_job& helper : helpers) helper.finish();
+    for (std::size_t k = first; k < last; ++k) {
+      station_log& log = logs[k];
+      if (log.thrown) std::rethrow_exception(log.thrown);
+      std::string failure;
+      if (append_file(log.path, log.text, new_empty_file::remove, &failure) != write_status::ok)
+        throw fatal_error(write_error_message(log.path), failure);
+      state.output.port_blocks_written += log.blocks;
+      std::string().swap(log.text);
+    }
+  }
+}
+
+}  // namespace
+
 void write_user_logs(run_state& state, console& screen, shared_station_index& index) {
   screen.print("Scrivo i dati del log su disco attendi...");
   settings& config = state.config;
+  std::vector<station_log> logs;
   for (std::size_t i = 0; i < state.tables.user_list.size(); ++i) {
     const user_record& record = state.tables.user_list[i];
     if (record.port <= 0 || !over_limits(record, config)) continue;
     // One log per station, made at its first record over the limits; it
     // holds the station's blocks for all ports.
     if (mark_written(state.tables, record.callsign) != 1) continue;
-    std::string path = config.user_log_mode == log_mode::log
-                           ? config.report_file
-                           : call_file_name(record.callsign) + ".LOG";
     // The index is built when the first log is due.
-    write_user_message(state, index.get(state.tables).find(record.callsign), path, record.callsign,
-                       "", true);
+    const station_records& station = index.get(state.tables).find(record.callsign);
+    if (config.user_log_mode == log_mode::log) {
+      // Into the report, in turn.
+      write_user_message(state, station, config.report_file, record.callsign, "", true);
+      continue;
+    }
+    station_log log;
+    log.record = &record;
+    log.path = call_file_name(record.callsign) + ".LOG";
+    log.station = &station;
+    logs.push_back(std::move(log));
   }
+  write_station_logs(state, logs);
   // The directives that follow always write per-call files with blank
   // margins, whatever the settings say.
   config.user_log_mode = log_mode::file;
