@@ -14,6 +14,9 @@ namespace {
 // it over costs nothing beside its lines.
 constexpr std::size_t piece_size = 128 * 1024;
 constexpr std::size_t pieces_in_flight = 4;
+// The stations from which the connections of a piece are looked at ahead:
+// their records, 128 bytes each, no longer fit in a core's own cache.
+constexpr std::size_t look_ahead_from = 16384;
 
 char* put(char* to, const void* from, std::size_t size) {
   if (size != 0) std::memcpy(to, from, size);
@@ -180,7 +183,11 @@ void table_queue::apply_lines(std::string_view piece) {
   // four times over; so the waits overlap. The other events of a station
   // follow its connection, and find all of it in the caches. The asking
   // changes nothing (TableQueue.SameTablesOnThreadsInlineAndDirect).
+  // A table of a few thousand stations stays in the caches: there the
+  // cursor's walk only costs (a tenth of this thread's time in a week of a
+  // million lines and a thousand stations).
   constexpr std::size_t far = 16, near = 8;
+  const bool look_ahead = state.tables.user_list.size() >= look_ahead_from;
   user_entry_cache::look_ahead asked[far];
   const char* ahead = from;
   std::size_t seen = 0, counted = 0;  // connections passed by the cursor, counted
@@ -245,7 +252,7 @@ void table_queue::apply_lines(std::string_view piece) {
     const bool detail_first = call == detail_call::disconnection;
     if (detail_first) call_detail(targets_.detail, call, fields, transfer, entry, line.size);
     if ((line.ops & user_op) != 0) {
-      if (line.kind == 'c') {
+      if (line.kind == 'c' && look_ahead) {
         while (seen < counted + far && ahead < end) {
           uint8_t ahead_ops;
           char ahead_kind;
