@@ -12,8 +12,12 @@ namespace morvek {
 
 namespace {
 constexpr std::size_t initial_buffer = 1 << 18;
-// The lines of a buffer's worth of log lines of 16 bytes or more.
-constexpr std::size_t usual_block_lines = initial_buffer / 16;
+// The blocks read ahead are a quarter of that: a port of half a million
+// stations holds eight of them, with their fields and records, at the end
+// of its scan, where its memory peaks.
+constexpr std::size_t ahead_block = initial_buffer / 4;
+// The lines of a block's worth of log lines of 16 bytes or more.
+constexpr std::size_t usual_block_lines = ahead_block / 16;
 }
 
 line_reader::line_reader(const std::string& path) {
@@ -79,10 +83,20 @@ void line_reader::give(std::size_t length, std::size_t next_begin, std::string_v
   if (first_nul_ < begin_) find_nul(begin_);
 }
 
-bool line_reader::next_block(std::string_view& block) {
+bool line_reader::next_block(std::string_view& block, std::size_t limit) {
   std::size_t scanned = begin_;
   for (;;) {
-    // The last line end among the bytes not given yet.
+    // The last line end among the bytes not given yet, within `limit` of
+    // them when a line ends there.
+    if (end_ - begin_ > limit && begin_ + limit > scanned) {
+      std::size_t cut = begin_ + limit;
+      while (cut > scanned && buffer_[cut - 1] != '\n') --cut;
+      if (cut > scanned) {
+        block = std::string_view(buffer_.data() + begin_, cut - begin_);
+        begin_ = cut;
+        return true;
+      }
+    }
     std::size_t stop = end_;
     while (stop > scanned && buffer_[stop - 1] != '\n') --stop;
     if (stop > scanned) {
@@ -141,7 +155,7 @@ line_block_reader::line_block_reader(line_reader& reader, bool use_thread,
   // allocate only for blocks of many short lines or very long ones; a log
   // read beside the scan is then read without an allocation of its own.
   for (line_block& block : blocks_) {
-    block.bytes.reserve(initial_buffer);
+    block.bytes.reserve(ahead_block);
     block.lines.reserve(2 * usual_block_lines);
     if (prepare_) {
       block.fields.reserve(usual_block_lines);
@@ -174,7 +188,7 @@ void line_block_reader::stop_threads() {
 // none.
 bool line_block_reader::copy_next(line_block& block) {
   std::string_view bytes;
-  if (!reader_.next_block(bytes)) return false;
+  if (!reader_.next_block(bytes, ahead_block)) return false;
   block.bytes.assign(bytes.begin(), bytes.end());
   return true;
 }
@@ -188,6 +202,7 @@ void line_block_reader::cut(line_block& block) {
   block.lines.clear();
   block.fields.clear();
   block.decoded.clear();
+  block.events.handled = false;
   block.indexed = size <= UINT32_MAX;
   if (!block.indexed) {
     if (prepare_) prepare_(block);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "scan/block_events.h"
 #include "scan/log_fields.h"
 
 namespace morvek {
@@ -37,6 +38,8 @@ struct line_block {
   // fields of each line, and whether it decoded (1) or not (0).
   std::vector<log_fields> fields;
   std::vector<uint8_t> decoded;
+  // What a preparer that handles the lines ahead made of them.
+  block_events events;
 
   // The lines, one by one to `handle(line)`.
   template <typename Handle>
@@ -176,7 +179,8 @@ class line_reader {
 
   // Whole lines, each with its LF, up to the last LF read; at the end of the
   // file the last line without it.
-  bool next_block(std::string_view& block);
+  // At most `limit` bytes of them when a line ends within them.
+  bool next_block(std::string_view& block, std::size_t limit = SIZE_MAX);
   bool fill();
   void find_nul(std::size_t from);
   void give(std::size_t length, std::size_t next_begin, std::string_view& line);

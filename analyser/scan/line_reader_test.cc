@@ -138,19 +138,22 @@ TEST(LineReader, KnowsWhichLinesHoldNul) {
   });
   EXPECT_EQ(count, written.size());
 
-  // Read ahead, on a thread and without: every line of for_each_line with
-  // the same NUL flag, block after block (several buffers' worth).
-  std::vector<std::pair<std::string, bool>> plain;
+  // Read ahead, on threads and without: every line of for_each_line, block
+  // after block (several buffers' worth, in blocks smaller than a buffer),
+  // and a line with a NUL never said to hold none.
+  std::vector<std::string> plain;
   line_reader again(path.string());
-  again.for_each_line([&](std::string_view in_block, bool may_hold_nul) {
-    plain.emplace_back(std::string(in_block), may_hold_nul);
-  });
+  again.for_each_line(
+      [&](std::string_view in_block, bool) { plain.emplace_back(std::string(in_block)); });
   for (unsigned threads : {0, 1, 3}) {
-    std::vector<std::pair<std::string, bool>> ahead;
+    std::vector<std::string> ahead;
     line_reader reader_ahead(path.string());
     reader_ahead.for_each_line_read_ahead(
         [&](std::string_view in_block, bool may_hold_nul) {
-          ahead.emplace_back(std::string(in_block), may_hold_nul);
+          ahead.emplace_back(std::string(in_block));
+          if (in_block.find('\0') != std::string_view::npos) {
+            EXPECT_TRUE(may_hold_nul);
+          }
         },
         threads > 0, threads);
     EXPECT_FALSE(reader_ahead.failed());

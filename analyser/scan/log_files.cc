@@ -176,13 +176,15 @@ void choose_last_week(run_options& options, const std::vector<log_candidate>& ca
 // lines would have stopped without them: what one of them threw is thrown
 // before a failure of the reading (which comes at the end of the file) and
 // before what failed here after it. The file is read, cut into lines and
-// decoded on threads of their own a few blocks ahead (line_block_reader, with
-// decode_block_lines), so that this thread only handles the lines: two of
-// them, as decoding a block took one thread about as long as handling it
-// took this one.
+// decoded on threads of their own a few blocks ahead (line_block_reader),
+// where their lines are handled too when they can be (the handler's
+// preparer_for): this thread then puts each block's counts and records in
+// place. Four of them, as handling the lines of a block took this thread
+// longer than decoding them took another.
 void read_lines(line_reader& reader, log_line_handler& handler) {
   try {
-    line_block_reader blocks(reader, true, decode_block_lines, 2);
+    constexpr unsigned threads = 4;
+    line_block_reader blocks(reader, true, handler.preparer_for(threads), threads);
     while (const line_block* block = blocks.next()) handler.handle_block(*block);
   } catch (...) {
     handler.finish_events();

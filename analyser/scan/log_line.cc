@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "edge/ascii_case.h"
 #include "scan/message_line.h"
@@ -235,6 +236,10 @@ void log_line_handler::handle_log_line(std::string_view line, bool may_hold_nul)
 }
 
 void log_line_handler::handle_block(const line_block& block) {
+  if (block.events.handled) {
+    put_in_place(block);
+    return;
+  }
   if (block.decoded.empty()) {  // not prepared: every block holds a line
     block.for_each_line([this, &block](std::string_view line) {
       handle_log_line(line, block.may_hold_nul);
@@ -247,6 +252,185 @@ void log_line_handler::handle_block(const line_block& block) {
     handle_fields(line, *decoded++ != 0 ? fields : nullptr);
     ++fields;
   });
+}
+
+void add_totals(activity_totals& to, const activity_totals& from) {
+  // Unsigned, so that a sum wraps as the counters' own increments would.
+  auto add = [](auto& sum, auto value) {
+    using counter = std::remove_reference_t<decltype(sum)>;
+    using wide = std::make_unsigned_t<counter>;
+    sum = static_cast<counter>(static_cast<wide>(sum) + static_cast<wide>(value));
+  };
+  for (std::size_t k = 0; k < to.kind_counts.size(); ++k) add(to.kind_counts[k], from.kind_counts[k]);
+  for (std::size_t p = 0; p < to.port_connections.size(); ++p)
+    add(to.port_connections[p], from.port_connections[p]);
+  for (std::size_t h = 0; h < to.hourly_connections.size(); ++h)
+    for (std::size_t p = 0; p < to.hourly_connections[h].size(); ++p)
+      add(to.hourly_connections[h][p], from.hourly_connections[h][p]);
+  add(to.pms_in_bytes, from.pms_in_bytes);
+  add(to.pms_out_bytes, from.pms_out_bytes);
+  add(to.fwd_in_bytes, from.fwd_in_bytes);
+  add(to.fwd_out_bytes, from.fwd_out_bytes);
+  add(to.written_total_bytes, from.written_total_bytes);
+  add(to.resets, from.resets);
+  add(to.uploads_bin, from.uploads_bin);
+  add(to.uploads_txt, from.uploads_txt);
+  add(to.uploads_yapp, from.uploads_yapp);
+  add(to.uploads_modem, from.uploads_modem);
+  add(to.downloads_bin, from.downloads_bin);
+  add(to.downloads_txt, from.downloads_txt);
+  add(to.downloads_yapp, from.downloads_yapp);
+  add(to.downloads_modem, from.downloads_modem);
+  add(to.lines_counted, from.lines_counted);
+}
+
+namespace {
+
+// The screen of a handler of blocks ahead: nothing is shown there.
+class no_console final : public console {
+ public:
+  void print(std::string_view) override {}
+};
+
+}  // namespace
+
+// A handler of its own for the blocks handled ahead, one block at a time:
+// the settings, options and period of the scan's, its own counters and
+// scan state, its events into a queue that gathers them into the block.
+class log_line_handler::ahead_handler {
+ public:
+  explicit ahead_handler(const log_line_handler& scan)
+      : state_(settings_of(scan.state_)),
+        gathering_(
+            scan.queue_->targets(),
+            [this](std::string_view piece) {
+              keep(current_->line_pieces, current_->line_count, piece);
+            },
+            [this](std::string_view piece) {
+              keep(current_->download_pieces, current_->download_count, piece);
+            }),
+        handler_(*state_, screen_, scan.clock_, scan.events_) {
+    handler_.queue_ = &gathering_;
+    handler_.ahead_ = true;
+    handler_.set_period(scan.period_);
+  }
+
+  void handle(line_block& block) {
+    block_events& events = block.events;
+    current_ = &events;
+    events.line_count = events.download_count = 0;
+    state_->totals = activity_totals{};
+    handler_.known_.fill(false);
+    handler_.decoded_any_ = handler_.minute_given_ = handler_.call_given_ = false;
+    const log_fields* fields = block.fields.data();
+    const uint8_t* decoded = block.decoded.data();
+    block.for_each_line([this, &fields, &decoded](std::string_view line) {
+      handler_.handle_fields(line, *decoded++ != 0 ? fields : nullptr);
+      ++fields;
+    });
+    gathering_.flush();
+    const scan_state& scan = state_->scan;
+    events.totals = state_->totals;
+    events.scan_start = scan.scan_start;
+    events.scan_end = scan.scan_end;
+    events.decoded_any = handler_.decoded_any_;
+    events.line_mmdd = scan.line_mmdd;
+    events.minute_given = handler_.minute_given_;
+    events.current_minute = scan.current_minute;
+    events.call_given = handler_.call_given_;
+    events.connect_call = scan.connect_call;
+    for (std::size_t channel = 0; channel < channel_count; ++channel) {
+      events.entry_set[channel] = handler_.known_[channel];
+      if (handler_.known_[channel]) events.entries[channel] = scan.channel_table[channel];
+    }
+    events.handled = true;
+  }
+
+ private:
+  static std::unique_ptr<run_state> settings_of(const run_state& scan) {
+    auto state = std::make_unique<run_state>();
+    state->config = scan.config;
+    state->options = scan.options;
+    return state;
+  }
+  // A piece into the block's next string, whose room stays for the next
+  // block.
+  static void keep(std::vector<std::string>& pieces, std::size_t& count, std::string_view piece) {
+    if (count == pieces.size()) pieces.emplace_back();
+    pieces[count++].assign(piece.data(), piece.size());
+  }
+
+  std::unique_ptr<run_state> state_;
+  no_console screen_;  // the scan's thread shows the block's lines
+  block_events* current_ = nullptr;
+  table_queue gathering_;
+  log_line_handler handler_;
+};
+
+log_line_handler::~log_line_handler() = default;
+
+block_preparer log_line_handler::preparer_for(unsigned threads) {
+  aheads_.clear();
+  free_aheads_.clear();
+  if (queue_ == nullptr || line_reader_ != nullptr) return decode_block_lines;
+  for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
+    aheads_.push_back(std::make_unique<ahead_handler>(*this));
+    free_aheads_.push_back(aheads_.back().get());
+  }
+  return [this](line_block& block) {
+    decode_block_lines(block);
+    ahead_handler* handler;
+    {
+      std::lock_guard<std::mutex> lock(aheads_mutex_);
+      handler = free_aheads_.back();
+      free_aheads_.pop_back();
+    }
+    struct give_back {
+      log_line_handler& scan;
+      ahead_handler* handler;
+      ~give_back() {
+        std::lock_guard<std::mutex> lock(scan.aheads_mutex_);
+        scan.free_aheads_.push_back(handler);
+      }
+    } back{*this, handler};
+    handler->handle(block);
+  };
+}
+
+void log_line_handler::put_in_place(const line_block& block) {
+  const block_events& events = block.events;
+  lines_given_ += static_cast<int64_t>(block.decoded.size());
+  // The progress, as the lines would have shown it one by one.
+  activity_totals& totals = state_.totals;
+  const int64_t before = totals.lines_counted;
+  for (int64_t counted = before + 1; counted <= before + events.totals.lines_counted; ++counted) {
+    if (counted == 1) {
+      state_.scan.scan_start = events.scan_start;
+      screen_.move_to(9, 1);
+      screen_.printf("Start scansione: %s\n", state_.scan.scan_start.c_str());
+    }
+    screen_.move_to(10, 1);
+    if (!state_.options.hide_progress) screen_.show_line_count(counted);
+  }
+  add_totals(totals, events.totals);
+  scan_state& scan = state_.scan;
+  if (events.totals.lines_counted > 0) scan.scan_end = events.scan_end;
+  if (events.decoded_any) scan.line_mmdd = events.line_mmdd;
+  if (events.minute_given) scan.current_minute = events.current_minute;
+  if (events.call_given) scan.connect_call = events.connect_call;
+  // The entries left for later are those of the table as it stands before
+  // the block's lines.
+  for (std::size_t k = 0; k < events.line_count; ++k)
+    queue_->append_lines(events.line_pieces[k], scan.channel_table);
+  for (std::size_t k = 0; k < events.download_count; ++k)
+    queue_->append_downloads(events.download_pieces[k], scan.channel_table);
+  for (std::size_t channel = 0; channel < channel_count; ++channel)
+    if (events.entry_set[channel]) scan.channel_table[channel] = events.entries[channel];
+  // The next line this thread handles itself reads its day and minute
+  // afresh.
+  mmdd_month_ = mmdd_day_ = -100;
+  end_stamp_ = no_stamp;
+  queue_->check();
 }
 
 void log_line_handler::handle_decoded_line(const log_fields& fields) {
@@ -284,11 +468,12 @@ void log_line_handler::handle_decoded_line(const log_fields& fields) {
   // A negative channel has no entry: its events reach the tables with an
   // empty one.
   std::string_view entry;
-  if (fields.channel >= 0) entry = state_.scan.channel_table[fields.channel];
+  if (fields.channel >= 0) entry = entry_of(fields.channel);
 
   if (fields.code.size() == 2) {
     state_.scan.current_minute =
         minute_stamp(fields.month, fields.day, fields.hour, fields.minute);
+    minute_given_ = true;
     dispatch_short_code(fields, entry);
   } else if (fields.code.size() > 3 && fields.code[0] == 'D') {
     dispatch_long_code(fields, entry);
@@ -314,6 +499,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
       std::string_view call;
       if (!scan.run(call, is_alnum, 6)) call = {};
       state_.scan.connect_call.assign(call.data(), call.size());
+      call_given_ = true;
       ++totals.port_connections[port];
       if (fields.hour >= 0 && fields.hour < activity_totals::hours)
         ++totals.hourly_connections[static_cast<std::size_t>(fields.hour)][port];
@@ -321,6 +507,7 @@ void log_line_handler::dispatch_short_code(const log_fields& fields, std::string
         std::string& channel_entry = state_.scan.channel_table[fields.channel];
         format_channel_entry(channel_entry, state_.scan.connect_call, port);
         entry = channel_entry;
+        known_[static_cast<std::size_t>(fields.channel)] = true;
       }
       user_event(entry, 'c', 0);
       detail_event(detail_call::connection, fields, entry);

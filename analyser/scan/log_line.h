@@ -2,8 +2,11 @@
 // scan-wide counters and the dispatch of its event to the tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -11,6 +14,7 @@
 #include "detail/week_detail.h"
 #include "edge/clock.h"
 #include "scan/bbs_weeks.h"
+#include "scan/block_events.h"
 #include "scan/line_reader.h"
 #include "scan/log_fields.h"
 #include "scan/table_queue.h"
@@ -144,6 +148,9 @@ class log_line_handler {
  public:
   log_line_handler(run_state& state, console& screen, const edge::clock_source& clock,
                    scan_events& events);
+  ~log_line_handler();
+  log_line_handler(const log_line_handler&) = delete;
+  log_line_handler& operator=(const log_line_handler&) = delete;
 
   // Decodes one line, counts it when it belongs to the report's period,
   // shows the progress and dispatches its event.
@@ -154,8 +161,20 @@ class log_line_handler {
 
   // handle_log_line of every line of a block; with the fields that
   // decode_block_lines made of them when it was its preparer, else each
-  // line decoded here.
+  // line decoded here. A block whose lines were handled ahead (preparer_for)
+  // has what they did put in place.
   void handle_block(const line_block& block);
+
+  // The preparer of the blocks of the file whose period was set last, read
+  // on up to `threads` threads (line_block_reader): each block is decoded
+  // (decode_block_lines) and, when the events go through a table queue and
+  // no listener reads the lines, its lines are handled there too, by a
+  // handler of their own that leaves their records and counts in
+  // block.events. The entry of a line whose channel's connection is in an
+  // earlier block is left for later (table_queue::later_entry) and filled in
+  // when handle_block puts the block in place, in the file's order. The
+  // preparer holds until the next call.
+  block_preparer preparer_for(unsigned threads);
 
   // What handle_log_line does with a line once it is decoded.
   void handle_decoded_line(const log_fields& fields);
@@ -180,12 +199,26 @@ class log_line_handler {
   }
 
  private:
+  class ahead_handler;
+
   // What handle_log_line does with a line and its fields (null when it
   // does not decode).
   void handle_fields(std::string_view line, const log_fields* fields) {
     ++lines_given_;
     if (line_reader_ != nullptr) line_reader_->line_read(line, fields);
-    if (fields != nullptr) handle_decoded_line(*fields);
+    if (fields != nullptr) {
+      decoded_any_ = true;
+      handle_decoded_line(*fields);
+    }
+  }
+  // The counters and records that the lines of a block handled ahead left,
+  // in place.
+  void put_in_place(const line_block& block);
+  // The entry of the line's channel, from the channel table; on a handler
+  // of blocks ahead, left for later when no connection of the block set it.
+  std::string_view entry_of(int32_t channel) const {
+    if (ahead_ && !known_[static_cast<std::size_t>(channel)]) return table_queue::later_entry();
+    return state_.scan.channel_table[static_cast<std::size_t>(channel)];
   }
   void set_line_mmdd(const log_fields& fields);
   void set_scan_end(const log_fields& fields);
@@ -248,6 +281,15 @@ class log_line_handler {
   line_listener* listener_ = nullptr;
   line_listener* line_reader_ = nullptr;  // the listener, when it reads the lines
   int64_t lines_given_ = 0;
+  // A handler of blocks ahead: the channels whose connection its block
+  // holds so far, and what of the scan's state its block gave.
+  bool ahead_ = false;
+  std::array<bool, channel_count> known_{};
+  bool decoded_any_ = false, minute_given_ = false, call_given_ = false;
+  // The handlers of the blocks of the file being read, and those free.
+  std::vector<std::unique_ptr<ahead_handler>> aheads_;
+  std::vector<ahead_handler*> free_aheads_;
+  std::mutex aheads_mutex_;
 };
 
 }  // namespace morvek

@@ -1,5 +1,6 @@
 #include "scan/table_queue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +64,12 @@ table_queue::table_queue(const table_targets& targets, bool use_threads)
       downloads_([this](std::string_view piece) { apply_downloads(piece); }, piece_size,
                  pieces_in_flight, use_threads) {}
 
+table_queue::table_queue(const table_targets& targets, edge::piece_worker::consumer lines,
+                         edge::piece_worker::consumer downloads)
+    : targets_(targets),
+      tables_(std::move(lines), piece_size, pieces_in_flight, false),
+      downloads_(std::move(downloads), piece_size, pieces_in_flight, false) {}
+
 namespace {
 
 bool fits_byte(int32_t value) { return value >= INT8_MIN && value <= INT8_MAX; }
@@ -74,23 +81,29 @@ void table_queue::write_line(const log_fields& fields) {
   const bool reads_code = call == static_cast<uint8_t>(detail_call::message) ||
                           call == static_cast<uint8_t>(detail_call::other_line);
   const std::string_view code = reads_code ? fields.code : std::string_view();
+  // Only the station event and the connection that comes with it read the
+  // entry; a line of neither keeps none.
+  std::string_view entry = (ops_ & user_op) != 0 ? entry_ : std::string_view();
+  const bool later = entry.data() == later_entry_text;
+  if (later) entry = {};
   const bool wide = !fits_byte(fields.month) || !fits_byte(fields.day) ||
                     !fits_byte(fields.hour) || !fits_byte(fields.minute) ||
                     !fits_byte(fields.second) || !fits_byte(fields.channel) ||
-                    entry_.size() > UINT8_MAX || code.size() > UINT16_MAX;
-  const uint8_t ops = static_cast<uint8_t>(ops_ | (wide ? wide_op : 0));
+                    entry.size() > UINT8_MAX || code.size() > UINT16_MAX;
+  const uint8_t ops =
+      static_cast<uint8_t>(ops_ | (wide ? wide_op : 0) | (later ? later_op : 0));
   const uint8_t flags = static_cast<uint8_t>(message_flags_ | transfer_ << 3);
   auto byte = [](int32_t value) { return static_cast<uint64_t>(static_cast<uint8_t>(value)); };
   uint64_t first = ops | byte(kind_) << 8 | uint64_t{flags} << 16, second = 0;
   if (!wide) {
-    first |= byte(static_cast<int32_t>(entry_.size())) << 24 | byte(fields.month) << 32 |
+    first |= byte(static_cast<int32_t>(entry.size())) << 24 | byte(fields.month) << 32 |
              byte(fields.day) << 40 | byte(fields.hour) << 48 | byte(fields.minute) << 56;
     second = byte(fields.second) | byte(fields.channel) << 8 |
              static_cast<uint64_t>(code.size()) << 16;
   }
   second |= uint64_t{static_cast<uint32_t>(size_)} << 32;
 
-  std::size_t size = line_header + entry_.size() + code.size();
+  std::size_t size = line_header + (later ? later_entry_size : entry.size()) + code.size();
   if ((ops_ & pg_op) != 0) size += sizeof(uint32_t) + pg_rest_.size();
   if (wide) size += sizeof(wide_fields);
   char* to = tables_.room(size);
@@ -99,11 +112,16 @@ void table_queue::write_line(const log_fields& fields) {
   if (wide) {
     const wide_fields numbers{fields.month,  fields.day,     fields.hour,
                               fields.minute, fields.second,  fields.channel,
-                              static_cast<uint32_t>(entry_.size()),
+                              static_cast<uint32_t>(entry.size()),
                               static_cast<uint32_t>(code.size())};
     to = put(to, &numbers, sizeof numbers);
   }
-  to = put_text(to, entry_);
+  if (later) {
+    std::memset(to, 0, later_entry_size);
+    to += later_entry_size;
+  } else {
+    to = put_text(to, entry);
+  }
   to = put_text(to, code);
   if ((ops_ & pg_op) != 0) {
     const uint32_t rest_size = static_cast<uint32_t>(pg_rest_.size());
@@ -120,24 +138,32 @@ void table_queue::write_line(const log_fields& fields) {
 
 void table_queue::download(int32_t channel, std::string_view rest, std::string_view entry) {
   download_record record;
-  const bool wide = !fits_byte(channel) || entry.size() >= wide_download ||
+  const bool later = entry.data() == later_entry_text;
+  if (later) entry = {};
+  const bool wide = !fits_byte(channel) || entry.size() >= later_download ||
                     rest.size() > UINT16_MAX;
-  std::size_t size = sizeof record + entry.size() + rest.size();
+  std::size_t size = sizeof record + (later ? later_entry_size : entry.size()) + rest.size();
   wide_download_record numbers;
   if (wide) {
     record.entry_size = wide_download;
-    numbers = wide_download_record{channel, static_cast<uint32_t>(entry.size()),
-                                   static_cast<uint32_t>(rest.size())};
+    numbers = wide_download_record{
+        channel, later ? later_wide_download : static_cast<uint32_t>(entry.size()),
+        static_cast<uint32_t>(rest.size())};
     size += sizeof numbers;
   } else {
     record.channel = static_cast<int8_t>(channel);
-    record.entry_size = static_cast<uint8_t>(entry.size());
+    record.entry_size = static_cast<uint8_t>(later ? later_download : entry.size());
     record.rest_size = static_cast<uint16_t>(rest.size());
   }
   char* to = downloads_.room(size);
   to = put(to, &record, sizeof record);
   if (wide) to = put(to, &numbers, sizeof numbers);
-  to = put_text(to, entry);
+  if (later) {
+    std::memset(to, 0, later_entry_size);
+    to += later_entry_size;
+  } else {
+    to = put_text(to, entry);
+  }
   put(to, rest.data(), rest.size());
   downloads_.used(size);
 }
@@ -162,6 +188,7 @@ const char* table_queue::skim_line(const char* from, uint8_t& ops, char& kind,
     code_size = static_cast<uint16_t>(second >> 16);
   }
   entry = take(from, entry_size);
+  if ((ops & later_op) != 0) from += later_entry_size - entry_size;
   from += code_size;
   if ((ops & pg_op) != 0) {
     uint32_t rest_size;
@@ -169,6 +196,108 @@ const char* table_queue::skim_line(const char* from, uint8_t& ops, char& kind,
     from += sizeof rest_size + rest_size;
   }
   return from;
+}
+
+namespace {
+
+// The entry of `channel` in the table, as a line of a later block finds it.
+std::string_view table_entry(const std::array<std::string, channel_count>& table,
+                             int32_t channel) {
+  if (channel < 0 || channel >= channel_count) return {};
+  return table[static_cast<std::size_t>(channel)];
+}
+
+}  // namespace
+
+void table_queue::fill_line_entries(char* piece, std::size_t size,
+                                    const std::array<std::string, channel_count>& table) {
+  char* from = piece;
+  char* const end = piece + size;
+  while (from < end) {
+    uint64_t first, second;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&second, from + sizeof first, sizeof second);
+    char* at = from + line_header;
+    const uint8_t ops = static_cast<uint8_t>(first);
+    uint32_t entry_size, code_size;
+    int32_t channel;
+    wide_fields numbers;
+    char* const numbers_at = at;
+    if ((ops & wide_op) != 0) {
+      std::memcpy(&numbers, at, sizeof numbers);
+      at += sizeof numbers;
+      entry_size = numbers.entry_size;
+      code_size = numbers.code_size;
+      channel = numbers.channel;
+    } else {
+      entry_size = static_cast<uint8_t>(first >> 24);
+      code_size = static_cast<uint16_t>(second >> 16);
+      channel = static_cast<int8_t>(static_cast<uint8_t>(second >> 8));
+    }
+    if ((ops & later_op) != 0) {
+      const std::string_view entry = table_entry(table, channel);
+      const uint32_t filled = static_cast<uint32_t>(std::min(entry.size(), later_entry_size));
+      put(at, entry.data(), filled);
+      if ((ops & wide_op) != 0) {
+        numbers.entry_size = filled;
+        std::memcpy(numbers_at, &numbers, sizeof numbers);
+      } else {
+        first = (first & ~(uint64_t{0xFF} << 24)) | uint64_t{filled} << 24;
+        std::memcpy(from, &first, sizeof first);
+      }
+      at += later_entry_size;
+    } else {
+      at += entry_size;
+    }
+    at += code_size;
+    if ((ops & pg_op) != 0) {
+      uint32_t rest_size;
+      std::memcpy(&rest_size, at, sizeof rest_size);
+      at += sizeof rest_size + rest_size;
+    }
+    from = at;
+  }
+}
+
+void table_queue::fill_download_entries(char* piece, std::size_t size,
+                                        const std::array<std::string, channel_count>& table) {
+  char* from = piece;
+  char* const end = piece + size;
+  while (from < end) {
+    download_record record;
+    std::memcpy(&record, from, sizeof record);
+    char* at = from + sizeof record;
+    uint32_t entry_size, rest_size;
+    bool later;
+    if (record.entry_size == wide_download) {
+      wide_download_record numbers;
+      std::memcpy(&numbers, at, sizeof numbers);
+      later = (numbers.entry_size & later_wide_download) != 0;
+      entry_size = numbers.entry_size & ~later_wide_download;
+      rest_size = numbers.rest_size;
+      if (later) {
+        const std::string_view entry = table_entry(table, numbers.channel);
+        entry_size = static_cast<uint32_t>(std::min(entry.size(), later_entry_size));
+        put(at + sizeof numbers, entry.data(), entry_size);
+        numbers.entry_size = later_wide_download | entry_size;
+        std::memcpy(at, &numbers, sizeof numbers);
+      }
+      at += sizeof numbers;
+    } else {
+      later = (record.entry_size & later_download) != 0;
+      entry_size = record.entry_size & static_cast<uint8_t>(~later_download);
+      rest_size = record.rest_size;
+      if (later) {
+        const std::string_view entry = table_entry(table, record.channel);
+        entry_size = static_cast<uint32_t>(std::min(entry.size(), later_entry_size));
+        put(at, entry.data(), entry_size);
+        record.entry_size = static_cast<uint8_t>(later_download | entry_size);
+        std::memcpy(from, &record, sizeof record);
+      }
+    }
+    at += later ? later_entry_size : entry_size;
+    from = at + rest_size;
+  }
 }
 
 void table_queue::apply_lines(std::string_view piece) {
@@ -234,6 +363,7 @@ void table_queue::apply_lines(std::string_view piece) {
     fields.second = line.second;
     fields.channel = line.channel;
     const std::string_view entry = take(from, line.entry_size);
+    if ((line.ops & later_op) != 0) from += later_entry_size - line.entry_size;
     fields.code = take(from, line.code_size);
     std::string_view rest;
     if ((line.ops & pg_op) != 0) {
@@ -292,18 +422,29 @@ void table_queue::apply_downloads(std::string_view piece) {
     from += sizeof record;
     int32_t channel = record.channel;
     uint32_t entry_size = record.entry_size, rest_size = record.rest_size;
+    bool later = false;
     if (record.entry_size == wide_download) {
       wide_download_record numbers;
       std::memcpy(&numbers, from, sizeof numbers);
       from += sizeof numbers;
       channel = numbers.channel;
-      entry_size = numbers.entry_size;
+      later = (numbers.entry_size & later_wide_download) != 0;
+      entry_size = numbers.entry_size & ~later_wide_download;
       rest_size = numbers.rest_size;
+    } else if ((record.entry_size & later_download) != 0) {
+      later = true;
+      entry_size = record.entry_size & static_cast<uint8_t>(~later_download);
     }
     const std::string_view entry = take(from, entry_size);
+    if (later) from += later_entry_size - entry_size;
     const std::string_view rest = take(from, rest_size);
     targets_.downloads.record_download(tables, rest, entry, channel);
   }
+}
+
+void table_queue::flush() {
+  tables_.finish();
+  downloads_.finish();
 }
 
 void table_queue::finish() {

@@ -18,8 +18,10 @@
 // to the tables' own calls).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "detail/week_detail.h"
@@ -63,6 +65,17 @@ class table_queue {
  public:
   // `use_threads` false: the records are applied on the calling thread.
   table_queue(const table_targets& targets, bool use_threads);
+  // A queue that gathers the records instead: each piece, once full or
+  // flushed, to `lines` or `downloads`, on the calling thread. A block of
+  // lines handled ahead of the scan's thread keeps its records so, to be
+  // put in the scan's queue at its turn (append_lines, append_downloads).
+  table_queue(const table_targets& targets, edge::piece_worker::consumer lines,
+              edge::piece_worker::consumer downloads);
+
+  // The entry of a line whose channel's last connection is in an earlier
+  // block, handled elsewhere: given to user_event or download as it is, the
+  // record keeps room for the entry, which fill_entries puts in later.
+  static std::string_view later_entry() { return {later_entry_text, later_entry_size}; }
 
   // The events of the line being handled, gathered until end_line(): one
   // record for the whole line. The views must hold until then.
@@ -93,6 +106,35 @@ class table_queue {
   }
   // A download, to the downloads' worker at once.
   void download(int32_t channel, std::string_view rest, std::string_view entry);
+
+  // A gathering queue's pieces being filled to their consumers; throws
+  // what a consumer threw.
+  void flush();
+  // Gathered pieces into this queue's pieces, their entries filled in from
+  // `table`: the records as if they had been written here.
+  void append_lines(std::string_view piece,
+                    const std::array<std::string, channel_count>& table) {
+    char* to = tables_.room(piece.size());
+    piece.copy(to, piece.size());
+    fill_line_entries(to, piece.size(), table);
+    tables_.used(piece.size());
+  }
+  void append_downloads(std::string_view piece,
+                        const std::array<std::string, channel_count>& table) {
+    char* to = downloads_.room(piece.size());
+    piece.copy(to, piece.size());
+    fill_download_entries(to, piece.size(), table);
+    downloads_.used(piece.size());
+  }
+  const table_targets& targets() const { return targets_; }
+  // The entries left for later in a gathered piece of each kind, from the
+  // channel table as it stood before the first line of the piece's block
+  // (each is the entry of its line's channel there, or empty for a
+  // negative channel).
+  static void fill_line_entries(char* piece, std::size_t size,
+                                const std::array<std::string, channel_count>& table);
+  static void fill_download_entries(char* piece, std::size_t size,
+                                    const std::array<std::string, channel_count>& table);
 
   // Waits until every record is applied, and throws what a worker threw;
   // the queue takes more records after it.
@@ -131,12 +173,20 @@ class table_queue {
     int32_t month = 0, day = 0, hour = 0, minute = 0, second = 0, channel = 0;
     uint32_t entry_size = 0, code_size = 0;
   };
+  // later_op: the entry has `later_entry_size` bytes of room, of which
+  // entry size are the entry (0 until it is filled in).
   static constexpr uint8_t detail_mask = 0x0F;
-  static constexpr uint8_t user_op = 0x10, pg_op = 0x20, wide_op = 0x40;
+  static constexpr uint8_t user_op = 0x10, pg_op = 0x20, wide_op = 0x40, later_op = 0x80;
+  // Every channel_table entry is "%-6s %d" of a callsign of at most six
+  // characters and a port 0 to 9, or empty.
+  static constexpr std::size_t later_entry_size = 8;
+  static constexpr char later_entry_text[later_entry_size + 1] = "\x01" "later" "\x01\x01";
 
   // A download: the channel, the sizes of the entry and the path; a
   // download whose numbers do not fit has entry_size wide_download and a
-  // wide_download_record after it.
+  // wide_download_record after it. An entry size with later_download set
+  // has later_entry_size bytes of room, of which the low bits are the
+  // entry's.
   struct download_record {
     int8_t channel = 0;
     uint8_t entry_size = 0;
@@ -147,6 +197,8 @@ class table_queue {
     uint32_t entry_size = 0, rest_size = 0;
   };
   static constexpr uint8_t wide_download = 0xFF;
+  static constexpr uint8_t later_download = 0x80;
+  static constexpr uint32_t later_wide_download = 0x80000000u;  // the same, wide
 
   void write_line(const log_fields& fields);
   void apply_lines(std::string_view piece);

@@ -4,7 +4,9 @@
 #include "scan/table_queue.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -245,6 +247,92 @@ TEST(TableQueue, FinishBetweenFilesKeepsTheScanWhole) {
   const std::string direct = scan_in_two(table_workers::direct);
   EXPECT_EQ(first_difference(scan_in_two(table_workers::threads), direct), "");
   EXPECT_EQ(first_difference(scan_in_two(table_workers::inline_pieces), direct), "");
+}
+
+// Lines handled ahead of the scan's thread, a block at a time on several
+// threads (log_line_handler::preparer_for), give the tables, counters and
+// screen of the same lines handled one by one: the entries of channels
+// whose connection is in an earlier block, or in the file before, filled in
+// at their block's turn.
+TEST(TableQueue, LinesHandledAheadGiveTheTablesOfTheScan) {
+  struct log_case {
+    const char* name;
+    std::vector<std::string> files;
+  };
+  const std::vector<log_case> cases = {
+      {"a busy week in two files", {busy_week(11, 120000, 3000), busy_week(12, 80000, 3000)}},
+      {"a week of few stations", {busy_week(13, 60000, 40)}},
+      {"a week of many stations", {busy_week(14, 150000, 50000)}},
+      {"damaged lines only", {[] {
+         std::mt19937 random(15);
+         std::string log;
+         for (int i = 0; i < 20000; ++i) log += damaged(sample_log_line(random), random) + "\n";
+         return log;
+       }()}},
+      {"long codes and paths", {long_lines() + busy_week(16, 5000, 100)}},
+      {"the sample log, then nothing", {sample_log(), ""}},
+  };
+  struct outcome {
+    std::string dump, transcript;
+    int counts_shown = 0;
+    int64_t lines_given = 0;
+  };
+  auto scan_files = [](const std::vector<std::string>& files, table_workers workers,
+                       unsigned threads) {
+    auto state = std::make_unique<run_state>();
+    sample_settings(state->config);
+    state->config.port_names[5] = "Hidden";
+    state->config.attempt_limit = 3;
+    state->options.weekly_mode = true;
+    state->options.yesterday_mmdd = "1226";
+    state->options.yesterday_yy = "26";
+    fixed_clock clock(1797984000);
+    test_console screen;
+    table_events events(*state, workers);
+    log_line_handler handler(*state, screen, clock, events);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      handler.set_period({});
+      if (threads == 0) {
+        std::string_view rest = files[f];
+        while (!rest.empty()) {
+          std::size_t end = rest.find('\n');
+          handler.handle_log_line(rest.substr(0, end));
+          if (end == std::string_view::npos) break;
+          rest.remove_prefix(end + 1);
+        }
+      } else {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() /
+            ("table_queue_ahead_" + std::to_string(::getpid()) + "_" + std::to_string(f));
+        {
+          std::ofstream out(path, std::ios::binary);
+          out << files[f];
+        }
+        line_reader reader(path.string());
+        EXPECT_TRUE(reader.is_open());
+        line_block_reader blocks(reader, true, handler.preparer_for(threads), threads);
+        while (const line_block* block = blocks.next()) handler.handle_block(*block);
+        std::filesystem::remove(path);
+      }
+      handler.finish_events();
+    }
+    return outcome{dump_run(*state), screen.transcript, screen.counts_shown,
+                   handler.lines_given()};
+  };
+  for (const log_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const outcome direct = scan_files(c.files, table_workers::direct, 0);
+    for (unsigned threads : {1u, 4u}) {
+      for (table_workers workers : {table_workers::threads, table_workers::inline_pieces}) {
+        SCOPED_TRACE(threads);
+        const outcome ahead = scan_files(c.files, workers, threads);
+        EXPECT_EQ(first_difference(ahead.dump, direct.dump), "");
+        EXPECT_EQ(ahead.transcript, direct.transcript);
+        EXPECT_EQ(ahead.counts_shown, direct.counts_shown);
+        EXPECT_EQ(ahead.lines_given, direct.lines_given);
+      }
+    }
+  }
 }
 
 }  // namespace
