@@ -72,7 +72,15 @@ void piece_worker::run() {
     lock.lock();
     busy_ = false;
     spare_.push_back(std::move(piece));
-    changed_.notify_all();
+    // A producer that waits for room waits for half the pieces to be
+    // consumed (finish(), for all of them): it is woken once for several
+    // pieces, not at every one, where each wake cost both threads a
+    // system call.
+    if (full_.size() <= in_flight_ / 2) {
+      lock.unlock();
+      changed_.notify_all();
+      lock.lock();
+    }
   }
 }
 
@@ -91,7 +99,8 @@ void piece_worker::hand_over() {
   buffer next;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return full_.size() < in_flight_ || failed_; });
+    if (full_.size() >= in_flight_)
+      changed_.wait(lock, [this] { return full_.size() <= in_flight_ / 2 || failed_; });
     if (failed_) {
       current_.size = 0;  // dropped: the consumer has stopped
       return;
