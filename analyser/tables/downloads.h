@@ -43,6 +43,33 @@ class download_cache {
   void record_download(statistics_tables& tables, std::string_view path_text,
                        std::string_view entry, int32_t channel);
 
+  // A reader that holds many downloads asks, some downloads ahead, for
+  // what counting one will read, so that the waits for memory of several
+  // downloads overlap (each one waited for its path's slot, its station's
+  // header and then the slot of its file there, one after the other). No
+  // step changes anything, and each reads only what is in memory when it
+  // is called: the first asks for the path's slot and the entry's; the
+  // second, some downloads later, reads them and asks for the station's
+  // header; the third its slot of the file; the fourth the record it
+  // counts. The tables may change in between (a new file, station or
+  // record, a table grown): then a step asks for the wrong line, or for
+  // nothing.
+  struct look_ahead {
+    std::string_view path;
+    uint32_t path_slot = UINT32_MAX;   // in paths_; UINT32_MAX: none
+    uint32_t entry_slot = UINT32_MAX;  // in entries_
+    uint64_t entry_text = 0;
+    uint32_t entry_size = 0;
+    int32_t channel = -1;
+    uint32_t station = UINT32_MAX;  // found by the second step
+    uint32_t file = UINT32_MAX;     // the file position + 1, likewise
+  };
+  look_ahead ask_for_path(std::string_view path_text, std::string_view entry,
+                          int32_t channel) const;
+  void ask_for_station(look_ahead& ahead) const;
+  void ask_for_file(const look_ahead& ahead) const;
+  void ask_for_count(const statistics_tables& tables, const look_ahead& ahead) const;
+
  private:
   static constexpr uint32_t no_file = UINT32_MAX;  // a name too short to count
   static constexpr std::size_t key_width = 12;     // "%-12s" of name and extension
