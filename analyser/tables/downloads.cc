@@ -141,6 +141,28 @@ bool packed_call(std::string_view callsign, uint64_t& call) {
 
 }  // namespace
 
+namespace {
+
+// Room for more records before the list is full, as the station list
+// gets it (make_room there): each time the list grows its records are
+// moved into fresh memory, handed out page by page, and the old block
+// handed back; grown by doubling, the 66,000 records of a week of a
+// million lines (4.7 MiB) had been moved through 9 MiB of such pages on
+// the way, in 17 moves. From 8192 records on it grows four times over
+// instead. Room that is not written takes no memory. When the room
+// cannot be had, push_back grows the list as it would have.
+void make_room(std::vector<download_record>& list) {
+  constexpr std::size_t quadruple_from = 8192;
+  const std::size_t room = list.capacity();
+  if (room < quadruple_from || room > list.max_size() / 4) return;
+  try {
+    list.reserve(room * 4);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
 download_cache::download_cache()
     : paths_(path_slots), entries_(entry_slots), stations_(1024) {}
 
@@ -386,6 +408,8 @@ void download_cache::record_download(statistics_tables& tables, std::string_view
   // them.
   station_entry scanned;
   scan_station_entry(entry, scanned);
+  if (tables.download_list.size() == tables.download_list.capacity())
+    make_room(tables.download_list);
   tables.download_list.push_back(download_record{
       std::string(scanned.callsign), std::string(file.file_name, key_width), 1});
   add_record(record_slot{static_cast<uint32_t>(station + 1),
