@@ -120,9 +120,7 @@ uint64_t text_hash(std::string_view text) {
     hash ^= hash >> 29;
   }
   if (i < text.size()) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, text.size() - i);
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ tail_word(text, i)) * 0x9E3779B97F4A7C15ull;
   }
   return mixed(hash);
 }
@@ -245,7 +243,7 @@ bool download_cache::station_of(std::string_view entry, int32_t channel, std::si
     station = station_number(scanned.callsign);
     return true;
   }
-  std::memcpy(&text, entry.data(), entry.size());
+  text = tail_word(entry, 0);
   const uint32_t size = static_cast<uint32_t>(entry.size());
   entry_slot* on_channel =
       channel >= 0 && channel < channel_count ? &channels_[static_cast<std::size_t>(channel)]
@@ -326,7 +324,7 @@ download_cache::look_ahead download_cache::ask_for_path(std::string_view path_te
     edge::prefetch(slot + sizeof(path_slot) - 1);
   }
   if (!entry.empty() && entry.size() <= sizeof ahead.entry_text) {
-    std::memcpy(&ahead.entry_text, entry.data(), entry.size());
+    ahead.entry_text = tail_word(entry, 0);
     ahead.entry_size = static_cast<uint32_t>(entry.size());
     ahead.entry_slot = static_cast<uint32_t>(mixed(ahead.entry_text + entry.size()) &
                                              (entry_slots - 1));

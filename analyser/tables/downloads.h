@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,26 @@ dos_file_name split_dos_path(std::string_view path_text);
 // by the station of the channel_table `entry`.
 void record_download(statistics_tables& tables, std::string_view path_text,
                      std::string_view entry);
+
+// The bytes of `text` from `from` on, at most 8, as a memcpy of them into
+// a word of zeros gives them: a download path's hash takes its last bytes
+// so, and the cache a channel entry's. A text of 8 bytes or more has them read in its last 8 and
+// shifted down, where the copy of a few bytes was a call, and a read of the
+// word that waited for the bytes' stores (DownloadCache.TailWordsAsCopied
+// holds both to memcpy).
+inline uint64_t tail_word(std::string_view text, std::size_t from) {
+  const std::size_t left = text.size() - from;
+  uint64_t word = 0;
+  const uint16_t one = 1;
+  unsigned char low;
+  std::memcpy(&low, &one, 1);
+  if (low == 1 && text.size() >= sizeof word && left > 0) {
+    std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+    return word >> (8 * (sizeof word - left));
+  }
+  if (left != 0) std::memcpy(&word, text.data() + from, left);
+  return word;
+}
 
 // Remembers what record_download looks up over and over in a scan: the file
 // of each download path seen lately, the station of each channel_table

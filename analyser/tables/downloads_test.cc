@@ -183,6 +183,20 @@ TEST(DownloadCache, SameListsAsThePlainLookups) {
   EXPECT_GT(plain.download_list.size(), 1000u);
 }
 
+// The last bytes of a text in a word, read as its last 8 shifted down or
+// copied, are those memcpy gives, for every length and start.
+TEST(DownloadCache, TailWordsAsCopied) {
+  const std::string bytes = "\x01\xFF" "C:\\FBB\\YAPP\\REPORT.ZIP\x80\x00z";
+  for (std::size_t size = 0; size <= bytes.size(); ++size) {
+    const std::string_view text(bytes.data(), size);
+    for (std::size_t from = size < 8 ? 0 : size - 8; from <= size; ++from) {
+      uint64_t copied = 0;
+      std::memcpy(&copied, text.data() + from, size - from);
+      EXPECT_EQ(tail_word(text, from), copied) << size << " " << from;
+    }
+  }
+}
+
 // A reader that asks ahead (download_cache::look_ahead) leaves the lists
 // of one that does not: the asks are made at distances from none to far
 // beyond the steps' reach, some steps skipped, so that stations, files and
