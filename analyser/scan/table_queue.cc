@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "edge/prefetch.h"
 #include "scan/log_line.h"
 
 namespace morvek {
@@ -412,33 +413,65 @@ void table_queue::apply_lines(std::string_view piece) {
   }
 }
 
+const char* table_queue::skim_download(const char* from, int32_t& channel,
+                                       std::string_view& entry, std::string_view& rest) {
+  download_record record;
+  std::memcpy(&record, from, sizeof record);
+  from += sizeof record;
+  channel = record.channel;
+  uint32_t entry_size = record.entry_size, rest_size = record.rest_size;
+  bool later = false;
+  if (record.entry_size == wide_download) {
+    wide_download_record numbers;
+    std::memcpy(&numbers, from, sizeof numbers);
+    from += sizeof numbers;
+    channel = numbers.channel;
+    later = (numbers.entry_size & later_wide_download) != 0;
+    entry_size = numbers.entry_size & ~later_wide_download;
+    rest_size = numbers.rest_size;
+  } else if ((record.entry_size & later_download) != 0) {
+    later = true;
+    entry_size = record.entry_size & static_cast<uint8_t>(~later_download);
+  }
+  entry = take(from, entry_size);
+  if (later) from += later_entry_size - entry_size;
+  rest = take(from, rest_size);
+  return from;
+}
+
 void table_queue::apply_downloads(std::string_view piece) {
   statistics_tables& tables = targets_.state.tables;
+  download_cache& downloads = targets_.downloads;
   const char* from = piece.data();
   const char* const end = from + piece.size();
+  // The downloads of a piece are known before they are counted: a cursor
+  // runs `far` of them ahead, asking for the slots of each one's path and
+  // entry; `station` downloads ahead, those are in the caches, and its
+  // station's header is asked for, `file` ahead the slot of its file there,
+  // `count` ahead the record it counts. Each download waited for memory
+  // three or four times over, one wait after the other; so the waits of
+  // several overlap. The asking changes nothing
+  // (TableQueue.SameTablesOnThreadsInlineAndDirect).
+  constexpr std::size_t far = 16, station = 10, file = 6, count = 3;
+  download_cache::look_ahead asked[far];
+  const char* ahead = from;
+  std::size_t seen = 0, counted = 0;  // downloads passed by the cursor, counted
   while (from < end) {
-    download_record record;
-    std::memcpy(&record, from, sizeof record);
-    from += sizeof record;
-    int32_t channel = record.channel;
-    uint32_t entry_size = record.entry_size, rest_size = record.rest_size;
-    bool later = false;
-    if (record.entry_size == wide_download) {
-      wide_download_record numbers;
-      std::memcpy(&numbers, from, sizeof numbers);
-      from += sizeof numbers;
-      channel = numbers.channel;
-      later = (numbers.entry_size & later_wide_download) != 0;
-      entry_size = numbers.entry_size & ~later_wide_download;
-      rest_size = numbers.rest_size;
-    } else if ((record.entry_size & later_download) != 0) {
-      later = true;
-      entry_size = record.entry_size & static_cast<uint8_t>(~later_download);
+    while (seen < counted + far && ahead < end) {
+      int32_t ahead_channel;
+      std::string_view ahead_entry, ahead_rest;
+      edge::prefetch(ahead + 1024);
+      ahead = skim_download(ahead, ahead_channel, ahead_entry, ahead_rest);
+      asked[seen++ % far] = downloads.ask_for_path(ahead_rest, ahead_entry, ahead_channel);
     }
-    const std::string_view entry = take(from, entry_size);
-    if (later) from += later_entry_size - entry_size;
-    const std::string_view rest = take(from, rest_size);
-    targets_.downloads.record_download(tables, rest, entry, channel);
+    if (counted + station < seen) downloads.ask_for_station(asked[(counted + station) % far]);
+    if (counted + file < seen) downloads.ask_for_file(asked[(counted + file) % far]);
+    if (counted + count < seen) downloads.ask_for_count(tables, asked[(counted + count) % far]);
+    ++counted;
+    int32_t channel;
+    std::string_view entry, rest;
+    from = skim_download(from, channel, entry, rest);
+    downloads.record_download(tables, rest, entry, channel);
   }
 }
 

@@ -206,6 +206,10 @@ class table_queue {
   // look-ahead's cursor. Gives the next record.
   static const char* skim_line(const char* from, uint8_t& ops, char& kind,
                                std::string_view& entry);
+  // A download record read: its channel, entry and path. Gives the next
+  // record.
+  static const char* skim_download(const char* from, int32_t& channel, std::string_view& entry,
+                                   std::string_view& rest);
   void apply_downloads(std::string_view piece);
 
   // Read by the workers at every record; nothing of the scan's thread on

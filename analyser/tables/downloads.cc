@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edge/prefetch.h"
 #include "tables/table_keys.h"
 
 namespace morvek {
@@ -100,7 +101,7 @@ void record_download(statistics_tables& tables, std::string_view path_text,
 namespace {
 
 constexpr std::size_t path_slots = 4096;
-constexpr std::size_t entry_slots = 4096;
+constexpr std::size_t entry_slots = 16384;
 
 uint64_t mixed(uint64_t value) {
   value ^= value >> 33;
@@ -119,9 +120,7 @@ uint64_t text_hash(std::string_view text) {
     hash ^= hash >> 29;
   }
   if (i < text.size()) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, text.size() - i);
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ tail_word(text, i)) * 0x9E3779B97F4A7C15ull;
   }
   return mixed(hash);
 }
@@ -136,6 +135,28 @@ bool packed_call(std::string_view callsign, uint64_t& call) {
     call = call << 8 | static_cast<unsigned char>(edge::fold_ascii(c));
   }
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Room for more records before the list is full, as the station list
+// gets it (make_room there): each time the list grows its records are
+// moved into fresh memory, handed out page by page, and the old block
+// handed back; grown by doubling, the 66,000 records of a week of a
+// million lines (4.7 MiB) had been moved through 9 MiB of such pages on
+// the way, in 17 moves. From 8192 records on it grows four times over
+// instead. Room that is not written takes no memory. When the room
+// cannot be had, push_back grows the list as it would have.
+void make_room(std::vector<download_record>& list) {
+  constexpr std::size_t quadruple_from = 8192;
+  const std::size_t room = list.capacity();
+  if (room < quadruple_from || room > list.max_size() / 4) return;
+  try {
+    list.reserve(room * 4);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace
@@ -222,7 +243,7 @@ bool download_cache::station_of(std::string_view entry, int32_t channel, std::si
     station = station_number(scanned.callsign);
     return true;
   }
-  std::memcpy(&text, entry.data(), entry.size());
+  text = tail_word(entry, 0);
   const uint32_t size = static_cast<uint32_t>(entry.size());
   entry_slot* on_channel =
       channel >= 0 && channel < channel_count ? &channels_[static_cast<std::size_t>(channel)]
@@ -287,6 +308,76 @@ void download_cache::add_record(const record_slot& record) {
   ++record_count_;
 }
 
+download_cache::look_ahead download_cache::ask_for_path(std::string_view path_text,
+                                                        std::string_view entry,
+                                                        int32_t channel) const {
+  // The slots are asked for, not read: read here, they would be the wait
+  // this is meant to hide. A path or entry too long for a slot is found
+  // without one.
+  look_ahead ahead;
+  ahead.path = path_text;
+  ahead.channel = channel;
+  if (!path_text.empty() && path_text.size() <= kept_path) {
+    ahead.path_slot = static_cast<uint32_t>(text_hash(path_text) & (path_slots - 1));
+    const char* slot = reinterpret_cast<const char*>(&paths_[ahead.path_slot]);
+    edge::prefetch(slot);
+    edge::prefetch(slot + sizeof(path_slot) - 1);
+  }
+  if (!entry.empty() && entry.size() <= sizeof ahead.entry_text) {
+    ahead.entry_text = tail_word(entry, 0);
+    ahead.entry_size = static_cast<uint32_t>(entry.size());
+    ahead.entry_slot = static_cast<uint32_t>(mixed(ahead.entry_text + entry.size()) &
+                                             (entry_slots - 1));
+    edge::prefetch(&entries_[ahead.entry_slot]);
+  }
+  return ahead;
+}
+
+void download_cache::ask_for_station(look_ahead& ahead) const {
+  if (ahead.path_slot == UINT32_MAX || ahead.entry_slot == UINT32_MAX) return;
+  const path_slot& path = paths_[ahead.path_slot];
+  if (path.size != ahead.path.size() || path.file_position == no_file ||
+      std::memcmp(path.path, ahead.path.data(), ahead.path.size()) != 0)
+    return;
+  // The station as station_of finds it: on the channel, else in the
+  // entry's slot.
+  const entry_slot* slot = &entries_[ahead.entry_slot];
+  if (ahead.channel >= 0 && ahead.channel < channel_count) {
+    const entry_slot& on_channel = channels_[static_cast<std::size_t>(ahead.channel)];
+    if (on_channel.size == ahead.entry_size && on_channel.text == ahead.entry_text)
+      slot = &on_channel;
+  }
+  if (slot->size != ahead.entry_size || slot->text != ahead.entry_text) return;
+  if (slot->station >= records_.size()) return;
+  ahead.station = slot->station;
+  ahead.file = path.file_position + 1;
+  edge::prefetch(&records_[ahead.station]);
+}
+
+void download_cache::ask_for_file(const look_ahead& ahead) const {
+  if (ahead.station >= records_.size()) return;
+  const std::vector<file_slot>& slots = records_[ahead.station].slots;
+  if (!slots.empty()) edge::prefetch(&slots[file_slot_of(ahead.file, slots.size() - 1)]);
+}
+
+void download_cache::ask_for_count(const statistics_tables& tables,
+                                   const look_ahead& ahead) const {
+  if (ahead.station >= records_.size()) return;
+  const std::vector<file_slot>& slots = records_[ahead.station].slots;
+  if (slots.empty()) return;
+  const std::size_t mask = slots.size() - 1;
+  // The first slots of the file's run, on the line asked for.
+  std::size_t i = file_slot_of(ahead.file, mask);
+  for (int probe = 0; probe < 4; ++probe, i = (i + 1) & mask) {
+    if (slots[i].file == 0) return;
+    if (slots[i].file == ahead.file) {
+      if (slots[i].position < tables.download_list.size())
+        edge::prefetch_for_write(&tables.download_list[slots[i].position].downloads);
+      return;
+    }
+  }
+}
+
 void download_cache::record_download(statistics_tables& tables, std::string_view path_text,
                                      std::string_view entry) {
   record_download(tables, path_text, entry, -1);
@@ -315,6 +406,8 @@ void download_cache::record_download(statistics_tables& tables, std::string_view
   // them.
   station_entry scanned;
   scan_station_entry(entry, scanned);
+  if (tables.download_list.size() == tables.download_list.capacity())
+    make_room(tables.download_list);
   tables.download_list.push_back(download_record{
       std::string(scanned.callsign), std::string(file.file_name, key_width), 1});
   add_record(record_slot{static_cast<uint32_t>(station + 1),

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,26 @@ dos_file_name split_dos_path(std::string_view path_text);
 void record_download(statistics_tables& tables, std::string_view path_text,
                      std::string_view entry);
 
+// The bytes of `text` from `from` on, at most 8, as a memcpy of them into
+// a word of zeros gives them: a download path's hash takes its last bytes
+// so, and the cache a channel entry's. A text of 8 bytes or more has them read in its last 8 and
+// shifted down, where the copy of a few bytes was a call, and a read of the
+// word that waited for the bytes' stores (DownloadCache.TailWordsAsCopied
+// holds both to memcpy).
+inline uint64_t tail_word(std::string_view text, std::size_t from) {
+  const std::size_t left = text.size() - from;
+  uint64_t word = 0;
+  const uint16_t one = 1;
+  unsigned char low;
+  std::memcpy(&low, &one, 1);
+  if (low == 1 && text.size() >= sizeof word && left > 0) {
+    std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+    return word >> (8 * (sizeof word - left));
+  }
+  if (left != 0) std::memcpy(&word, text.data() + from, left);
+  return word;
+}
+
 // Remembers what record_download looks up over and over in a scan: the file
 // of each download path seen lately, the station of each channel_table
 // entry, and each station's download record of each file. Records never move
@@ -42,6 +63,33 @@ class download_cache {
   // first, in a small array.
   void record_download(statistics_tables& tables, std::string_view path_text,
                        std::string_view entry, int32_t channel);
+
+  // A reader that holds many downloads asks, some downloads ahead, for
+  // what counting one will read, so that the waits for memory of several
+  // downloads overlap (each one waited for its path's slot, its station's
+  // header and then the slot of its file there, one after the other). No
+  // step changes anything, and each reads only what is in memory when it
+  // is called: the first asks for the path's slot and the entry's; the
+  // second, some downloads later, reads them and asks for the station's
+  // header; the third its slot of the file; the fourth the record it
+  // counts. The tables may change in between (a new file, station or
+  // record, a table grown): then a step asks for the wrong line, or for
+  // nothing.
+  struct look_ahead {
+    std::string_view path;
+    uint32_t path_slot = UINT32_MAX;   // in paths_; UINT32_MAX: none
+    uint32_t entry_slot = UINT32_MAX;  // in entries_
+    uint64_t entry_text = 0;
+    uint32_t entry_size = 0;
+    int32_t channel = -1;
+    uint32_t station = UINT32_MAX;  // found by the second step
+    uint32_t file = UINT32_MAX;     // the file position + 1, likewise
+  };
+  look_ahead ask_for_path(std::string_view path_text, std::string_view entry,
+                          int32_t channel) const;
+  void ask_for_station(look_ahead& ahead) const;
+  void ask_for_file(const look_ahead& ahead) const;
+  void ask_for_count(const statistics_tables& tables, const look_ahead& ahead) const;
 
  private:
   static constexpr uint32_t no_file = UINT32_MAX;  // a name too short to count

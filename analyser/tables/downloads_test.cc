@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -180,6 +181,80 @@ TEST(DownloadCache, SameListsAsThePlainLookups) {
   }
   EXPECT_EQ(dump_tables(cached), dump_tables(plain));
   EXPECT_GT(plain.download_list.size(), 1000u);
+}
+
+// The last bytes of a text in a word, read as its last 8 shifted down or
+// copied, are those memcpy gives, for every length and start.
+TEST(DownloadCache, TailWordsAsCopied) {
+  const std::string bytes = "\x01\xFF" "C:\\FBB\\YAPP\\REPORT.ZIP\x80\x00z";
+  for (std::size_t size = 0; size <= bytes.size(); ++size) {
+    const std::string_view text(bytes.data(), size);
+    for (std::size_t from = size < 8 ? 0 : size - 8; from <= size; ++from) {
+      uint64_t copied = 0;
+      std::memcpy(&copied, text.data() + from, size - from);
+      EXPECT_EQ(tail_word(text, from), copied) << size << " " << from;
+    }
+  }
+}
+
+// A reader that asks ahead (download_cache::look_ahead) leaves the lists
+// of one that does not: the asks are made at distances from none to far
+// beyond the steps' reach, some steps skipped, so that stations, files and
+// records are asked for before they exist, after their tables grew or the
+// channel's station changed, and long after; paths too long for a slot and
+// entries too long for theirs among them.
+TEST(DownloadCache, AskingAheadChangesNothing) {
+  std::mt19937 random(301);
+  std::vector<std::string> entries = {"", "       1", "QA1ABC 12", "QA1ABCDEF 3"};
+  for (int i = 0; i < 2000; ++i) {
+    std::string call = (i % 3 == 0 ? "q" : "Q") + std::to_string(1000 + i);
+    call.resize(6, ' ');
+    entries.push_back(call + " " + std::to_string(random() % 10));
+  }
+  std::vector<std::string> paths = {"", " A.ZIP", " ..", " " + std::string(150, 'd') + "/L.ZIP"};
+  for (int i = 0; i < 400; ++i)
+    paths.push_back((i % 2 == 0 ? " C:\\FBB\\YAPP\\" : " yapp/") + std::string("FILE") +
+                    std::to_string(i % 200) + ".ZIP");
+  struct download {
+    std::string path, entry;
+    int32_t channel;
+  };
+  std::vector<download> downloads;
+  std::vector<std::size_t> on_channel(11, 0);
+  for (int i = 0; i < 60000; ++i) {
+    const int32_t channel = static_cast<int32_t>(random() % 11) - 1;
+    std::size_t& station = on_channel[static_cast<std::size_t>(channel + 1)];
+    if (random() % 4 == 0) station = random() % entries.size();
+    downloads.push_back({paths[random() % paths.size()], entries[station], channel});
+  }
+  statistics_tables plain, asked;
+  download_cache plain_cache, asking_cache;
+  std::vector<download_cache::look_ahead> ahead;
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
+    const download& d = downloads[i];
+    plain_cache.record_download(plain, d.path, d.entry, d.channel);
+    // Now and then a new run of asks, for downloads up to 300 ahead; its
+    // steps made at any later download, in any order, or never.
+    if (random() % 16 == 0) {
+      ahead.clear();
+      for (std::size_t j = i; j < std::min(downloads.size(), i + random() % 300); ++j) {
+        const download& next = downloads[j];
+        ahead.push_back(asking_cache.ask_for_path(next.path, next.entry, next.channel));
+      }
+    }
+    if (!ahead.empty()) {
+      download_cache::look_ahead& one = ahead[random() % ahead.size()];
+      switch (random() % 4) {
+        case 0: asking_cache.ask_for_station(one); break;
+        case 1: asking_cache.ask_for_file(one); break;
+        case 2: asking_cache.ask_for_count(asked, one); break;
+        default: break;
+      }
+    }
+    asking_cache.record_download(asked, d.path, d.entry, d.channel);
+  }
+  EXPECT_EQ(dump_tables(asked), dump_tables(plain));
+  EXPECT_GT(plain.download_list.size(), 10000u);
 }
 
 }  // namespace
