@@ -393,7 +393,14 @@ block_preparer log_line_handler::preparer_for(unsigned threads) {
         scan.free_aheads_.push_back(handler);
       }
     } back{*this, handler};
-    handler->handle(block);
+    try {
+      handler->handle(block);
+    } catch (...) {
+      // No memory for the block's records, say: its lines are handled on
+      // the scan's thread instead, at its turn, as when there were no
+      // threads to handle them ahead.
+      block.events.handled = false;
+    }
   };
 }
 
