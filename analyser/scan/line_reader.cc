@@ -222,6 +222,19 @@ bool line_block_reader::make(line_block& block) {
   return true;
 }
 
+// The blocks end at `turn`, with `error` (none at the end of the file),
+// unless an earlier turn ended them already.
+void line_block_reader::end_at(std::size_t turn, std::exception_ptr error) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (turn < end_) {
+      end_ = turn;
+      error_ = std::move(error);
+    }
+  }
+  changed_.notify_all();
+}
+
 void line_block_reader::run() {
   for (;;) {
     std::size_t turn = 0;
@@ -239,35 +252,17 @@ void line_block_reader::run() {
         block = &blocks_[turn % blocks_.size()];
       }
       if (!copy_next(*block)) {
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          end_ = std::min(end_, turn);
-        }
-        changed_.notify_all();
+        end_at(turn, nullptr);
         return;
       }
     } catch (...) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (turn < end_) {
-          end_ = turn;
-          error_ = std::current_exception();
-        }
-      }
-      changed_.notify_all();
+      end_at(turn, std::current_exception());
       return;
     }
     try {
       cut(*block);
     } catch (...) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (turn < end_) {
-          end_ = turn;
-          error_ = std::current_exception();
-        }
-      }
-      changed_.notify_all();
+      end_at(turn, std::current_exception());
       return;
     }
     {

@@ -82,6 +82,7 @@ class line_block_reader {
   void cut(line_block& block);
   bool make(line_block& block);
   void run();
+  void end_at(std::size_t turn, std::exception_ptr error);
   void stop_threads();
 
   line_reader& reader_;

@@ -131,10 +131,9 @@ std::string sample_log() {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Scans `log` in weekly mode with the table events given as `workers`; a
-// few lines' fields straight to the handler, with numbers no log line
-// decodes to, when `odd_fields`.
-std::string scan(std::string_view log, table_workers workers, bool odd_fields) {
+// The run of the scans below: the sample settings with a hidden port, in
+// weekly mode.
+std::unique_ptr<run_state> weekly_state() {
   auto state = std::make_unique<run_state>();
   sample_settings(state->config);
   state->config.port_names[5] = "Hidden";
@@ -142,6 +141,14 @@ std::string scan(std::string_view log, table_workers workers, bool odd_fields) {
   state->options.weekly_mode = true;
   state->options.yesterday_mmdd = "1226";
   state->options.yesterday_yy = "26";
+  return state;
+}
+
+// Scans `log` in weekly mode with the table events given as `workers`; a
+// few lines' fields straight to the handler, with numbers no log line
+// decodes to, when `odd_fields`.
+std::string scan(std::string_view log, table_workers workers, bool odd_fields) {
+  std::unique_ptr<run_state> state = weekly_state();
   fixed_clock clock(1797984000);
   test_console screen;
   table_events events(*state, workers);
@@ -279,13 +286,7 @@ TEST(TableQueue, LinesHandledAheadGiveTheTablesOfTheScan) {
   };
   auto scan_files = [](const std::vector<std::string>& files, table_workers workers,
                        unsigned threads) {
-    auto state = std::make_unique<run_state>();
-    sample_settings(state->config);
-    state->config.port_names[5] = "Hidden";
-    state->config.attempt_limit = 3;
-    state->options.weekly_mode = true;
-    state->options.yesterday_mmdd = "1226";
-    state->options.yesterday_yy = "26";
+    std::unique_ptr<run_state> state = weekly_state();
     fixed_clock clock(1797984000);
     test_console screen;
     table_events events(*state, workers);
