@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edge/prefetch.h"
+#include "tables/list_growth.h"
 #include "tables/table_keys.h"
 
 namespace morvek {
@@ -135,28 +136,6 @@ bool packed_call(std::string_view callsign, uint64_t& call) {
     call = call << 8 | static_cast<unsigned char>(edge::fold_ascii(c));
   }
   return true;
-}
-
-}  // namespace
-
-namespace {
-
-// Room for more records before the list is full, as the station list
-// gets it (make_room there): each time the list grows its records are
-// moved into fresh memory, handed out page by page, and the old block
-// handed back; grown by doubling, the 66,000 records of a week of a
-// million lines (4.7 MiB) had been moved through 9 MiB of such pages on
-// the way, in 17 moves. From 8192 records on it grows four times over
-// instead. Room that is not written takes no memory. When the room
-// cannot be had, push_back grows the list as it would have.
-void make_room(std::vector<download_record>& list) {
-  constexpr std::size_t quadruple_from = 8192;
-  const std::size_t room = list.capacity();
-  if (room < quadruple_from || room > list.max_size() / 4) return;
-  try {
-    list.reserve(room * 4);
-  } catch (const std::bad_alloc&) {
-  }
 }
 
 }  // namespace

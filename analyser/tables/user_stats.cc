@@ -4,6 +4,7 @@
 #include <new>
 
 #include "edge/prefetch.h"
+#include "tables/list_growth.h"
 #include "tables/table_keys.h"
 
 namespace morvek {
@@ -108,24 +109,6 @@ inline bool check_attempt_limit(statistics_tables& tables, const settings& confi
   auto inserted = tables.over_limit_index.try_emplace(folded(record.callsign), used);
   if (inserted.second) tables.over_limit_calls[used] = record.callsign;
   return true;
-}
-
-// Room for more records before the list is full. Each time the list grows
-// its records are moved into fresh memory, which the system hands out page
-// by page: grown by doubling, a list of half a million records (61 MiB)
-// had been moved through 64 MiB of such pages on the way. From 8192
-// records (1 MiB) on it grows four times over instead, through 21 MiB for
-// the same list. Room that is not written takes no memory, and the last
-// and largest move leaves less behind it. When the room cannot be had,
-// push_back grows the list as it would have.
-void make_room(std::vector<user_record>& list) {
-  constexpr std::size_t quadruple_from = 8192;
-  const std::size_t room = list.capacity();
-  if (room < quadruple_from || room > list.max_size() / 4) return;
-  try {
-    list.reserve(room * 4);
-  } catch (const std::bad_alloc&) {
-  }
 }
 
 }  // namespace
